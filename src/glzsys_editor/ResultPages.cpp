@@ -47,10 +47,8 @@ bool OpenDeflection(CGlzSysDeflectionResultsRS& rs, std::int32_t id) {
   }
 }
 
-bool RowIsUpToDate(CGlzSysRS& row) {
-  row.CheckReferencedTimestamps();
-  return row.IsUpToDate();
-}
+// Up to date when stored so and nothing it refers to changed since; what is shown stores nothing.
+bool RowIsUpToDate(CGlzSysRS& row) { return row.IsUpToDate() && row.ChangedReference().empty(); }
 
 }  // namespace
 
@@ -76,17 +74,8 @@ bool FindDisplayedRow(GlzSysEditorCore& core, CGlzSysRS& row) {
     if (index == 0 && (set->m_Status & kStatusOutOfDate)) row.m_Status |= kStatusOutOfDate;
     return true;
   }
-  row.FindIndex(set->m_ID, index, true);
-  row.Edit();
-  row.CopyFieldsFrom(set);
-  row.m_Status = set->m_Status | kStatusOutOfDate;
-  row.MarkFieldDirty(&row.m_Status, false);
-  row.m_NLayers = set->m_NLayers;
-  row.MarkFieldDirty(&row.m_NLayers, true);
-  row.SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-  row.Update();
-  OpenWhere(row, "ID=" + std::to_string(set->m_ID));
-  return row.FindID(set->m_ID, index);
+  // A state never calculated has no row yet: its page is blank until Calc adds it.
+  return false;
 }
 
 GridTable FillCenterOfGlassResults(GlzSysEditorCore& core) {

@@ -21,7 +21,7 @@ struct ResultTab {
 };
 std::vector<ResultTab> ResultTabs(const CGlzSysRS& record, bool lightingEngineEnabled);
 
-// Positions row on the row of the shown state (added as out of date when missing).
+// Positions row on the row of the shown state; false when it has none yet (nothing is added).
 bool FindDisplayedRow(GlzSysEditorCore& core, CGlzSysRS& row);
 
 GridTable FillCenterOfGlassResults(GlzSysEditorCore& core);

@@ -2,8 +2,9 @@
 // in its editor and leaving it without typing asks nothing and changes no byte of what the
 // library stores, and neither do starting the window on the library and closing it (its closing
 // check included). The records are those the property tests draw (glass, chromogenic products,
-// mixtures, vacuum gaps, shading layers of every kind with their materials), over a copy of the
-// example library that also holds the drawn glazing systems and windows.
+// mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems
+// without a chromogenic layer), over a copy of the example library that also holds the other
+// drawn glazing systems and the drawn windows.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -91,10 +92,14 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
     records.emplace_back(kLibShadingLayer, sh.id);
     if (sh.type != 2) records.emplace_back(kLibShadeMaterial, sh.MaterialId());
   }
-  // Glazing systems and windows are left out for now: their editors still write when they first
-  // show one (the glazing-system editor the state rows of a system on a chromogenic product, and
-  // the out-of-date mark with a new stamp on a system never calculated or with a shading layer;
-  // the window editor the areas of the frame sections).
+  // Glazing systems with a chromogenic layer and windows are left out for now: their editors still
+  // write when they first show one (the glazing-system editor the state rows of the chromogenic
+  // layer, which its layer grid reads; the window editor the out-of-date mark of a window never
+  // calculated, whose frame sections' results the closing check then clears).
+  for (const GenSystem& s : lib.systems)
+    if (std::none_of(s.layers.begin(), s.layers.end(),
+                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+      records.emplace_back(kLibGlzSys, s.id);
   return records;
 }
 
