@@ -50,7 +50,12 @@ std::function<std::string(const std::string&)> LastCheckReader() {
 
 std::function<int(int)> DontRemindDaysReader() {
   // Through the ranged reader: a value outside its range is named and its default used.
-  return [](int def) { return SettingInt("DontPromptUpdateDays", def); };
+  return [](int def) {
+    // Text that is no number at all still throws, for the check to report; a number outside
+    // the range is named and the default used.
+    (void)Store().GetInt(kSettingsSection, "DontPromptUpdateDays", def);
+    return SettingInt("DontPromptUpdateDays", def);
+  };
 }
 
 std::function<std::string(const std::string&)> DontRemindDateReader() {
