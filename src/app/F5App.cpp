@@ -305,13 +305,9 @@ bool CF5App::RunInteractiveStartUp() {
   }
 
   // The PRISMO database opens on first use; only the choice is read here.
-  try {
-    m_iP5DBChoice = m_IniFile.GetInt(kSettingsSection, "P5DBChoice", 0);
-  } catch (const std::exception&) {
-    AddInfoToDefaultLog("The setting P5DBChoice does not hold a number; 0 (the standard PRISMO "
-                        "database) is used.");
-    m_iP5DBChoice = 0;
-  }
+  // Through the ranged reader: a value that is no whole number is named and 0 (the standard
+  // PRISMO database) used.
+  m_iP5DBChoice = SettingInt("P5DBChoice", 0);
 
   // The main frame is created through the front end, which shows the splash dialog and sets
   // the first title.

@@ -49,33 +49,27 @@ std::function<std::string(const std::string&)> LastCheckReader() {
 }
 
 std::function<int(int)> DontRemindDaysReader() {
-  return [](int def) { return Store().GetInt(kSettingsSection, "DontPromptUpdateDays", def); };
+  // Through the ranged reader: a value outside its range is named and its default used.
+  return [](int def) {
+    // Text that is no number at all still throws, for the check to report; a number outside
+    // the range is named and the default used.
+    (void)Store().GetInt(kSettingsSection, "DontPromptUpdateDays", def);
+    return SettingInt("DontPromptUpdateDays", def);
+  };
 }
 
 std::function<std::string(const std::string&)> DontRemindDateReader() {
   return [](const std::string& def) { return StoredText("DontPromptUpdateInitDate", def); };
 }
 
-int ReadDontPromptUpdateDays() {
-  try {
-    return Store().GetInt(kSettingsSection, "DontPromptUpdateDays", 7);
-  } catch (const std::exception&) {
-    return 7;
-  }
-}
+int ReadDontPromptUpdateDays() { return SettingInt("DontPromptUpdateDays", 7); }
 
 void WriteDontRemindDate(const std::string& date) {
   Store().SetString(kSettingsSection, "DontPromptUpdateInitDate", date);
 }
 
 std::function<float()> TimeoutReader() {
-  return [] {
-    try {
-      return Store().GetFloat(kSettingsSection, "UpdateTimeoutSeconds", 5.0f);
-    } catch (const std::exception&) {
-      return 5.0f;
-    }
-  };
+  return [] { return SettingFloat("UpdateTimeoutSeconds", 5.0f); };
 }
 
 std::function<void(const std::string&)> UpdaterLogger() {

@@ -24,9 +24,6 @@
 
 namespace {
 
-
-IniFile& Settings() { return RunningProgram().m_IniFile; }
-
 // KALDE case 2 for a vertical window unless the frame type is 1, 5 or 6.
 int KaldeCase(float tilt, float minVertical, int type) {
   return (tilt >= minVertical - 0.0001 && type != 1 && type != 5 && type != 6) ? 2 : 1;
@@ -55,15 +52,15 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   const int nLites = nVisHor * nVisVer;
-  IniFile& ini = Settings();
-  const int tempType = ini.GetInt(kSettingsSection, "CITemperatureType", 1);
+  // Through the ranged reader: a value its range does not take is named and its default used.
+  const int tempType = SettingInt("CITemperatureType", 1);
   CIConditions cond;
-  cond.count = std::clamp(tempType == 1 ? ini.GetInt(kSettingsSection, "CINT", 3) : ini.GetInt(kSettingsSection, "CINRH", 3), 1,
+  cond.count = std::clamp(tempType == 1 ? SettingInt("CINT", 3) : SettingInt("CINRH", 3), 1,
                           kCIMaxConditions);
-  cond.margin = ini.GetFloat(kSettingsSection, "CIDELTADEWPOINT", 0.3f);
-  cond.exponent = ini.GetFloat(kSettingsSection, "CIEXPONENT", 1.0f / 3.0f);
-  const float maxHorizontal = ini.GetFloat(kSettingsSection, "MaxHorizontalTilt", 20.0f);
-  const float minVertical = ini.GetFloat(kSettingsSection, "MinVerticalTilt", 90.0f);
+  cond.margin = SettingFloat("CIDELTADEWPOINT", 0.3f);
+  cond.exponent = SettingFloat("CIEXPONENT", 1.0f / 3.0f);
+  const float maxHorizontal = SettingFloat("MaxHorizontalTilt", 20.0f);
+  const float minVertical = SettingFloat("MinVerticalTilt", 90.0f);
   const float defaultT[3] = {2.9f, 10.3f, 15.4f}, defaultRH[3] = {0.3f, 0.5f, 0.7f};
 
   CIOutcome outcome;
@@ -83,8 +80,8 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
     rows.Close();
     for (int i = 0; i < cond.count; ++i) {
       const std::string k = std::to_string(i + 1);
-      cond.dewPoint[i] = tempType == 1 ? ini.GetFloat(kSettingsSection, "CIT" + k, defaultT[i])
-                                       : CalcDewPoint(tIn, ini.GetFloat(kSettingsSection, "CIRH" + k, defaultRH[i]));
+      cond.dewPoint[i] = tempType == 1 ? SettingFloat("CIT" + k, defaultT[i])
+                                       : CalcDewPoint(tIn, SettingFloat("CIRH" + k, defaultRH[i]));
     }
     // Frame sections.
     std::vector<CISection> sections(nFrames);

@@ -19,7 +19,9 @@
 #include "../support/ProgramRun.h"
 #include "../window/WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "base/Units.h"
 #include "IdfReader.h"
 #include "reports/IdfExport.h"
@@ -861,6 +863,63 @@ TEST_F(IdfExportTest, TheDividerEdgeRatioComesFromTheCalculatedRow) {
             5)
       << line;
   EXPECT_NEAR(values[4], expected, 5e-4) << line;
+}
+
+// A film outside its range is named and its default used: the divider's ratio of the surface
+// conductances in the IDF object and the data file is the one of the default films.
+TEST_F(IdfExportTest, AFilmOutsideItsRangeIsNamedAndItsDefaultUsed) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* defaultText;
+  };
+  const Case cases[] = {
+      {"EnergyPlusHin", "0", "8.000000"},
+      {"EnergyPlusHin", "-8", "8.000000"},
+      {"EnergyPlusHout", "5000", "30.000000"},
+  };
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  lib.Run("UPDATE divider SET U_edge = 0 WHERE ID = " + std::to_string(kDivider));
+  lib.Run("UPDATE DividerList SET EdgeUvalue = 2.9 WHERE ParentID = 2 AND [Index] = 2");
+  const float centre =
+      static_cast<float>(Stored("SELECT Uvalue FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = 0"));
+  const double expected = (1.0 / (1.0 / 2.9 - 1.0 / 8 - 1.0 / 30)) / (1.0 / (1.0 / centre - 1.0 / 8 - 1.0 / 30));
+  IniFile& store = RunningProgram().m_IniFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    store.SetString(kSettingsSection, c.key, c.text);
+    ForgetReportedSettings();
+    (void)TakeUnreadableSettingLines();
+    const IdfPair f = Export(true, kSide);
+    for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+      const auto frames = file->All("WindowProperty:FrameAndDivider");
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_NEAR(frames.front()->Number(17), expected, 1e-5);
+    }
+    const std::string path = Path("eplus.dat");
+    ASSERT_EQ(WriteRtfReport(path, false, false), 1);
+    ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+    EXPECT_EQ(MakeWindowReport(w, kReportEnergyPlus, false), 0) << Messages();
+    CloseReportFile(false, true);
+    const std::string line = LineStarting(Lines(Read(path)), " System2         :", 1);
+    double values[5] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), " System2 : %lf %lf %lf %lf %lf", &values[0], &values[1], &values[2],
+                          &values[3], &values[4]),
+              5)
+        << line;
+    EXPECT_NEAR(values[4], expected, 5e-4) << line;
+    std::string named;
+    for (const std::string& l : TakeUnreadableSettingLines()) named += l + "\n";
+    named += Messages();
+    store.SetString(kSettingsSection, c.key, c.defaultText);
+    EXPECT_NE(named.find("The setting " + std::string(c.key) + " in section FENRIK7 holds \"" + c.text + "\""),
+              std::string::npos)
+        << named;
+    EXPECT_NE(named.find(std::string("its default ") + c.defaultText + " is used"), std::string::npos) << named;
+  }
 }
 
 TEST(IdfValues, ConductanceFromUFactor) {

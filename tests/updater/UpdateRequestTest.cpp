@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "UpdaterTestSupport.h"
 #include "base/IniFile.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "platform/registry/Registry.h"
 #include "updater/FenrikVersionInfo.h"
@@ -411,4 +413,39 @@ TEST(StartUpDecision, FrequencyAndTheReminderPeriod) {
   for (const Case& c : cases)
     EXPECT_EQ(DecideStartUpCheck(now, c.daysNotToRemind, c.dontRemindStart, c.lastCheck, c.option, c.days).Run(), c.run)
         << c.name;
+}
+
+// The reminder period and the request's time limit outside their ranges are named and their
+// defaults used, where the start-up decision and the request read them.
+TEST(UpdateSettings, AStoredValueOutsideItsRangeIsNamedAndItsDefaultUsed) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* defaultText;
+  };
+  const Case cases[] = {
+      {"DontPromptUpdateDays", "-5", "7"},
+      {"DontPromptUpdateDays", "40000", "7"},
+      {"DontPromptUpdateDays", "0x10", "7"},
+      {"UpdateTimeoutSeconds", "0", "5.000000"},
+      {"UpdateTimeoutSeconds", "-1", "5.000000"},
+      {"UpdateTimeoutSeconds", "99999", "5.000000"},
+  };
+  IniFile& store = RunningProgram().m_IniFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    store.SetString(kSettingsSection, c.key, c.text);
+    ForgetReportedSettings();
+    (void)TakeUnreadableSettingLines();
+    EXPECT_EQ(updater::ReadDontPromptUpdateDays(), 7);
+    EXPECT_EQ(updater::DontRemindDaysReader()(7), 7);
+    EXPECT_FLOAT_EQ(updater::TimeoutReader()(), 5.0f);
+    std::string named;
+    for (const std::string& line : TakeUnreadableSettingLines()) named += line + "\n";
+    store.SetString(kSettingsSection, c.key, c.defaultText);
+    EXPECT_NE(named.find("The setting " + std::string(c.key) + " in section FENRIK7 holds \"" + c.text + "\""),
+              std::string::npos)
+        << named;
+    EXPECT_NE(named.find(std::string("its default ") + c.defaultText + " is used"), std::string::npos) << named;
+  }
 }

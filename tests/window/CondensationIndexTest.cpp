@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "WindowTestLibrary.h"
+#include "base/IniFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "window/CondensationIndex.h"
 #include "window/F5Set.h"
 
@@ -121,5 +126,49 @@ TEST(CondensationIndexTest, UnavailableCRIsMarkedAndStoresNoValue) {
     w.Close();
     EXPECT_EQ(lib.Text("SELECT Status FROM Window WHERE ID=" + std::to_string(id)), std::to_string(0x200));
     EXPECT_EQ(lib.Text("SELECT CI FROM Window WHERE ID=" + std::to_string(id)), "0");
+  }
+}
+
+// A tilt limit outside its range is named and its default used: a window tilted 45 degrees
+// then has no CR (bit 0x200, no value kept), as it has under the defaults 20 and 90, where the
+// stored value would let the window through.
+TEST(CondensationIndexTest, ATiltLimitOutsideItsRangeIsNamedAndItsDefaultUsed) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* defaultText;
+  };
+  const Case cases[] = {
+      {"MaxHorizontalTilt", "500", "20.000000"},
+      {"MaxHorizontalTilt", "nan", "20.000000"},
+      {"MinVerticalTilt", "-5", "90.000000"},
+      {"MinVerticalTilt", "1000", "90.000000"},
+  };
+  IniFile& store = RunningProgram().m_IniFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    WindowLibrary lib;
+    lib.AddWindow(1, 102, 1000, 1000, 1);
+    lib.Run("UPDATE Window SET Tilt=45, CI=55 WHERE ID=1");
+    store.SetString(kSettingsSection, c.key, c.text);
+    ForgetReportedSettings();
+    BeginCollectingMessages();
+    ClearCollectedMessages();
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(1, 0, false));
+    w.CICalc(false);
+    w.Close();
+    const std::string said = GetCollectedMessages();
+    ClearCollectedMessages();
+    ShowCollectedMessages();  // ends collecting mode with an empty buffer
+    store.SetString(kSettingsSection, c.key, c.defaultText);
+    EXPECT_NE(said.find("The setting " + std::string(c.key) + " in section FENRIK7 holds \"" + c.text + "\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(std::string("its default ") + c.defaultText + " is used"), std::string::npos) << said;
+    EXPECT_NE(said.find("tilts greater than 20 or less than 90 degrees"), std::string::npos) << said;
+    EXPECT_EQ(lib.Text("SELECT Status FROM Window WHERE ID=1"), std::to_string(0x200));
+    EXPECT_EQ(lib.Text("SELECT CI FROM Window WHERE ID=1"), "0");
   }
 }

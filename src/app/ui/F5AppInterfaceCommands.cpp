@@ -29,14 +29,6 @@ std::string StoredString(const char* key) {
   }
 }
 
-int StoredInt(const char* key, int defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
 std::string FolderOfPath(const std::string& path) {
   const std::filesystem::path p(path);
   return p.has_parent_path() ? p.parent_path().string() : std::string();
@@ -66,7 +58,7 @@ int CF5App::FillPreferencesSheet(CPreferencesSheet& sheet) {
 
   CCalcOptions& o = sheet.m_options;
   o.unitSystem = theUnitSystem;
-  o.language = StoredInt("Language", 0);
+  o.language = SettingInt("Language", 0);  // outside its range: named, and English shown
   o.displayPrecision = p.DisplayPrecision;
   o.createDebugOutput = p.DebugMode;
   o.createLogFile = p.CreateLogFile;

@@ -197,20 +197,21 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
   }
   IniFile& ini = RunningProgram().m_IniFile;
+  // The stored choices through the ranged reader: one that cannot be read gives its default.
   CReportOptions options(owner);
-  options.allRecords = ini.GetInt("FENRIK7", "ReportAllRecords", 1);
-  options.wrap = ini.GetInt("FENRIK7", "Wrap", 1);
-  options.defaultColumnWidths = ini.GetInt("FENRIK7", "ReportDefaultColumnWidths", 1);
-  options.preview = ini.GetInt("FENRIK7", "ReportPreview", 1);
+  options.allRecords = SettingInt("ReportAllRecords", 1);
+  options.wrap = SettingInt("Wrap", 1);
+  options.defaultColumnWidths = SettingInt("ReportDefaultColumnWidths", 1);
+  options.preview = SettingInt("ReportPreview", 1);
   options.enableTypeCombo = 1;
   options.wrapAllowed = true;
   options.singleRecord = singleRecord;
   if (windows) {
-    options.reportType = ini.GetInt("FENRIK7", "WinLibReport", 0);
+    options.reportType = SettingInt("WinLibReport", 0);
     if (options.reportType < 0 || options.reportType > 6) options.reportType = 0;
     options.maxTypes = 8;
   } else if (libraryType == kLibGlzSys) {
-    options.reportType = ini.GetInt("FENRIK7", "GlzLibReport", 1);
+    options.reportType = SettingInt("GlzLibReport", 1);
     if (options.reportType == 2 || options.reportType == 3 || options.reportType < 0 || options.reportType > 5)
       options.reportType = 0;
     options.glazingSystemMode = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/IniFile.h"
+#include "base/Preferences.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
@@ -68,9 +69,9 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
   if (RunF4CalcForExport() != 1) return -1;
   F4Model& model = TheF4Model();
   const F4WindowRecord& w = model.Window;
-  IniFile& ini = RunningProgram().m_IniFile;
-  const float hIn = ini.GetFloat("FENRIK7", "EnergyPlusHin", 8.0f);
-  const float hOut = ini.GetFloat("FENRIK7", "EnergyPlusHout", 30.0f);
+  // The films through the ranged reader: a film outside its range is named and its default used.
+  const float hIn = SettingFloat("EnergyPlusHin", 8.0f);
+  const float hOut = SettingFloat("EnergyPlusHout", 30.0f);
   ReportSiUnits si;
   const int lites = std::clamp<int>(w.NGlazingSystems, 1, kF4GlzSysSlots);
   const int state = TheWindowMapping().state;

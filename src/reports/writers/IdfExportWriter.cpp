@@ -428,9 +428,9 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
     return;
   }
   SiUnits si;
-  IniFile& ini = RunningProgram().m_IniFile;
-  const float hIn = ini.GetFloat("FENRIK7", "EnergyPlusHin", 8.0f);
-  const float hOut = ini.GetFloat("FENRIK7", "EnergyPlusHout", 30.0f);
+  // The films through the ranged reader: a film outside its range is named and its default used.
+  const float hIn = SettingFloat("EnergyPlusHin", 8.0f);
+  const float hOut = SettingFloat("EnergyPlusHout", 30.0f);
   const int liteCount = static_cast<int>(lites.size());
 
   std::array<float, 2> condCenter{};

@@ -435,3 +435,23 @@ TEST_F(PreferencesTest, PagesRenderedForTheEye) {
 }
 
 }  // namespace
+
+// A language outside its range is named and English shown on the Options page, where the
+// stored number would be shown as it stands.
+TEST_F(PreferencesTest, ALanguageOutsideItsRangeIsNamedAndEnglishShown) {
+  for (const char* text : {"99", "-1", "1x"}) {
+    SCOPED_TRACE(text);
+    Store().SetString(kSettingsSection, "Language", text);
+    ForgetReportedSettings();
+    (void)TakeUnreadableSettingLines();
+    CPreferencesSheet sheet;
+    theApp.FillPreferencesSheet(sheet);
+    std::string named;
+    for (const std::string& line : TakeUnreadableSettingLines()) named += line + "\n";
+    Store().SetInt(kSettingsSection, "Language", 0);
+    EXPECT_EQ(sheet.m_options.language, 0);
+    EXPECT_NE(named.find(std::string("The setting Language in section FENRIK7 holds \"") + text + "\""),
+              std::string::npos)
+        << named;
+  }
+}
