@@ -151,6 +151,13 @@ int GlzSysEditorCore::ShownChromicsIndex() const {
   return 0;
 }
 
+std::int32_t GlzSysEditorCore::StateGlassID(int index) const {
+  if (index == -1) return m_switching.Valid ? m_switching.GlassID : 0;
+  for (const ChromogenicState& st : m_states)
+    if (st.Index == index) return st.GlassID;
+  return 0;
+}
+
 void GlzSysEditorCore::DeleteStateRows() {
   const std::string id = std::to_string(ID());
   ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND ChromicsIndex <>0");
@@ -184,6 +191,52 @@ void GlzSysEditorCore::SetStateRowsOption(std::int16_t bit, bool on) {
     if (row.FindID(ID(), -1)) {
       apply(row);
       row.SetCalcFailed(true);
+    }
+  } catch (const DaoException&) {
+  }
+}
+
+void GlzSysEditorCore::AddMissingStateRows() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  // The state rows of every layer and of the system.
+  try {
+    CGlassListRS base(m_set->m_pDatabase);
+    CGlassListRS state(m_set->m_pDatabase);
+    CGlzSysRS row(m_set->m_pDatabase);
+    OpenOnParent(base, ID());
+    OpenOnParent(state, ID());
+    OpenWhere(row, "ID=" + std::to_string(ID()));
+    const auto addState = [&](int layer, int index, std::int32_t chromGlass) {
+      if (!state.FindLayer(ID(), layer, index)) {
+        state.FindOrAddLayer(ID(), layer, index, true);
+        state.Edit();
+        state.CopyFieldsFrom(&base);
+        state.m_ID = layer == m_chromLayer ? chromGlass : base.m_ID;
+        state.MarkFieldDirty(&state.m_ID, true);
+        state.Update();
+      }
+      if (layer == 0 && !row.FindID(ID(), index)) {
+        row.FindIndex(ID(), index, true);
+        row.Edit();
+        row.CopyFieldsFrom(m_set);
+        row.m_Status = m_set->m_Status | kStatusOutOfDate;
+        row.MarkFieldDirty(&row.m_Status, false);
+        row.m_NLayers = m_set->m_NLayers;
+        row.MarkFieldDirty(&row.m_NLayers, true);
+        row.SetTimestamp(Now());
+        row.Update();
+      }
+    };
+    for (int layer = 0; layer < Layers(); ++layer) {
+      base.FindOrAddLayer(ID(), layer, 0, true);
+      if (m_chromKind == 9 && m_stateCount > 0) {
+        // Each state's rows keyed by its Index; state 0, when the product has one, is the base row.
+        for (const ChromogenicState& st : m_states)
+          if (st.Index != 0) addState(layer, st.Index, st.GlassID);
+        if (m_switching.Valid && m_set->HasExtraStateOption()) addState(layer, -1, m_switching.GlassID);
+      } else if (m_chromKind == 10) {
+        addState(layer, -1, m_switching.GlassID);
+      }
     }
   } catch (const DaoException&) {
   }
@@ -249,49 +302,6 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
     }
   }
   if (m_set->GetChromogenicOption() != (m_stateCount != 0)) m_set->SetChromogenicOption(m_stateCount != 0);
-
-  // The state rows of every layer and of the system.
-  try {
-    CGlassListRS base(m_set->m_pDatabase);
-    CGlassListRS state(m_set->m_pDatabase);
-    CGlzSysRS row(m_set->m_pDatabase);
-    OpenOnParent(base, ID());
-    OpenOnParent(state, ID());
-    OpenWhere(row, "ID=" + std::to_string(ID()));
-    const auto addState = [&](int layer, int index, std::int32_t chromGlass) {
-      if (!state.FindLayer(ID(), layer, index)) {
-        state.FindOrAddLayer(ID(), layer, index, true);
-        state.Edit();
-        state.CopyFieldsFrom(&base);
-        state.m_ID = layer == m_chromLayer ? chromGlass : base.m_ID;
-        state.MarkFieldDirty(&state.m_ID, true);
-        state.Update();
-      }
-      if (layer == 0 && !row.FindID(ID(), index)) {
-        row.FindIndex(ID(), index, true);
-        row.Edit();
-        row.CopyFieldsFrom(m_set);
-        row.m_Status = m_set->m_Status | kStatusOutOfDate;
-        row.MarkFieldDirty(&row.m_Status, false);
-        row.m_NLayers = m_set->m_NLayers;
-        row.MarkFieldDirty(&row.m_NLayers, true);
-        row.SetTimestamp(Now());
-        row.Update();
-      }
-    };
-    for (int layer = 0; layer < Layers(); ++layer) {
-      base.FindOrAddLayer(ID(), layer, 0, true);
-      if (m_chromKind == 9 && m_stateCount > 0) {
-        // Each state's rows keyed by its Index; state 0, when the product has one, is the base row.
-        for (const ChromogenicState& st : m_states)
-          if (st.Index != 0) addState(layer, st.Index, st.GlassID);
-        if (m_switching.Valid && m_set->HasExtraStateOption()) addState(layer, -1, m_switching.GlassID);
-      } else if (m_chromKind == 10) {
-        addState(layer, -1, m_switching.GlassID);
-      }
-    }
-  } catch (const DaoException&) {
-  }
 
   // The state tabs and the switching parameter.
   m_stateTabs.clear();
@@ -398,7 +408,15 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
     // The chromogenic layer as the last rebuild found it (its base row may hold state 0's glass).
     const int kind = k == m_chromLayer ? m_chromKind : 1;
     const int index = kind == 9 ? shown : 0;
-    if (!layer.FindOrAddLayer(ID(), k, index, true)) continue;
+    // A state never saved or calculated has no rows yet: the base row shows it, with the
+    // state's own glass in the chromogenic layer.
+    std::int32_t stateGlass = 0;
+    if (index != 0 && !layer.FindLayer(ID(), k, index)) {
+      if (!layer.FindOrAddLayer(ID(), k, 0, true)) continue;
+      if (k == m_chromLayer) stateGlass = StateGlassID(index);
+    } else if (index == 0 && !layer.FindOrAddLayer(ID(), k, 0, true)) {
+      continue;
+    }
     if (layer.IsShadingLayer()) {
       const bool frit = layer.HasShadeOfKind4();
       t.Set(kColLabel, row, std::string(frit ? "Fritted glass" : "Shade") + " " + std::to_string(k + 1));
@@ -465,7 +483,7 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
         glass.m_ID = m_customGlass.m_ID;
         found = true;
       } else {
-        found = OpenOnID(glass, layer.m_ID);
+        found = OpenOnID(glass, stateGlass != 0 ? stateGlass : layer.m_ID);
       }
       const CGlassRS& g = custom ? m_customGlass : glass;
       const bool flipped = layer.m_Flip != 0;
@@ -494,7 +512,7 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
         m_picture.thickness[ku] = g.m_Thickness;
         m_picture.colour[ku] = g.m_Color;
       } else {
-        t.Set(kColID, row, std::to_string(layer.m_ID));
+        t.Set(kColID, row, std::to_string(stateGlass != 0 ? stateGlass : layer.m_ID));
         t.Set(kColName, row, "Deleted!");
       }
       if (kind == kGlazingTypeThermochromic)
@@ -632,6 +650,7 @@ std::string GlzSysEditorCore::ChooseRecord(int row, std::int32_t id) {
 }
 
 std::string GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
+  if (ShownChromicsIndex() != 0) AddMissingStateRows();  // the shown state's rows are edited
   if (!m_set || row < 0 || row >= 2 * Layers() - 1) return "";
   if (IsCustomStateShown()) return "";
   fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
@@ -674,6 +693,7 @@ std::string GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
 }
 
 void GlzSysEditorCore::StepRecord(int row, bool next) {
+  if (ShownChromicsIndex() != 0) AddMissingStateRows();  // the shown state's rows are edited
   if (!m_set || row < 0 || row >= 2 * Layers() - 1 || IsCustomStateShown()) return;
   fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
   const int k = row / 2;
@@ -733,6 +753,7 @@ bool RecordExists(fenrik::dao::DaoDatabase* db, const char* table, std::int32_t 
 }  // namespace
 
 void GlzSysEditorCore::SetLayerIsShade(int layer, bool shade) {
+  if (ShownChromicsIndex() != 0) AddMissingStateRows();  // the shown state's rows are edited
   if (!m_set) return;
   CGlassListRS row(m_set->m_pDatabase);
   OpenOnParent(row, ID());
@@ -781,6 +802,7 @@ void GlzSysEditorCore::SetOpening(int layer, int which, double mm) {
 }
 
 void GlzSysEditorCore::ClearMisplacedVentilation() {
+  if (ShownChromicsIndex() != 0) AddMissingStateRows();  // the shown state's rows are edited
   if (!m_set || Layers() < 2) return;
   fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
   CGlassListRS layer(db);

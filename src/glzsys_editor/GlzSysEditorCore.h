@@ -79,10 +79,16 @@ class GlzSysEditorCore {
   std::string m_switchingUnits;
 
   void ResetChromogenicInfo();
-  // Finds the chromogenic layer, loads its states and adds the missing state rows. Returns the
-  // error text when the system has more than one chromogenic layer (the extra state rows are
-  // then deleted), else "".
+  // Finds the chromogenic layer and loads its states; writes no row, so that showing a record
+  // leaves it as stored. Returns the error text when the system has more than one chromogenic
+  // layer (the extra state rows are then deleted), else "".
   std::string RebuildChromogenicStates();
+  // Adds the rows of each state (every layer's and the system's) that are still missing, each a
+  // copy of the base rows with the state's glass in the chromogenic layer: on save, on Calc and
+  // before an edit of a state's layer.
+  void AddMissingStateRows();
+  // The glass of a state of the chromogenic layer (Index -1: the switching row), 0 when none.
+  std::int32_t StateGlassID(int index) const;
   // The ChromicsIndex of the state the editor shows (the state tab for a switchable layer).
   int ShownChromicsIndex() const;
   // Deletes the system's rows of the switching-parameter state (ChromicsIndex -1).

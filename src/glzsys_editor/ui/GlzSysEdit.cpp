@@ -579,6 +579,8 @@ void CGlzSysEdit::OnSaveRecordButton() {
   }
   if (before[0] != m_set->m_Tilt || before[1] != m_set->m_Height || before[2] != m_set->m_Width) InvalidateResults(0);
   OnSaveRecord();
+  // Saved, the record holds a row of each of its chromogenic states, as the shown form has them.
+  m_core->AddMissingStateRows();
   UpdateData(false);
 }
 
@@ -873,6 +875,8 @@ void CGlzSysEdit::OnUseSwitchingParameter(bool on) {
   }
   InvalidateResults(0);
   UpdateData(false);
+  // An edit of the states: the state at the switching parameter has its rows from now on.
+  if (on) m_core->AddMissingStateRows();
 }
 
 void CGlzSysEdit::StoreSwitchingParameter() {
@@ -899,6 +903,7 @@ void CGlzSysEdit::StoreSwitchingParameter() {
   }
   InvalidateResults(0);
   UpdateData(false);
+  m_core->AddMissingStateRows();
 }
 
 // ---- Results ---------------------------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // in its editor and leaving it without typing asks nothing and changes no byte of what the
 // library stores, and neither do starting the window on the library and closing it (its closing
 // check included). The records are those the property tests draw (glass, chromogenic products,
-// mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems
-// without a chromogenic layer), over a copy of the example library that also holds the other
-// drawn glazing systems and the drawn windows.
+// mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems with
+// and without a chromogenic layer), over a copy of the example library that also holds the drawn
+// windows.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -92,14 +92,9 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
     records.emplace_back(kLibShadingLayer, sh.id);
     if (sh.type != 2) records.emplace_back(kLibShadeMaterial, sh.MaterialId());
   }
-  // Glazing systems with a chromogenic layer and windows are left out for now: their editors still
-  // write when they first show one (the glazing-system editor the state rows of the chromogenic
-  // layer, which its layer grid reads; the window editor the out-of-date mark of a window never
-  // calculated, whose frame sections' results the closing check then clears).
-  for (const GenSystem& s : lib.systems)
-    if (std::none_of(s.layers.begin(), s.layers.end(),
-                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
-      records.emplace_back(kLibGlzSys, s.id);
+  // Windows are left out for now: their editor still writes the out-of-date mark of a window never
+  // calculated, whose frame sections' results the closing check then clears.
+  for (const GenSystem& s : lib.systems) records.emplace_back(kLibGlzSys, s.id);
   return records;
 }
 
@@ -164,7 +159,8 @@ std::uint64_t Seed() {
 
 }  // namespace
 
-TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
+namespace {
+void StartApplication() {
   static int argc = 1;
   static char name[] = "app_editor_properties";
   static char* argv[] = {name, nullptr};
@@ -172,6 +168,41 @@ TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
   if (!QApplication::instance()) new QApplication(argc, argv);
   RegisterSubsystemServices();
   theUnitSystem = 1;
+}
+}  // namespace
+
+// A chromogenic system never calculated (no state rows stored), its states numbered from 0 or
+// from 1 and its chromogenic layer outdoors or indoors: shown in its editor (the state tabs and
+// each state's glass in the layer grid) and left, it is stored as before, byte for byte.
+TEST(EditorProperties, AnUncalculatedChromogenicSystemShownAndLeftChangesNoByte) {
+  StartApplication();
+  TempFolder folder("fenrik-editor-chromogenic-");
+  struct Case {
+    int firstState;
+    int chromogenicAt;  // layer position of the chromogenic product
+  } cases[] = {{0, 1}, {1, 0}, {0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("states from " + std::to_string(c.firstState) + ", chromogenic layer " + std::to_string(c.chromogenicAt));
+    GenLibrary lib;
+    GenChromogenic product;
+    product.productId = 7020;
+    product.glazingId = 7520;
+    product.firstState = c.firstState;
+    product.states = {{0.6, 0.08}, {0.3, 0.1}, {0.05, 0.12}};
+    lib.chromogenics.push_back(product);
+    GenSystem sys;
+    sys.id = 7100;
+    sys.layers = {{102, false}, {102, false}};
+    sys.layers[static_cast<std::size_t>(c.chromogenicAt)] = {product.productId, false};
+    sys.gaps = {{1, 12.7}};
+    lib.systems.push_back(sys);
+    const fs::path here = folder.path / ("case" + std::to_string(c.firstState) + std::to_string(c.chromogenicAt));
+    EXPECT_EQ(CheckOpeningRecordsChangesNothing(lib, here), "");
+  }
+}
+
+TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
+  StartApplication();
   TempFolder folder("fenrik-editor-property-");
   int run = 0;
   rc::detail::TestMetadata metadata;

@@ -240,7 +240,8 @@ TEST_F(GlzSysEditPanelsTest, ClearingTheDeflectionModelClearsItOnTheChromogenicS
     // The switching parameter in use, so that the system has its row at the parameter.
     lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = 45");
     lib.db.CommitTrans();
-    Show(kChromicSystem);
+    // Saved once, the system holds its state rows.
+    Show(kChromicSystem).OnSaveRecordButton();
     view.reset();
     // Rows a thermochromic system does not make itself, as an older library may hold them.
     for (int index : c.kept)

@@ -209,15 +209,9 @@ TEST_F(GlzSysEditTest, ThreeStateElectrochromicShowsLightAndDarkTabs) {
   EXPECT_EQ(tabs->tabText(0).toStdString(), "Light");
   EXPECT_EQ(tabs->tabText(1).toStdString(), "Dark");
   EXPECT_FALSE(tabs->isHidden());
-  // A row of the system and of every layer for each state, keyed by the state's number (1 to 3;
-  // the base row keeps the product), each holding that state's glass; the option bits follow
-  // the states.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 4);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 8);
-  for (int state : {1, 2, 3})
-    EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 45 AND Index = 2 AND ChromicsIndex = " +
-                   std::to_string(state)),
-              std::to_string(kChromic + state));
+  // Shown, the never-calculated system is left as stored: no state row yet.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 2);
   EXPECT_TRUE(edit.Set()->GetChromogenicOption());
   EXPECT_FALSE(edit.Set()->HasExtraStateOption());
   EXPECT_TRUE(edit.Control(1483)->isHidden());
@@ -227,6 +221,16 @@ TEST_F(GlzSysEditTest, ThreeStateElectrochromicShowsLightAndDarkTabs) {
   EXPECT_EQ(edit.Core().ShownChromicsIndex(), 3);
   EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic + 3));
   EXPECT_EQ(Cell(kColID, 0), std::to_string(kClear3));
+  // Saved, it holds a row of the system and of every layer for each state, keyed by the state's
+  // number (1 to 3; the base row keeps the product), each holding that state's glass.
+  edit.OnSaveRecordButton();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 8);
+  for (int state : {1, 2, 3})
+    EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 45 AND Index = 2 AND ChromicsIndex = " +
+                   std::to_string(state)),
+              std::to_string(kChromic + state));
+  EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic + 3));
   // The chromogenic system offers the Dynamic Properties page, one row per state.
   edit.SelectResultPage(kPageDynamic);
   EXPECT_EQ(edit.CurrentPage(), kPageDynamic);
