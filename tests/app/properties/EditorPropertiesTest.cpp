@@ -3,8 +3,8 @@
 // library stores, and neither do starting the window on the library and closing it (its closing
 // check included). The records are those the property tests draw (glass, chromogenic products,
 // mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems
-// without a chromogenic layer), over a copy of the example library that also holds the other
-// drawn glazing systems and the drawn windows.
+// without a chromogenic layer and the windows glazed with them), over a copy of the example
+// library that also holds the other drawn glazing systems and windows.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -92,14 +92,22 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
     records.emplace_back(kLibShadingLayer, sh.id);
     if (sh.type != 2) records.emplace_back(kLibShadeMaterial, sh.MaterialId());
   }
-  // Glazing systems with a chromogenic layer and windows are left out for now: their editors still
-  // write when they first show one (the glazing-system editor the state rows of the chromogenic
-  // layer, which its layer grid reads; the window editor the out-of-date mark of a window never
-  // calculated, whose frame sections' results the closing check then clears).
+  // Glazing systems with a chromogenic layer, and the windows glazed with them, are left out for
+  // now: the glazing-system editor still writes the state rows of the chromogenic layer when it
+  // first shows one (its layer grid reads them).
+  const auto chromogenic = [&](int systemId) {
+    for (const GenSystem& s : lib.systems)
+      if (s.id == systemId)
+        return std::any_of(s.layers.begin(), s.layers.end(),
+                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+    return false;
+  };
   for (const GenSystem& s : lib.systems)
-    if (std::none_of(s.layers.begin(), s.layers.end(),
-                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
-      records.emplace_back(kLibGlzSys, s.id);
+    if (!chromogenic(s.id)) records.emplace_back(kLibGlzSys, s.id);
+  // Windows, lites without bars among them (whose divider rows the closing check removes).
+  for (const GenWindow& w : lib.windows)
+    if (!chromogenic(w.systemId) && !(w.secondSystemId && chromogenic(w.secondSystemId)))
+      records.emplace_back(kLibWindow, w.id);
   return records;
 }
 
