@@ -367,7 +367,12 @@ std::string CF5Set::ChangedComponent() {
     const bool same = found && glzsys.m_Timestamp == l.stamp;
     glzsys.Close();
     if (!same) return changed("Glazing System", l.glzSysID, !found, where);
-    if (!dividerList.SelectIndex(m_ID, l.index, false)) return "The divider of " + where + " is missing.";
+    // A lite without a divider row has no dividers: the closing check removes the placeholder
+    // rows of such lites, so there is nothing of a divider to compare.
+    if (!dividerList.SelectIndex(m_ID, l.index, false)) {
+      dividerList.Close();
+      continue;
+    }
     if (dividerList.m_NHorizontal > 0 || dividerList.m_NVertical > 0) {
       divider.Open();
       const bool dividerFound = divider.FindID(dividerList.m_DividerID);

@@ -3,8 +3,8 @@
 // library stores, and neither do starting the window on the library and closing it (its closing
 // check included). The records are those the property tests draw (glass, chromogenic products,
 // mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems with
-// and without a chromogenic layer), over a copy of the example library that also holds the drawn
-// windows.
+// and without a chromogenic layer, and the windows glazed without one), over a copy of the
+// example library that also holds the other drawn windows.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -92,9 +92,20 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
     records.emplace_back(kLibShadingLayer, sh.id);
     if (sh.type != 2) records.emplace_back(kLibShadeMaterial, sh.MaterialId());
   }
-  // Windows are left out for now: their editor still writes the out-of-date mark of a window never
-  // calculated, whose frame sections' results the closing check then clears.
+  // Windows glazed with a chromogenic system are left out for now: showing one still adds the
+  // window's lite rows of its states.
+  const auto chromogenic = [&](int systemId) {
+    for (const GenSystem& s : lib.systems)
+      if (s.id == systemId)
+        return std::any_of(s.layers.begin(), s.layers.end(),
+                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+    return false;
+  };
   for (const GenSystem& s : lib.systems) records.emplace_back(kLibGlzSys, s.id);
+  // Windows, lites without bars among them (whose divider rows the closing check removes).
+  for (const GenWindow& w : lib.windows)
+    if (!chromogenic(w.systemId) && !(w.secondSystemId && chromogenic(w.secondSystemId)))
+      records.emplace_back(kLibWindow, w.id);
   return records;
 }
 
