@@ -23,6 +23,7 @@
 
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
+#include "SqliteDump.h"
 #include "TestLibraryDatabase.h"
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
@@ -42,34 +43,7 @@ namespace {
 
 // Every row of every table of a library file, as text, sorted: here nothing may change, not even
 // a stamp.
-std::vector<std::string> FullDump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* text = sqlite3_column_text(st, i);
-        row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<std::string> FullDump(const fs::path& file) { return SqliteDump(file); }
 
 std::string Difference(const std::vector<std::string>& before, const std::vector<std::string>& after) {
   std::vector<std::string> gone, added;
