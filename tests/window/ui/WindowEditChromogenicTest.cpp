@@ -226,9 +226,10 @@ TEST_F(WindowEditChromogenicTest, ShowingAndLeavingAWindowChangesNoByte) {
   }
 }
 
-// Saved without a change, a window never calculated holds the state rows a calculation of it
-// makes (each lite's and the window's, keyed by the same states); its identical twin is
-// calculated by the batch program. A window on a plain system keeps no state rows.
+// Saved without a change, or edited, a window never calculated holds the state rows a
+// calculation of it makes (each lite's and the window's, keyed by the same states); its
+// identical twin is calculated by the batch program. A window on a plain system keeps no state
+// rows.
 TEST_F(WindowEditChromogenicTest, SavedAWindowHoldsTheStateRowsItsCalculationMakes) {
   for (const Product& p : kProducts) {
     SCOPED_TRACE(p.name);
@@ -240,6 +241,22 @@ TEST_F(WindowEditChromogenicTest, SavedAWindowHoldsTheStateRowsItsCalculationMak
     const auto saved = StateRows(WindowOf(p, 0)), calculated = StateRows(WindowOf(p, 2));
     EXPECT_GT(saved.size(), 2u);
     EXPECT_EQ(Keys(saved), Keys(calculated));
+  }
+  // An edit (bars put in) makes them too, marked out of date with the window.
+  for (const Product& p : {kProducts[1], kProducts[5]}) {
+    SCOPED_TRACE(std::string(p.name) + ", edited");
+    const int id = WindowOf(p, 1), twin = WindowOf(p, 3);
+    Open(id);
+    editor->ApplyDividerCounts(-1, 1, 1);
+    Leave();
+    const auto run = Batch("-calcWin", twin);
+    ASSERT_LE(run.exitCode, 1) << run.errors;
+    const auto edited = StateRows(id);
+    EXPECT_EQ(Keys(edited), Keys(StateRows(twin)));
+    std::vector<int> states;
+    for (const auto& [key, row] : edited)
+      if (std::get<0>(key) == "Window") states.push_back(std::get<1>(key));
+    EXPECT_EQ(OutOfDateStates(id), states);
   }
   // Stale state rows of a window whose lite now holds a plain system go when it is saved.
   const int id = WindowOf(kProducts[0], 0);
