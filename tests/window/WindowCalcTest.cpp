@@ -623,17 +623,30 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system has
-// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
-// window rows are left out of date.
+// A thermochromic window whose computed state cannot be calculated (its iteration may not run)
+// is not reported as calculated: Calc fails, the run says why, and both window rows are left
+// out of date. Its other lite is on a plain system, which takes its only row in the computed
+// state as in any other: allowed to iterate, the same window is calculated, the plain lite's row
+// of the computed state holding its own results; and so it is with both lites thermochromic.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
   EXPECT_EQ(Calc(kSide), -1);
-  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
+  EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
+  // Beside the plain lite (lite 2, on the clear double), never "refers to deleted records".
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("The window (ID=2) refers to deleted records"));
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+  for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+    EXPECT_EQ(lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = -1"),
+              lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = 0"))
+        << column;
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");
