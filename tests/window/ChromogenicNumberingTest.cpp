@@ -302,3 +302,28 @@ TEST_F(ChromogenicNumberingTest, ARefusedThermochromicWindowRunWritesOnlyItsOutO
               0);
   }
 }
+
+// Two lites side by side on the same thermochromic double, each with a divider: the switching
+// state's lite row of the chromogenic lite names -1 for its system, yet both lites are the same
+// glazing with the same divider, so both store the same digits, and the window is calculated.
+TEST_F(ChromogenicNumberingTest, BothLitesOnOneThermochromicSystemStoreTheSameDividerDigits) {
+  constexpr int kDivider = 951, kTwoLites = 100, kWindow = 777;
+  lib.db.BeginTrans();
+  rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+  rows.AddWindowWithLites(kWindow, kTwoLites, 1500, 1200, {{kTc2Double, 0, 1}, {kTc2Double, 0, 1}}, kDivider,
+                          [](int s) { return kFrame + s % 4; });
+  lib.db.CommitTrans();
+  ASSERT_EQ(Batch("-calcGlz", kTc2Double).exitCode, 0);
+  const auto done = Batch("-calcWin", kWindow);
+  ASSERT_EQ(done.exitCode, 0) << done.errors;
+  const auto dividers = Rows("DividerList", "ParentID = " + std::to_string(kWindow), "Index");
+  ASSERT_EQ(dividers.size(), 2u);
+  EXPECT_EQ(dividers.at(1), dividers.at(2));
+  const auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(kWindow) + " AND ChromicsIndex = -1", "Index");
+  ASSERT_EQ(lites.size(), 2u);
+  EXPECT_EQ(lites.at(1), lites.at(2));
+  const double u = std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ChromicsIndex = -1 AND ID = " +
+                                      std::to_string(kWindow)));
+  EXPECT_GT(u, 0.5);
+  EXPECT_LT(u, 6.0);
+}
