@@ -125,7 +125,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // the table GlzSysList is unchanged inside a transaction.
   std::optional<std::int32_t> BaseLiteSystem(int lite);
   // The state row of the lite's glazing system that this window row is calculated with: in a
-  // measured state of a window with a chromogenic lite, a lite on a plain system takes its only
+  // measured or switching state of a window with a chromogenic lite, a lite on a plain system takes its only
   // row (0); every other lite takes the row of the window row's own state.
   std::int32_t LiteSystemState(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
