@@ -623,18 +623,25 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system has
-// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
-// window rows are left out of date.
+// A thermochromic window whose computed state cannot be calculated (two of its product's states
+// at one temperature leave no interpolation between them) is not reported as calculated: Calc
+// fails and both window rows are left out of date. A plain lite beside the thermochromic one is
+// calculated on its only row (state 0), and the window is calculated with both lites
+// thermochromic too.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE Chromogenics SET PropertyValue = 40 WHERE ParentID = 120 AND [Index] = 5");
   EXPECT_EQ(Calc(kSide), -1);
-  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
-  // With both lites thermochromic the same window is calculated.
+  EXPECT_TRUE(Shown("At least 2 states are same in Chromogenics table"));
+  ui.calls.clear();
+  lib.Run("UPDATE Chromogenics SET PropertyValue = 50 WHERE ParentID = 120 AND [Index] = 5");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("refers to deleted records"));
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");
   EXPECT_EQ(Calc(kSide), 0);
