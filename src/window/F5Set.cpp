@@ -172,7 +172,9 @@ void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<s
 
 long CF5Set::GetGlzSysID(int lite) {
   CGlzSysListRS list(m_pDatabase);
-  return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
+  if (!list.SelectEntry(m_ID, lite, m_ChromicsIndex)) return 0;
+  if (list.m_GlzSysID >= 0) return list.m_GlzSysID;
+  return BaseLiteSystem(lite).value_or(0);
 }
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {

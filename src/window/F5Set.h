@@ -116,6 +116,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   int GetNumFrames();
   int GetNumVisionAreas();
   void UpdateNVisionAreas();
+  // The glazing system of a lite in the window's state. A state row names the lite's own system,
+  // or -1 on the chromogenic lite of the computed state (-1): that lite's system is its base row's.
   long GetGlzSysID(int lite);
   // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
   int GetFrameGlzSysIDs(int section, long& first, long& second);

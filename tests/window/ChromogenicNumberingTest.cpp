@@ -258,3 +258,43 @@ TEST_F(ChromogenicNumberingTest, ARefusedThermochromicWindowRunWritesOnlyItsOutO
               0);
   }
 }
+
+// Two-lite windows whose switching state is calculated, each lite with a divider: both lites on
+// the same thermochromic double (the chromogenic lite's row of the switching state names -1 for
+// its system, yet both lites are the same glazing with the same divider and store the same
+// digits), and a thermochromic lite beside a plain double (calculated on its only row, state 0).
+TEST_F(ChromogenicNumberingTest, TwoLiteThermochromicWindowsCalculateTheirSwitchingState) {
+  constexpr int kDivider = 951, kTwoLites = 100, kPlainDouble = 195;
+  lib.db.BeginTrans();
+  rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+  AddWindowGlazing(kPlainDouble, {kFlatClear3, kFlatClear3}, -1);
+  struct Case {
+    const char* name;
+    int window, second;
+  };
+  const Case cases[] = {{"both lites on one thermochromic system", 777, kTc2Double},
+                        {"a thermochromic lite beside a plain one", 778, kPlainDouble}};
+  for (const Case& c : cases)
+    rows.AddWindowWithLites(c.window, kTwoLites, 1500, 1200, {{kTc2Double, 0, 1}, {c.second, 0, 1}}, kDivider,
+                            [](int s) { return kFrame + s % 4; });
+  lib.db.CommitTrans();
+  ASSERT_EQ(Batch("-calcGlz", kTc2Double).exitCode, 0);
+  ASSERT_EQ(Batch("-calcGlz", kPlainDouble).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto done = Batch("-calcWin", c.window);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(c.window) + " AND ChromicsIndex = -1", "Index");
+    ASSERT_EQ(lites.size(), 2u);
+    const auto dividers = Rows("DividerList", "ParentID = " + std::to_string(c.window), "Index");
+    ASSERT_EQ(dividers.size(), 2u);
+    if (c.second == kTc2Double) {
+      EXPECT_EQ(dividers.at(1), dividers.at(2));
+      EXPECT_EQ(lites.at(1), lites.at(2));
+    }
+    const double u = std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ChromicsIndex = -1 AND ID = " +
+                                        std::to_string(c.window)));
+    EXPECT_GT(u, 0.5);
+    EXPECT_LT(u, 6.0);
+  }
+}

@@ -825,9 +825,13 @@ std::string XmlEscaped(const std::string& text) {
 std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder) {
   GenLibrary lib = given;
   lib.windows.clear();
+  // A batch file names no switching row (its systems are chromogenic without one): a system on a
+  // product with one is left out.
   std::erase_if(lib.systems, [&](const GenSystem& s) {
-    return !GenLibrary::Specular(s) ||
-           std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return lib.Chromogenic(l.glassId); });
+    return !GenLibrary::Specular(s) || std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) {
+             const GenChromogenic* c = lib.ChromogenicOf(l.glassId);
+             return c && c->switchAt >= 0;
+           });
   });
   if (lib.systems.empty()) return "";
   const CalcOutcome rows = CalcLibrary(lib, folder / "rows", {}, "");
@@ -1143,7 +1147,7 @@ TEST(LibraryProperties, RenumberedChromogenicStatesChangeNoStoredDigit) {
 // -- end of renumbered chromogenic states --
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
-  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6, 0, true);
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
@@ -1151,11 +1155,11 @@ TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
-  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3, true);
 }
 
 TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
-  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2, true);
 }
 
 TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
@@ -1167,11 +1171,11 @@ TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
-  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4);
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4, 0, true);
 }
 
 TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
-  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4);
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4, 0, true);
 }
 
 TEST(LibraryProperties, InputOutsideItsRangeIsRefusedByNameAndChangesNothing) {
@@ -1187,7 +1191,7 @@ TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
 }
 
 TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
-  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
+  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6, 0, true);
 }
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
