@@ -13,8 +13,13 @@
 #include "database/SchemaV59.h"
 #include "base/ui/AboutDlg.h"
 #include "app/ui/DocumentationDlg.h"
+#include "base/ui/PreferencesSheet.h"
+#include <QRadioButton>
+#include "mainframe/ui/LibraryGrid.h"
 #include "base/Units.h"
+#include <QApplication>
 #include <QTest>
+#include <cstdlib>
 #include <QTextBrowser>
 #include <algorithm>
 #include "mainframe/GuiTestSupport.h"
@@ -163,6 +168,42 @@ TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
   theApp.m_strTitle = title;
   EXPECT_TRUE(modal);
   EXPECT_EQ(shown, "F7 test title");
+}
+
+// The status bar's unit pane names the unit system in force: Preferences OK with IP units turns
+// it to "IP" together with the grids' headings, and OK with SI turns both back.
+TEST_F(F5AppCommandsTest, PreferencesTurnTheUnitPaneWithTheGrids) {
+  RegisterSubsystemServices();
+  theUnitSystem = 1;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.resize(1280, 800);
+  frame.show();
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  EXPECT_EQ(frame.UnitsPaneText(), "SI");
+  QAction* preferences = FindCommand(frame.menuBar()->actions(), 32780);
+  ASSERT_NE(preferences, nullptr);
+  for (int units : {0, 1}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<CPreferencesSheet*>(w);
+      ASSERT_NE(sheet, nullptr);
+      shown = true;
+      (units ? sheet->m_options.RadioSI() : sheet->m_options.RadioIP())->click();
+      if (sheet->OnOK()) sheet->accept();
+      else sheet->reject();
+    });
+    preferences->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(theUnitSystem, units);
+    EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
+    EXPECT_EQ(frame.ActiveListView()->Grid()->GetColumnHeading(7), units ? "mm" : "inches");
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+      frame.grab().save(QString(dir) + (units ? "/units-pane-si.png" : "/units-pane-ip.png"));
+  }
 }
 
 // Help > Tutorials and F1 open the documentation installed with the program as local pages
