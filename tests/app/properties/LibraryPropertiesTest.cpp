@@ -1214,7 +1214,7 @@ TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
 }
 
 TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
-  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
@@ -1222,7 +1222,7 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
 }
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
-  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
@@ -1259,6 +1259,10 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
   EXPECT_EQ(CheckMatrixPath(thick, folder.path / "thick"), "");
 }
 
+namespace {
+std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
+}  // namespace
+
 // Cases the properties found, kept with the name of the property that failed on them.
 TEST(LibraryProperties, KeptCasesHold) {
   const std::map<std::string, Check> checks = {
@@ -1267,7 +1271,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
-      {"renumbered-states", CheckRenumberedStates}};
+      {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
@@ -1380,5 +1384,5 @@ std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const
 }  // namespace
 
 TEST(LibraryProperties, ExportAndImportBackIntoTheSourceFindsEveryRecordIdentical) {
-  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2, true);
 }
