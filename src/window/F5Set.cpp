@@ -190,8 +190,9 @@ std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
 }
 
 std::int32_t CF5Set::LiteSystemState(int lite) {
-  // In the computed state (-1) every lite takes that state, as before.
-  if (m_ChromicsIndex <= 0) return m_ChromicsIndex;
+  // State 0 is every lite's. In any other state, the computed state (-1) too, the chromogenic
+  // lite takes the window's state and a plain lite beside it its only row, state 0.
+  if (m_ChromicsIndex == 0) return 0;
   const auto chromogenic = [this](int j) -> std::optional<bool> {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
     if (!system) return std::nullopt;

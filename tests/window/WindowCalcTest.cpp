@@ -623,17 +623,23 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system has
-// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
-// window rows are left out of date.
+// A thermochromic window whose computed state cannot be calculated (its system's layer row of
+// that state names a glass that was deleted) is not reported as calculated: Calc fails, the run
+// says why, and both window rows are left out of date. The other lite, on a plain system, is
+// read in its only state, 0, in the computed state too.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE GlassList SET ID = 999 WHERE ParentID = 32 AND ChromicsIndex = -1 AND [Index] = 2");
   EXPECT_EQ(Calc(kSide), -1);
   EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
+  // With the glass back, the thermochromic lite beside the plain one is calculated.
+  lib.Run("UPDATE GlassList SET ID = " + std::to_string(kFlat) + " WHERE ParentID = 32 AND ChromicsIndex = -1 AND [Index] = 2");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");

@@ -970,9 +970,15 @@ std::string CheckRenumberedStates(const GenLibrary& lib, const fs::path& folder)
 const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
 int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
 
+// Whether a library of the version holds chromogenic products: their Chromogenics rows, the
+// glazing types that mark them and the state rows of systems and windows came with version 34.
+bool HoldsChromogenicProducts(int version) { return version >= 34; }
+
 // The records of a drawn library an old library holds: glass by integrated values, pure gases
-// and mixtures in glazing systems, and windows on them. Spectral and electrochromic glass and
-// shading layers become one of the integrated glasses, vacuum gaps air of at least 3 mm.
+// and mixtures in glazing systems, and windows on them; from version 34 on the chromogenic
+// products too (electrochromic and thermochromic, with their switching rows). Spectral glass,
+// chromogenic glass before version 34 and shading layers become one of the integrated glasses,
+// vacuum gaps air of at least 3 mm.
 GenLibrary OldVersionRecords(const GenLibrary& given) {
   GenLibrary lib;
   lib.glasses = given.glasses;
@@ -980,11 +986,13 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
   lib.windows = given.windows;
   lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
+  if (HoldsChromogenicProducts(OldVersionOf(lib))) lib.chromogenics = given.chromogenics;
   std::vector<int> integrated = {111, 112, 121};
   for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
   for (GenSystem& s : lib.systems) {
     for (GenLayer& l : s.layers) {
-      const bool kept = !l.shade && std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end();
+      const bool kept = !l.shade && (std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end() ||
+                                     lib.Chromogenic(l.glassId));
       if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
     }
     for (GenGap& g : s.gaps)
@@ -1036,10 +1044,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   const CalcOutcome current = CalcLibrary(lib, folder / "current", {}, "");
   // Both sides without results would agree on nothing worth comparing.
   if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
+  // A chromogenic record numbered from 1 stores its results in its state rows, its base row may
+  // hold none.
+  const auto hasResults = [](const auto& r) {
+    if (!r.values.empty() && !std::isnan(r.values[0])) return true;
+    for (const auto& [state, s] : r.states)
+      if (!s.values.empty() && !std::isnan(s.values[0])) return true;
+    return false;
+  };
   for (const auto& [id, r] : current.systems)
-    if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(r)) return "system " + std::to_string(id) + " stored no U-value";
   for (const auto& [id, w] : current.windows)
-    if (w.values.empty() || std::isnan(w.values[0])) return "window " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(w)) return "window " + std::to_string(id) + " stored no U-value";
 
   // The same records in the old version's layout: the old library with the drawn glasses and
   // systems, the example's integrated glasses and its two condition records copied into it. Before
@@ -1069,6 +1085,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   }
   CopyRowsInto(source, "EnvCond", old.db, "EnvCond", "ID IN (1, 2)");
   CopyRowsInto(source, "Conditions", old.db, "Conditions", "ParentID IN (1, 2)");
+  // A chromogenic product: its glass, its states' glasses, their optical data and its Chromogenics rows.
+  std::string glazings;
+  for (const GenChromogenic& c : lib.chromogenics)
+    for (int k = 0; k <= static_cast<int>(c.states.size()); ++k) {
+      glasses += ", " + std::to_string(c.productId + k);
+      glazings += (glazings.empty() ? "" : ", ") + std::to_string(c.glazingId + k);
+    }
+  if (!glazings.empty()) {
+    CopyRowsInto(source, "GlazingProperties", old.db, "GlazingProperties", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "SpectralData", old.db, "SpectralData", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "Chromogenics", old.db, "Chromogenics", "ParentID IN (" + glazings + ")");
+  }
   CopyRowsInto(source, "Glass", old.db, "Glass", "ID IN (" + glasses + ")");
   CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
   CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
