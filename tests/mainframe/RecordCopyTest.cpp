@@ -654,6 +654,61 @@ std::vector<std::string> Dump(DaoDatabase& db) {
   return rows;
 }
 
+// A calculated window 50 on a one-layer system 40 on chromogenic product 70 of the kind (9 or 10)
+// whose three states, glasses 71..73, are numbered from firstState, with a switching row or not:
+// the rows its calculation leaves.
+std::vector<std::string> ChromogenicWindowSql(int kind, int firstState, bool switching) {
+  const std::string type = kind == 10 ? "'Temp'" : "'Volts'";
+  std::vector<std::string> sql = {
+      "INSERT INTO EnvCond (ID,Name,Status) VALUES (3,'Winter',0)",
+      "INSERT INTO frame (ID,Name,Uval,Status) VALUES (4,'Alu sill',5.1,0)"};
+  for (int k = 0; k < 4; ++k)
+    sql.push_back("INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3," + std::to_string(k) + ",21,1)");
+  // Product 70 and its states, glasses 71..73, each with its optical data.
+  for (int g = 70; g <= 73; ++g) {
+    const std::string id = std::to_string(g), t = std::to_string(0.75 - 0.125 * (g - 70));
+    sql.push_back("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + id + ",'State " + id +
+                  "',6.0," + t + ",1,0)");
+    sql.push_back("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" + id +
+                  ",'State " + id + "',6.0," + (g == 70 ? std::to_string(kind) : std::string("2")) + ")");
+    sql.push_back("INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) SELECT "
+                  "GlazingID,1,0,0.5," + t + ",0.0625,0.0625 FROM GlazingProperties WHERE NFRC_ID=" + id);
+  }
+  std::vector<int> states;
+  for (int k = 0; k < 3; ++k) {
+    const int state = firstState + k;
+    states.push_back(state);
+    sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
+                  std::to_string(state) + ",q.GlazingID," + std::to_string(kind == 10 ? 15 * k : state) + "," +
+                  type + " FROM GlazingProperties p, GlazingProperties q WHERE p.NFRC_ID=70 AND q.NFRC_ID=" +
+                  std::to_string(71 + k));
+  }
+  if (switching)
+    sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT GlazingID,-1,"
+                  "-1,1.5," + type + " FROM GlazingProperties WHERE NFRC_ID=70");
+  // The system as its calculation leaves it: a row per state, the base layer row naming state
+  // 0's own glass where the product has one, the switching row naming the product.
+  std::vector<int> rows = states;
+  if (firstState == 1) rows.push_back(0);
+  if (switching) rows.push_back(-1);
+  for (int row : rows) {
+    const std::string r = std::to_string(row);
+    const int glass = row > 0 || (row == 0 && firstState == 0) ? 71 + row - firstState : 70;
+    sql.push_back("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status,Tsol) VALUES "
+                  "(40," + r + ",'Chromogenic single',1,3," + (switching ? "6" : "2") + ",0,0.5)");
+    sql.push_back("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag,AbsSol) VALUES (40,1," + r + "," +
+                  std::to_string(glass) + ",0,0.25)");
+    sql.push_back("INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status,UvalWinter) "
+                  "VALUES (50," + r + ",'Chromogenic window',1,102,3,0,1.5)");
+    sql.push_back("INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID,GlassArea) VALUES (50,1," + r + "," +
+                  (row == -1 ? "-1" : "40") + ",1.25)");
+  }
+  for (int k = 1; k <= 4; ++k)
+    sql.push_back("INSERT INTO FrameList (ParentID,[Index],FrameID,Width) VALUES (50," + std::to_string(k) + ",4,70)");
+  sql.push_back("INSERT INTO DividerList (ParentID,[Index],DividerID,NHorizontal,NVertical) VALUES (50,1,77,0,0)");
+  return sql;
+}
+
 // The first rows in which two dumps differ.
 std::string Difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::vector<std::string> gone, added;
@@ -685,55 +740,8 @@ TEST_F(Libraries, AWindowOnAChromogenicSystemTravelsWithEveryStateAndComesBackId
     fenrik::database::CreateBlankDatabase(srcPath, false);
     src.Open(srcPath.string());
     FreshTarget();
-    const std::string type = c.kind == 10 ? "'Temp'" : "'Volts'";
-    std::vector<std::string> sql = {
-        "INSERT INTO EnvCond (ID,Name,Status) VALUES (3,'Winter',0)",
-        "INSERT INTO frame (ID,Name,Uval,Status) VALUES (4,'Alu sill',5.1,0)"};
-    for (int k = 0; k < 4; ++k)
-      sql.push_back("INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3," + std::to_string(k) + ",21,1)");
-    // Product 70 and its states, glasses 71..73, each with its optical data.
-    for (int g = 70; g <= 73; ++g) {
-      const std::string id = std::to_string(g), t = std::to_string(0.75 - 0.125 * (g - 70));
-      sql.push_back("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + id + ",'State " + id +
-                    "',6.0," + t + ",1,0)");
-      sql.push_back("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" + id +
-                    ",'State " + id + "',6.0," + (g == 70 ? std::to_string(c.kind) : std::string("2")) + ")");
-      sql.push_back("INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) SELECT "
-                    "GlazingID,1,0,0.5," + t + ",0.0625,0.0625 FROM GlazingProperties WHERE NFRC_ID=" + id);
-    }
-    std::vector<int> states;
-    for (int k = 0; k < 3; ++k) {
-      const int state = c.firstState + k;
-      states.push_back(state);
-      sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
-                    std::to_string(state) + ",q.GlazingID," + std::to_string(c.kind == 10 ? 15 * k : state) + "," +
-                    type + " FROM GlazingProperties p, GlazingProperties q WHERE p.NFRC_ID=70 AND q.NFRC_ID=" +
-                    std::to_string(71 + k));
-    }
-    if (c.switching)
-      sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT GlazingID,-1,"
-                    "-1,1.5," + type + " FROM GlazingProperties WHERE NFRC_ID=70");
-    // The system as its calculation leaves it: a row per state, the base layer row naming state
-    // 0's own glass where the product has one, the switching row naming the product.
-    std::vector<int> rows = states;
-    if (c.firstState == 1) rows.push_back(0);
-    if (c.switching) rows.push_back(-1);
-    for (int row : rows) {
-      const std::string r = std::to_string(row);
-      const int glass = row > 0 || (row == 0 && c.firstState == 0) ? 71 + row - c.firstState : 70;
-      sql.push_back("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status,Tsol) VALUES "
-                    "(40," + r + ",'Chromogenic single',1,3," + (c.switching ? "6" : "2") + ",0,0.5)");
-      sql.push_back("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag,AbsSol) VALUES (40,1," + r + "," +
-                    std::to_string(glass) + ",0,0.25)");
-      sql.push_back("INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status,UvalWinter) "
-                    "VALUES (50," + r + ",'Chromogenic window',1,102,3,0,1.5)");
-      sql.push_back("INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID,GlassArea) VALUES (50,1," + r + "," +
-                    (row == -1 ? "-1" : "40") + ",1.25)");
-    }
-    for (int k = 1; k <= 4; ++k)
-      sql.push_back("INSERT INTO FrameList (ParentID,[Index],FrameID,Width) VALUES (50," + std::to_string(k) + ",4,70)");
-    sql.push_back("INSERT INTO DividerList (ParentID,[Index],DividerID,NHorizontal,NVertical) VALUES (50,1,77,0,0)");
-    for (const std::string& s : sql) src.Execute(s, fenrik::dao::dbFailOnError);
+    for (const std::string& s : ChromogenicWindowSql(c.kind, c.firstState, c.switching))
+      src.Execute(s, fenrik::dao::dbFailOnError);
 
     ScriptedUserInterface ui;
     ScopedUserInterface installed(ui);
@@ -819,5 +827,58 @@ TEST_F(Libraries, ARecordThatCannotBeCopiedIsNamedWithWhatStoppedIt) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said.front().text, c.said);
     EXPECT_EQ(Counts(dst), before);
+  }
+}
+
+// A calculated window on a chromogenic system imported into a library whose plain glass holds a
+// state glass's ID: asked about once and the state glass renumbered, in the product's state row
+// and in the system's layer row of that state, for either kind and numbering, with a switching
+// row (which keeps naming no glass) or without; the target's own glass stays as it was.
+TEST_F(Libraries, AStateGlassWhoseIdIsTakenIsAskedAboutAndRenumberedWhateverTheProduct) {
+  struct Case {
+    int kind, firstState;
+    bool switching;
+  };
+  for (const Case c : {Case{9, 0, true}, Case{10, 1, true}, Case{9, 1, false}}) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", states from " + std::to_string(c.firstState) +
+                 (c.switching ? ", switching row" : ""));
+    src.Close();
+    fs::remove(srcPath);
+    fenrik::database::CreateBlankDatabase(srcPath, false);
+    src.Open(srcPath.string());
+    for (const std::string& s : ChromogenicWindowSql(c.kind, c.firstState, c.switching))
+      src.Execute(s, fenrik::dao::dbFailOnError);
+    FreshTarget();
+    dst.Execute("INSERT INTO Glass (ID,Name,Status) VALUES (72,'Theirs',0)", fenrik::dao::dbFailOnError);
+    ScriptedUserInterface ui;
+    ScopedUserInterface installed(ui);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& text) {
+      asked.push_back(text);
+      return 0;
+    };
+    q.askNewID = [&](int, const std::string&, std::int32_t) { return 500; };
+    auto copier = Copier(false, q);
+    copier.m_intoOpenLibrary = true;
+    ASSERT_EQ(copier.CopyRecords(kLibWindow, {50}), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Glass Record 72 already exists"), std::string::npos) << asked[0];
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = 72"), "Theirs");
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = 500"), "State 72");
+    const std::string state = std::to_string(c.firstState + 1);  // the state glass 72 is
+    EXPECT_EQ(Text(dst, "SELECT g.NFRC_ID FROM Chromogenics c, GlazingProperties g, GlazingProperties p WHERE "
+                        "c.[Index] = " + state + " AND g.GlazingID = c.GlzID AND p.GlazingID = c.ParentID AND p.NFRC_ID = 70"),
+              "500");
+    EXPECT_EQ(Text(dst, "SELECT ID FROM GlassList WHERE ParentID = 40 AND ChromicsIndex = " + state), "500");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ID = 72"), "0");
+    if (c.switching) {
+      EXPECT_EQ(Text(dst, "SELECT c.GlzID FROM Chromogenics c, GlazingProperties p WHERE c.[Index] = -1 AND "
+                          "p.GlazingID = c.ParentID AND p.NFRC_ID = 70"),
+                "-1");
+      EXPECT_EQ(Text(dst, "SELECT GlzSysID FROM GlzSysList WHERE ParentID = 50 AND ChromicsIndex = -1"), "-1");
+    }
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM Window WHERE ID = 50"), std::to_string(3 + c.firstState + c.switching));
+    EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
   }
 }
