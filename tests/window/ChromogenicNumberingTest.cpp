@@ -298,3 +298,33 @@ TEST_F(ChromogenicNumberingTest, TwoLiteThermochromicWindowsCalculateTheirSwitch
     EXPECT_LT(u, 6.0);
   }
 }
+
+// A two-lite window whose second lite is chromogenic and whose first lite is a plain double:
+// in the switching state (-1), electrochromic or thermochromic, the plain lite is read in its
+// only state, 0, as in every measured state; the window calculates, and the plain lite's row of
+// the switching state holds the digits of its rows of the measured states.
+TEST_F(ChromogenicNumberingTest, APlainLiteBesideAChromogenicLiteIsReadInItsOnlyStateInTheSwitchingState) {
+  constexpr int kPlainDouble = 150, kTwoLites = 100;
+  lib.db.BeginTrans();
+  AddWindowGlazing(kPlainDouble, {kFlatClear3, kFlatClear3}, -1);
+  lib.db.CommitTrans();
+  ASSERT_EQ(Batch("-calcGlz", kPlainDouble).exitCode, 0);
+  for (int system : {kEccDouble, kTc2Double}) {
+    SCOPED_TRACE(system);
+    const int window = 700 + system;
+    lib.db.BeginTrans();
+    rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{kPlainDouble}, {system}}, 0,
+                            [](int s) { return kFrame + s % 4; });
+    lib.db.CommitTrans();
+    ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+    const auto done = Batch("-calcWin", window, {"-ChromogenicStateIndex", "4"});
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(window) + " AND Index = 1", "ChromicsIndex");
+    ASSERT_TRUE(lites.count(-1)) << "no switching row";
+    for (const auto& [state, text] : lites)
+      if (state > 0) EXPECT_EQ(lites.at(-1), text) << "state " << state;
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM Window WHERE ChromicsIndex = -1 AND ID = " +
+                                  std::to_string(window))) & 0x10,
+              0);
+  }
+}

@@ -943,9 +943,15 @@ std::string CheckRenumberedStates(const GenLibrary& lib, const fs::path& folder)
 const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
 int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
 
+// Whether a library of the version holds chromogenic products: their Chromogenics rows, the
+// glazing types that mark them and the state rows of systems and windows came with version 34.
+bool HoldsChromogenicProducts(int version) { return version >= 34; }
+
 // The records of a drawn library an old library holds: glass by integrated values, pure gases
-// and mixtures in glazing systems, and windows on them. Spectral and electrochromic glass and
-// shading layers become one of the integrated glasses, vacuum gaps air of at least 3 mm.
+// and mixtures in glazing systems, and windows on them; from version 34 on the chromogenic
+// products too (electrochromic and thermochromic, with their switching rows). Spectral glass,
+// chromogenic glass before version 34 and shading layers become one of the integrated glasses,
+// vacuum gaps air of at least 3 mm.
 GenLibrary OldVersionRecords(const GenLibrary& given) {
   GenLibrary lib;
   lib.glasses = given.glasses;
@@ -953,11 +959,13 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
   lib.windows = given.windows;
   lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
+  if (HoldsChromogenicProducts(OldVersionOf(lib))) lib.chromogenics = given.chromogenics;
   std::vector<int> integrated = {111, 112, 121};
   for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
   for (GenSystem& s : lib.systems) {
     for (GenLayer& l : s.layers) {
-      const bool kept = !l.shade && std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end();
+      const bool kept = !l.shade && (std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end() ||
+                                     lib.Chromogenic(l.glassId));
       if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
     }
     for (GenGap& g : s.gaps)
@@ -1009,10 +1017,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   const CalcOutcome current = CalcLibrary(lib, folder / "current", {}, "");
   // Both sides without results would agree on nothing worth comparing.
   if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
+  // A chromogenic record numbered from 1 stores its results in its state rows, its base row may
+  // hold none.
+  const auto hasResults = [](const auto& r) {
+    if (!r.values.empty() && !std::isnan(r.values[0])) return true;
+    for (const auto& [state, s] : r.states)
+      if (!s.values.empty() && !std::isnan(s.values[0])) return true;
+    return false;
+  };
   for (const auto& [id, r] : current.systems)
-    if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(r)) return "system " + std::to_string(id) + " stored no U-value";
   for (const auto& [id, w] : current.windows)
-    if (w.values.empty() || std::isnan(w.values[0])) return "window " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(w)) return "window " + std::to_string(id) + " stored no U-value";
 
   // The same records in the old version's layout: the old library with the drawn glasses and
   // systems, the example's integrated glasses and its two condition records copied into it. Before
@@ -1042,6 +1058,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   }
   CopyRowsInto(source, "EnvCond", old.db, "EnvCond", "ID IN (1, 2)");
   CopyRowsInto(source, "Conditions", old.db, "Conditions", "ParentID IN (1, 2)");
+  // A chromogenic product: its glass, its states' glasses, their optical data and its Chromogenics rows.
+  std::string glazings;
+  for (const GenChromogenic& c : lib.chromogenics)
+    for (int k = 0; k <= static_cast<int>(c.states.size()); ++k) {
+      glasses += ", " + std::to_string(c.productId + k);
+      glazings += (glazings.empty() ? "" : ", ") + std::to_string(c.glazingId + k);
+    }
+  if (!glazings.empty()) {
+    CopyRowsInto(source, "GlazingProperties", old.db, "GlazingProperties", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "SpectralData", old.db, "SpectralData", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "Chromogenics", old.db, "Chromogenics", "ParentID IN (" + glazings + ")");
+  }
   CopyRowsInto(source, "Glass", old.db, "Glass", "ID IN (" + glasses + ")");
   CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
   CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
@@ -1187,7 +1215,7 @@ TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
 }
 
 TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
-  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
@@ -1195,7 +1223,7 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
 }
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
-  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
@@ -1232,6 +1260,10 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
   EXPECT_EQ(CheckMatrixPath(thick, folder.path / "thick"), "");
 }
 
+namespace {
+std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
+}  // namespace
+
 // Cases the properties found, kept with the name of the property that failed on them.
 TEST(LibraryProperties, KeptCasesHold) {
   const std::map<std::string, Check> checks = {
@@ -1240,7 +1272,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
-      {"renumbered-states", CheckRenumberedStates}};
+      {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
@@ -1315,5 +1347,5 @@ std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const
 }  // namespace
 
 TEST(LibraryProperties, ExportAndImportBackIntoTheSourceFindsEveryRecordIdentical) {
-  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2, true);
 }
