@@ -662,14 +662,61 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
   return inputs;
 }
 
+// The output's chromogenic state named beyond an electrochromic product's last state, on a copy of
+// a calculated library: -calcGlz and -calcWin refuse each system and window on the product by
+// name, the same way, and leave the library as it was but for the out-of-date bits.
+std::string StateBeyondTheLastFault(const GenLibrary& lib, const fs::path& calculated, const fs::path& folder) {
+  const GenChromogenic* c = lib.chromogenics.empty() ? nullptr : &lib.chromogenics.front();
+  if (!c || c->kind != 9 || c->states.empty()) return "";
+  std::set<int> systems, windows;
+  for (const GenSystem& s : lib.systems)
+    for (const GenLayer& l : s.layers)
+      if (!l.shade && l.glassId == c->productId) systems.insert(s.id);
+  for (const GenWindow& w : lib.windows)
+    if (systems.count(w.systemId) || systems.count(w.secondSystemId)) windows.insert(w.id);
+  if (systems.empty()) return "";
+  const int last = c->firstState + static_cast<int>(c->states.size()) - 1;
+  fs::create_directories(folder);
+  WriteSettings(folder, "");
+  const fs::path db = folder / "lib.mdb";
+  fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
+  for (const GenShade& sh : lib.shades)
+    if (fs::exists(calculated.parent_path() / sh.FileName()))
+      fs::copy_file(calculated.parent_path() / sh.FileName(), folder / sh.FileName(), fs::copy_options::overwrite_existing);
+  const std::vector<std::string> before = LibraryDump(db);
+  std::vector<std::string> args = {"-log", "beyond.log", "-db", db.string(), "-ChromogenicStateIndex",
+                                   std::to_string(last + 1)};
+  for (int id : systems) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcGlz"});
+  for (int id : windows) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcWin"});
+  args.push_back("-exit");
+  const int rc = RunF7InFolder(folder, args);
+  const std::string errors = TextWithoutBanner(folder / "stderr.txt");
+  const std::string why = ": the chromogenic state " + std::to_string(last + 1) +
+                          " that the output names is beyond its last state (" + std::to_string(last) + ")";
+  std::string faults;
+  if (rc != 2) faults += "a state beyond the last: exit " + std::to_string(rc) + "\n";
+  for (int id : systems)
+    if (errors.find("Glazing system " + std::to_string(id) + " (Generated system " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: glazing system " + std::to_string(id) + " is not refused by name\n";
+  for (int id : windows)
+    if (errors.find("Window " + std::to_string(id) + " (Generated window " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: window " + std::to_string(id) + " is not refused by name\n";
+  const std::vector<std::string> after = LibraryDump(db);
+  if (after != before) faults += "a state beyond the last changed the library:\n" + DumpDifference(before, after);
+  return faults.empty() ? "" : faults + errors;
+}
+
 // A library calculated once, then one input put outside its range: the next calculation refuses
 // it by its table and column, and the library stays as it was but for the out-of-date bits and
-// the stamps.
+// the stamps. So does a run that names a chromogenic state beyond the last for the output.
 std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
   const std::vector<BadInput> inputs = BadInputsOf(lib);
   if (inputs.empty()) return "";
   const CalcOutcome first = CalcLibrary(lib, folder, {}, "");
   if (first.exitCode > 1) return "";
+  std::string faults = StateBeyondTheLastFault(lib, first.db, folder / "beyond");
   const BadInput& bad = inputs[lib.orderSeed % inputs.size()];
   ApplySql(first.db, {"UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value + " WHERE " + bad.where});
   const std::vector<std::string> before = LibraryDump(first.db);
@@ -685,7 +732,6 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   const int rc = RunF7InFolder(folder, args);
   const std::string errors = TextWithoutBanner(folder / "stderr.txt");
   const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
-  std::string faults;
   if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
   if (errors.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
     faults += what + ": the refusal does not name the column:\n" + errors + "\n";
