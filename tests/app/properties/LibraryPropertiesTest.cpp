@@ -1311,8 +1311,8 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
 // states at one switching value that leave the switching state no interpolation, a thermochromic
 // iteration that does not converge) is refused whole on every path: the batch -calcGlz and
 // -calcWin, the lists' Calc on one thread and on many. Each leaves the library as written but for
-// the out-of-date bits, says the system failed (the batch ends with exit code 2, the list counts it
-// failed and names it), and writes nothing into the product's switching row.
+// the out-of-date bits, says the system failed, naming it (the batch ends with exit code 2, the
+// list counts it failed), and writes nothing into the product's switching row.
 TEST(LibraryProperties, AChromogenicSystemFailingInOneStateIsRefusedWholeOnEveryPath) {
   struct Case {
     const char* what;
@@ -1368,6 +1368,8 @@ TEST(LibraryProperties, AChromogenicSystemFailingInOneStateIsRefusedWholeOnEvery
                                             "-calcGlz", "-idStart", "6700", "-idStop", "6700", "-calcWin", "-exit"});
         said = TextWithoutBanner(here / "stderr.txt");
         EXPECT_EQ(rc, 2) << said;
+        EXPECT_NE(said.find("Glazing system 6100 "), std::string::npos) << said;
+        EXPECT_NE(said.find("Window 6700 "), std::string::npos) << said;
       } else {
         const int threads = thePreferences.CalcThreads;
         thePreferences.CalcThreads = path[6] == 'o' ? 1 : 8;
