@@ -611,16 +611,26 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   AddGap(kThermochromicSystem, 0, kAir, 12.7f);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
   EXPECT_EQ(Calc(kOne), 0);
-  const float temperature = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1");
+  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
+  const float temperature = (r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f;
   // Between the summer air temperatures inside (24) and outside (32), warmed by the sun.
   EXPECT_GT(temperature, 24.0f);
   EXPECT_LT(temperature, 80.0f);
-  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
-  EXPECT_NEAR((r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f, temperature, 0.011f);
+  // The temperatures tried are the calculation's own: the product's switching row keeps its value.
+  EXPECT_EQ(Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1"), 15.0f);
   EXPECT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
   EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0"),
             lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = -1"));
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
+  // The window calculated once at the temperature converged on, given as the product's
+  // switching value, stores the iterated results.
+  const float shgc = WindowValue(kOne, "SHGC"), u = WindowValue(kOne, "UvalSummer");
+  lib.Run("UPDATE Chromogenics SET PropertyValue = " + std::to_string(temperature) +
+          " WHERE ParentID = 120 AND [Index] = -1");
+  lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = 32");
+  EXPECT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(WindowValue(kOne, "SHGC"), shgc, 2e-4);
+  EXPECT_NEAR(WindowValue(kOne, "UvalSummer"), u, 1e-3);
 }
 
 // A thermochromic window whose computed state cannot be calculated (its iteration may not run)

@@ -33,7 +33,9 @@
 #include "SqliteDump.h"
 #include "StoredRows.h"
 #include "app/SubsystemServices.h"
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
@@ -629,14 +631,61 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
   return inputs;
 }
 
+// The output's chromogenic state named beyond an electrochromic product's last state, on a copy of
+// a calculated library: -calcGlz and -calcWin refuse each system and window on the product by
+// name, the same way, and leave the library as it was but for the out-of-date bits.
+std::string StateBeyondTheLastFault(const GenLibrary& lib, const fs::path& calculated, const fs::path& folder) {
+  const GenChromogenic* c = lib.chromogenics.empty() ? nullptr : &lib.chromogenics.front();
+  if (!c || c->kind != 9 || c->states.empty()) return "";
+  std::set<int> systems, windows;
+  for (const GenSystem& s : lib.systems)
+    for (const GenLayer& l : s.layers)
+      if (!l.shade && l.glassId == c->productId) systems.insert(s.id);
+  for (const GenWindow& w : lib.windows)
+    if (systems.count(w.systemId) || systems.count(w.secondSystemId)) windows.insert(w.id);
+  if (systems.empty()) return "";
+  const int last = c->firstState + static_cast<int>(c->states.size()) - 1;
+  fs::create_directories(folder);
+  WriteSettings(folder, "");
+  const fs::path db = folder / "lib.mdb";
+  fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
+  for (const GenShade& sh : lib.shades)
+    if (fs::exists(calculated.parent_path() / sh.FileName()))
+      fs::copy_file(calculated.parent_path() / sh.FileName(), folder / sh.FileName(), fs::copy_options::overwrite_existing);
+  const std::vector<std::string> before = LibraryDump(db);
+  std::vector<std::string> args = {"-log", "beyond.log", "-db", db.string(), "-ChromogenicStateIndex",
+                                   std::to_string(last + 1)};
+  for (int id : systems) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcGlz"});
+  for (int id : windows) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcWin"});
+  args.push_back("-exit");
+  const int rc = RunF7InFolder(folder, args);
+  const std::string errors = TextWithoutBanner(folder / "stderr.txt");
+  const std::string why = ": the chromogenic state " + std::to_string(last + 1) +
+                          " that the output names is beyond its last state (" + std::to_string(last) + ")";
+  std::string faults;
+  if (rc != 2) faults += "a state beyond the last: exit " + std::to_string(rc) + "\n";
+  for (int id : systems)
+    if (errors.find("Glazing system " + std::to_string(id) + " (Generated system " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: glazing system " + std::to_string(id) + " is not refused by name\n";
+  for (int id : windows)
+    if (errors.find("Window " + std::to_string(id) + " (Generated window " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: window " + std::to_string(id) + " is not refused by name\n";
+  const std::vector<std::string> after = LibraryDump(db);
+  if (after != before) faults += "a state beyond the last changed the library:\n" + DumpDifference(before, after);
+  return faults.empty() ? "" : faults + errors;
+}
+
 // A library calculated once, then one input put outside its range: the next calculation refuses
 // it by its table and column, and the library stays as it was but for the out-of-date bits and
-// the stamps.
+// the stamps. So does a run that names a chromogenic state beyond the last for the output.
 std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
   const std::vector<BadInput> inputs = BadInputsOf(lib);
   if (inputs.empty()) return "";
   const CalcOutcome first = CalcLibrary(lib, folder, {}, "");
   if (first.exitCode > 1) return "";
+  std::string faults = StateBeyondTheLastFault(lib, first.db, folder / "beyond");
   const BadInput& bad = inputs[lib.orderSeed % inputs.size()];
   ApplySql(first.db, {"UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value + " WHERE " + bad.where});
   const std::vector<std::string> before = LibraryDump(first.db);
@@ -652,7 +701,6 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   const int rc = RunF7InFolder(folder, args);
   const std::string errors = TextWithoutBanner(folder / "stderr.txt");
   const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
-  std::string faults;
   if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
   if (errors.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
     faults += what + ": the refusal does not name the column:\n" + errors + "\n";
@@ -1179,7 +1227,7 @@ TEST(LibraryProperties, StoredResultsKeepThePhysics) {
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
@@ -1191,7 +1239,7 @@ TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
 }
 
 TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2);
+  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
@@ -1207,11 +1255,11 @@ TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
 }
 
 TEST(LibraryProperties, InputOutsideItsRangeIsRefusedByNameAndChangesNothing) {
-  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
-  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
@@ -1227,7 +1275,7 @@ TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) 
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
-  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3, 0, true);
 }
 
 // A glass given by integrated values whose solar and visible values leave the solar share outside
@@ -1263,6 +1311,93 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
 namespace {
 std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
 }  // namespace
+
+// A chromogenic system whose calculation fails in one state (a state without its glass, two
+// states at one switching value that leave the switching state no interpolation, a thermochromic
+// iteration that does not converge) is refused whole on every path: the batch -calcGlz and
+// -calcWin, the lists' Calc on one thread and on many. Each leaves the library as written but for
+// the out-of-date bits, says the system failed, naming it (the batch ends with exit code 2, the
+// list counts it failed), and writes nothing into the product's switching row.
+TEST(LibraryProperties, AChromogenicSystemFailingInOneStateIsRefusedWholeOnEveryPath) {
+  struct Case {
+    const char* what;
+    int kind, firstState;
+    double switchAt;
+    std::string breakIt;   // SQL on the written library, {G} the glazing product, {S} a state's glass
+    std::string settings;  // of the program and of the list's Calc
+  };
+  const Case cases[] = {
+      {"electrochromic, a state's glass missing, from 0", 9, 0, 2.5, "DELETE FROM Glass WHERE ID = {S}", ""},
+      {"electrochromic, two states at one value, from 1", 9, 1, 2.5,
+       "UPDATE Chromogenics SET PropertyValue = 3 WHERE ParentID = {G} AND [Index] = 1", ""},
+      {"thermochromic, no convergence, from 1", 10, 1, -1, "", "ThermochromicConvergenceMaxIterations=1\r\n"},
+      {"thermochromic, no convergence, from 0, a switching row", 10, 0, 1.25, "UPDATE GlzSys SET ModelOptions = 2",
+       "ThermochromicConvergenceMaxIterations=1\r\n"},
+  };
+  TempFolder folder("fenrik-failed-state-");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GenLibrary lib;
+    GenChromogenic product;
+    product.productId = 6020;
+    product.glazingId = 6520;
+    product.firstState = c.firstState;
+    product.kind = c.kind;
+    product.switchAt = c.switchAt;
+    product.states = {{0.7, 0.05}, {0.6, 0.06}, {0.45, 0.07}, {0.3, 0.08}, {0.2, 0.09}};
+    lib.chromogenics.push_back(product);
+    lib.systems.push_back({6100, 1, 90, {{6020, false}, {102, false}}, {{1, 12}}});
+    GenWindow window;
+    window.id = 6700;
+    window.systemId = 6100;
+    window.sections = {{1, 80}, {2, 70}, {3, 60}, {4, 50}};
+    lib.windows.push_back(window);
+    std::string breakIt = c.breakIt;
+    for (const auto& [key, value] : {std::pair<std::string, int>{"{G}", product.glazingId},
+                                     std::pair<std::string, int>{"{S}", product.StateGlass(product.firstState + 2)}})
+      for (size_t at; (at = breakIt.find(key)) != std::string::npos;) breakIt.replace(at, key.size(), std::to_string(value));
+    const std::string& settings = c.settings;
+    for (const char* path : {"batch", "list, one thread", "list, many threads"}) {
+      SCOPED_TRACE(path);
+      const fs::path here = folder.path / std::to_string(++n);
+      const fs::path db = WriteLibrary(lib, here, {}, settings);
+      if (!breakIt.empty()) ApplySql(db, {breakIt});
+      const std::vector<std::string> before = LibraryDump(db);
+      const std::string states = "SELECT [Index], GlzID, PropertyValue, PropertyType FROM Chromogenics WHERE ParentID = " +
+                                 std::to_string(product.glazingId) + " ORDER BY [Index]";
+      const auto productRows = QueryRows(db, states);
+      std::string said;
+      if (path[0] == 'b') {
+        const int rc = RunF7InFolder(here, {"-log", "run.log", "-db", db.string(), "-idStart", "6100", "-idStop", "6100",
+                                            "-calcGlz", "-idStart", "6700", "-idStop", "6700", "-calcWin", "-exit"});
+        said = TextWithoutBanner(here / "stderr.txt");
+        EXPECT_EQ(rc, 2) << said;
+        EXPECT_NE(said.find("Glazing system 6100 "), std::string::npos) << said;
+        EXPECT_NE(said.find("Window 6700 "), std::string::npos) << said;
+      } else {
+        const int threads = thePreferences.CalcThreads;
+        thePreferences.CalcThreads = path[6] == 'o' ? 1 : 8;
+        IniFile& ini = RunningProgram().m_IniFile;
+        if (!c.settings.empty()) ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "1");
+        const auto [systems, systemMessages] = ListCalc(db, kLibGlzSys, {6100});
+        const auto [windows, windowMessages] = ListCalc(db, kLibWindow, {6700});
+        ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "100");
+        thePreferences.CalcThreads = threads;
+        said = systemMessages + windowMessages;
+        EXPECT_EQ(systems.failed, 1) << said;
+        EXPECT_EQ(windows.failed, 1) << said;
+        EXPECT_NE(librecords::CalcFailure(kLibGlzSys, 6100), "");
+        EXPECT_NE(said.find("Error in " + LibraryName(kLibGlzSys) + " 6100: "), std::string::npos) << said;
+        EXPECT_NE(said.find("Error in " + LibraryName(kLibWindow) + " 6700: "), std::string::npos) << said;
+      }
+      const std::vector<std::string> after = LibraryDump(db);
+      EXPECT_EQ(after, before) << DumpDifference(before, after);
+      EXPECT_TRUE(SameDigits(QueryRows(db, states), productRows)) << "the product's states changed";
+      EXPECT_NE(static_cast<int>(QueryRows(db, "SELECT Status FROM GlzSys WHERE ID = 6100 AND ChromicsIndex = 0")[0][0]) & 0x10, 0);
+    }
+  }
+}
 
 // Cases the properties found, kept with the name of the property that failed on them.
 TEST(LibraryProperties, KeptCasesHold) {

@@ -150,3 +150,38 @@ TEST_F(ChromogenicEditorTest, EditorCalcStoresEveryStateAsTheBatchDoes) {
   }
   batch.Close();
 }
+
+// A thermochromic system calculated by the iteration on its layer temperature, its product without
+// a switching row: the editor shows its switching state at the temperature the iteration converged
+// on (the layer's mean temperature the state's layer row stores), and viewing it writes nothing;
+// the product has no switching row after the calculation either.
+TEST_F(ChromogenicEditorTest, ThermochromicSwitchingStateShowsTheTemperatureItConvergedOn) {
+  constexpr int kTc = 80, kTcDouble = 180;
+  lib.db.BeginTrans();
+  AddFlatGlass(kTc, "Thermochromic", 6.0f, 0.7f, 0.1f, 0.84f, 45);
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = " + std::to_string(kTc));
+  for (int k = 0; k < 5; ++k) AddChromogenicRow(100 + kTc, 1 + k, 100 + kStates + k, 15.0f * k);
+  AddSystem(kTcDouble, "TC double", 2, 2);
+  AddLayer(kTcDouble, 0, kTc, false);
+  AddLayer(kTcDouble, 1, kFlatClear3, false);
+  AddGap(kTcDouble, 0, kAir, 12.7f);
+  lib.db.CommitTrans();
+  ASSERT_EQ(CalcGlz(File(), kTcDouble), 0);
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM Chromogenics WHERE ParentID = " + std::to_string(100 + kTc) + " AND Index = -1"),
+            "0");
+  const std::string layer = " FROM GlassList WHERE ParentID = " + std::to_string(kTcDouble) +
+                            " AND Index = 1 AND ChromicsIndex = -1";
+  const double converged = (std::stod(Text("SELECT T1SHGC" + layer)) + std::stod(Text("SELECT T2SHGC" + layer))) / 2 - 273.15;
+  EXPECT_GT(converged, 24.0);
+  const auto before = Dump(File());
+  CGlzSysEdit& edit = Show(kTcDouble);
+  edit.SelectResultPage(kPageDynamic);
+  ASSERT_EQ(edit.CurrentPage(), kPageDynamic);
+  const GridTable& table = edit.ResultsGrid()->Table();
+  ASSERT_EQ(table.rows, 6);
+  EXPECT_NEAR(std::stod(table.At(0, 5).text), converged, 2e-3) << table.At(0, 5).text;
+  Screenshot(&edit, "thermochromic_dynamic");
+  edit.OnList();
+  view.reset();
+  EXPECT_EQ(Dump(File()), before);
+}
