@@ -172,7 +172,11 @@ void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<s
 
 long CF5Set::GetGlzSysID(int lite) {
   CGlzSysListRS list(m_pDatabase);
-  return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
+  if (!list.SelectEntry(m_ID, lite, m_ChromicsIndex)) return 0;
+  // The computed state's row of a chromogenic lite names no system (-1): the lite's system is
+  // its base row's, in the computed state's own row.
+  if (list.m_GlzSysID < 0) return BaseLiteSystem(lite).value_or(0);
+  return list.m_GlzSysID;
 }
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
@@ -190,8 +194,9 @@ std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
 }
 
 std::int32_t CF5Set::LiteSystemState(int lite) {
-  // In the computed state (-1) every lite takes that state, as before.
-  if (m_ChromicsIndex <= 0) return m_ChromicsIndex;
+  // The base row's lites take their base rows. In every other state, measured or computed (-1),
+  // a lite on a plain system beside a chromogenic lite has only its base row to take.
+  if (m_ChromicsIndex == 0) return 0;
   const auto chromogenic = [this](int j) -> std::optional<bool> {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
     if (!system) return std::nullopt;

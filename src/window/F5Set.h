@@ -123,8 +123,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // the table GlzSysList is unchanged inside a transaction.
   std::optional<std::int32_t> BaseLiteSystem(int lite);
   // The state row of the lite's glazing system that this window row is calculated with: in a
-  // measured state of a window with a chromogenic lite, a lite on a plain system takes its only
-  // row (0); every other lite takes the row of the window row's own state.
+  // measured or the computed (-1) state of a window with a chromogenic lite, a lite on a plain
+  // system takes its only row (0); every other lite takes the row of the window row's own state.
   std::int32_t LiteSystemState(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
   int GetNumDividers(int lite, bool vertical);
