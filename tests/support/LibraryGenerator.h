@@ -115,6 +115,11 @@ struct GenSystem {
   std::vector<GenLayer> layers;
   std::vector<GenGap> gaps;  // layers.size() - 1
 };
+// A bar record of its own width, a copy of one of the example's bars (1 or 2) otherwise.
+struct GenDivider {
+  int id = 0, like = 1;
+  double width = 25;
+};
 struct GenFrameSection {
   int frameId = 4;  // the example library's generic frames 1-4
   double width = 80;
@@ -150,6 +155,7 @@ struct GenLibrary {
   std::vector<GenShade> shades;
   std::vector<GenSystem> systems;
   std::vector<GenWindow> windows;
+  std::vector<GenDivider> dividers;  // bar records of their own widths
   unsigned orderSeed = 0;  // how child rows are ordered when written with shuffled rows
   // Whether the systems are calculated (-calcGlz) before the windows on them (-calcWin); when
   // not, the windows are calculated first, on systems never calculated.
@@ -290,26 +296,39 @@ inline rc::Gen<GenShade> GenCellularShade(int id) {
 // Drawn after the rest of a library, so that the records drawn before stay as they were: a
 // window of two lites stacked (type 101) as often as side by side, on one of two windows of two
 // lites each lite its own grid of bars (or none, each as its own glazing allows: bars need two
-// layers or more), and in one library of three with windows the windows calculated before the
-// systems they are on.
-inline void DrawWindowKinds(GenLibrary& lib) {
+// layers or more), in one library of three a bar record of its own width for them, and in one
+// library of three with windows the windows calculated before the systems they are on.
+inline void DrawWindowKinds(GenLibrary& lib, int base) {
+  std::vector<int> bars = {1, 2};
+  if (!lib.windows.empty() && *rc::gen::inRange(0, 3) == 0) {
+    lib.dividers.push_back({base + 800, *rc::gen::element(1, 2), *rc::gen::element(12.0, 19.0, 38.0)});
+    bars.push_back(base + 800);
+  }
   const auto layersOf = [&](int id) {
     for (const GenSystem& g : lib.systems)
       if (g.id == id) return g.layers.size();
     return size_t{0};
   };
   for (GenWindow& w : lib.windows) {
-    if (w.type == 100 && *rc::gen::arbitrary<bool>()) w.type = 101;
+    // Two stacked lites share the height: at least 800 mm, so that each has room for its bars.
+    if (w.type == 100 && *rc::gen::arbitrary<bool>()) {
+      w.type = 101;
+      if (w.height < 800) w.height = *rc::gen::element(800.0, 1500.0, 3000.0);
+    }
     if (w.Lites() != 2 || !*rc::gen::arbitrary<bool>()) continue;
-    const auto grid = [&](int system, int& id, int& nh, int& nv) {
+    // The row's width is its bar's.
+    const auto grid = [&](int system, int& id, int& nh, int& nv, double& width) {
       id = nh = nv = 0;
+      width = 25;
       if (layersOf(system) < 2 || *rc::gen::inRange(0, 3) == 0) return;
-      id = *rc::gen::element(1, 2);
-      nh = *rc::gen::inRange(0, 4);
-      nv = *rc::gen::inRange(0, 4);
+      id = *rc::gen::elementOf(bars);
+      nh = *rc::gen::inRange(0, 3);
+      nv = *rc::gen::inRange(0, 3);
+      for (const GenDivider& d : lib.dividers)
+        if (d.id == id) width = d.width;
     };
-    grid(w.systemId, w.dividerId, w.nHorizontal, w.nVertical);
-    grid(w.secondSystemId, w.dividerId2, w.nHorizontal2, w.nVertical2);
+    grid(w.systemId, w.dividerId, w.nHorizontal, w.nVertical, w.dividerWidth);
+    grid(w.secondSystemId, w.dividerId2, w.nHorizontal2, w.nVertical2, w.dividerWidth2);
   }
   if (!lib.windows.empty()) lib.systemsCalculatedFirst = *rc::gen::inRange(0, 3) != 0;
 }
@@ -514,7 +533,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
         sys.layers[static_cast<size_t>(at)] = {cell.id, false, true};
       }
     }
-    DrawWindowKinds(lib);
+    DrawWindowKinds(lib, base);
     return lib;
   });
 }
@@ -543,6 +562,18 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
       if (v.gapId == id) return id + opt.idShift;
     return id;
   };
+  const auto shiftedDivider = [&](int id) {
+    for (const GenDivider& d : lib.dividers)
+      if (d.id == id) return id + opt.idShift;
+    return id;
+  };
+  for (const GenDivider& d : lib.dividers)
+    sql.push_back("INSERT INTO divider (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength,"
+                  " Ucenter, Igthick, Abs, Info, Filename, Comment, Certification, TemperatureProfile, Color, Source, Type)"
+                  " SELECT " + std::to_string(d.id + opt.idShift) + ", Status, Timestamp, 'Generated bar " +
+                  std::to_string(d.id) + "', Uval, U_edge, EdgeCorrelation, " + num(d.width) + ", " + num(d.width) +
+                  ", Ucenter, Igthick, Abs, Info, Filename, 'generated', Certification, TemperatureProfile, Color, Source,"
+                  " Type FROM divider WHERE ID = " + std::to_string(d.like));
   const auto isShade = [&](int id) {
     for (const GenShade& sh : lib.shades)
       if (sh.id == id) return true;
@@ -744,7 +775,7 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
     for (size_t k : order(lites))
       sql.push_back("INSERT INTO DividerList (ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp,"
                     " [Index], Area, EdgeArea, Uvalue, EdgeUvalue) VALUES (" +
-                    std::to_string(id) + ", " + std::to_string(w.DividerOf(static_cast<int>(k))) + ", " +
+                    std::to_string(id) + ", " + std::to_string(shiftedDivider(w.DividerOf(static_cast<int>(k)))) + ", " +
                     num(w.DividerWidthOf(static_cast<int>(k))) + ", " + std::to_string(w.HorizontalOf(static_cast<int>(k))) +
                     ", " + std::to_string(w.VerticalOf(static_cast<int>(k))) + ", " +
                     (w.DividerOf(static_cast<int>(k)) ? "400" : "0") + ", " + std::to_string(k + 1) + ", 0, 0, 0, 0)");
@@ -797,7 +828,8 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // replayed: "glass id thickness tsol rsol1 rsol2 tvis rvis1 rvis2 emis1 emis2 conductivity",
 // "mixture id gas fraction ...", "system id env tilt layers glass flip ... gaps gas thickness ...",
 // "window id type system second-system width height tilt sections frame width ... divider id width nh nv
-// [bars2 id width nh nv]" (the second lite's own grid), "calculated-first 0" (windows before systems),
+// [bars2 id width nh nv]" (the second lite's own grid), "divider id like width" (a bar record of its own
+// width), "calculated-first 0" (windows before systems),
 // "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at",
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
 // "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
@@ -853,6 +885,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
       os << " bars2 " << w.dividerId2 << ' ' << w.dividerWidth2 << ' ' << w.nHorizontal2 << ' ' << w.nVertical2;
     os << '\n';
   }
+  for (const GenDivider& d : lib.dividers) os << "divider " << d.id << ' ' << d.like << ' ' << d.width << '\n';
   os << "order " << lib.orderSeed << '\n';
   if (!lib.systemsCalculatedFirst) os << "calculated-first 0\n";
   return os.str();
@@ -950,6 +983,10 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       lib.shades.push_back(sh);
     } else if (kind == "order") {
       ls >> lib.orderSeed;
+    } else if (kind == "divider") {
+      GenDivider d;
+      ls >> d.id >> d.like >> d.width;
+      lib.dividers.push_back(d);
     } else if (kind == "calculated-first") {
       int first = 1;
       ls >> first;

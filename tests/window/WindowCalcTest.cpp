@@ -623,17 +623,32 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system has
-// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
-// window rows are left out of date.
+// A thermochromic window whose computed state cannot be calculated (its other lite's system is
+// missing) is not reported as calculated: Calc fails, the run says why, and both window rows are
+// left out of date. With a plain system there, that lite is calculated on its only row in the
+// computed state, beside the thermochromic lite with bars of its own.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 999 WHERE ParentID = 2 AND [Index] = 2");
   EXPECT_EQ(Calc(kSide), -1);
   EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
+  // The plain system back on the other lite: the window is calculated, each lite of the
+  // computed state on its own system's row, and nothing says a record is missing.
+  lib.Run("UPDATE GlzSysList SET GlzSysID = " + std::to_string(kDoubleClear) + " WHERE ParentID = 2 AND [Index] = 2");
+  lib.Run("UPDATE DividerList SET NHorizontal = 1, NVertical = 2, DividerID = " + std::to_string(kDivider) +
+          " WHERE ParentID = 2 AND [Index] = 1");
+  ui.calls.clear();
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("refers to deleted records"));
+  EXPECT_FALSE(Shown("does not exist"));
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1 AND [Index] = 2 AND "
+                      "GlzSysID = " + std::to_string(kDoubleClear)), 1);
+  lib.Run("UPDATE DividerList SET NHorizontal = 0, NVertical = 0, DividerID = 0 WHERE ParentID = 2 AND [Index] = 1");
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");

@@ -980,6 +980,7 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
   lib.glasses = given.glasses;
   lib.systems = given.systems;
   lib.windows = given.windows;
+  lib.dividers = given.dividers;
   lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
   std::vector<int> integrated = {111, 112, 121};
@@ -1082,13 +1083,13 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
     CopyRowsInto(source, "GapMixtures", old.db, version < 24 ? "GasMixtures" : "GapMixtures",
                  "ParentID IN (" + mixtures + ")", {{"GasID", "GapID"}});
   }
-  // The windows with the example's generic frames and bars and its edge correlations; before
+  // The windows with the example's generic frames and bars, the drawn bars and the edge correlations; before
   // version 36 the single-vision type is 5 and two lites side by side 3.
   std::string windows;
   for (const GenWindow& w : lib.windows) windows += (windows.empty() ? "" : ", ") + std::to_string(w.id);
   if (!windows.empty()) {
     CopyRowsInto(source, "frame", old.db, "frame", "ID IN (1, 2, 3, 4)");
-    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2)");
+    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2) OR Comment = 'generated'");
     ApplySql(old.db, {"DELETE FROM FrameEdge", "DELETE FROM DividerEdge"});
     CopyRowsInto(source, "FrameEdge", old.db, "FrameEdge", "1");
     CopyRowsInto(source, "DividerEdge", old.db, "DividerEdge", "1");
