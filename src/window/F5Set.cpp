@@ -194,8 +194,7 @@ std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
 }
 
 std::int32_t CF5Set::LiteSystemState(int lite) {
-  // The base row's lites take their base rows. In every other state, measured or computed (-1),
-  // a lite on a plain system beside a chromogenic lite has only its base row to take.
+  // In the switching state (-1) as in a measured one: a plain system has no row but its base row.
   if (m_ChromicsIndex == 0) return 0;
   const auto chromogenic = [this](int j) -> std::optional<bool> {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);

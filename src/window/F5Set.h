@@ -123,7 +123,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // the table GlzSysList is unchanged inside a transaction.
   std::optional<std::int32_t> BaseLiteSystem(int lite);
   // The state row of the lite's glazing system that this window row is calculated with: in a
-  // measured or the computed (-1) state of a window with a chromogenic lite, a lite on a plain
+  // measured or the switching state of a window with a chromogenic lite, a lite on a plain
   // system takes its only row (0); every other lite takes the row of the window row's own state.
   std::int32_t LiteSystemState(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
@@ -237,6 +237,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // index of every measured state once per lite, states the measured states.
   int CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes = nullptr,
                                  ChromogenicStateList* states = nullptr);
+  // CreateChromogenicStateRows without the rows: the same kind and states, nothing written (a
+  // window shown is left as stored).
+  int FindChromogenicStates(std::vector<std::int32_t>* stateIndexes = nullptr, ChromogenicStateList* states = nullptr);
   // Removes the window's chromogenic state rows (Window and GlzSysList rows of a ChromicsIndex
   // other than 0); false when a statement failed (logged).
   bool DeleteChromogenicStateRows();
@@ -394,6 +397,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::int32_t NewWindowID();
   // CopyWindowRecord's rows, written inside its transaction.
   static long CopyWindowRows(long srcID, long newID, bool overwrite);
+  // The chromogenic kind and states of FindChromogenicStates, the missing state rows made first
+  // when makeRows.
+  int ChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states, bool makeRows);
 };
 
 // While one lives on a thread, what a window's reading there asks of a frame or divider record

@@ -409,6 +409,14 @@ bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
 }
 
 int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
+  return ChromogenicStates(stateIndexes, states, true);
+}
+
+int CF5Set::FindChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
+  return ChromogenicStates(stateIndexes, states, false);
+}
+
+int CF5Set::ChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states, bool makeRows) {
   if (stateIndexes) stateIndexes->clear();
   if (states) states->clear();
   int chromicLite = -1;
@@ -418,7 +426,7 @@ int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, 
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
   thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
-  EnsureStateRows(*this, layer, chromicLite);
+  if (makeRows) EnsureStateRows(*this, layer, chromicLite);
   if (layer.type == kGlazingTypeElectrochromic) {
     for (int i = 0; stateIndexes && i < GetNumVisionAreas(); ++i)
       for (int j = 0; j < layer.measured; ++j) stateIndexes->push_back(layer.states[static_cast<std::size_t>(j)].Index);

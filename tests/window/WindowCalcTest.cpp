@@ -623,37 +623,50 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system is
-// missing) is not reported as calculated: Calc fails, the run says why, and both window rows are
-// left out of date. With a plain system there, that lite is calculated on its only row in the
-// computed state, beside the thermochromic lite with bars of its own.
+// A thermochromic window whose computed state cannot be calculated (its iteration may not run)
+// is not reported as calculated: Calc fails, the run says why, and both window rows are left
+// out of date. Its other lite is on a plain system, which takes its only row in the computed
+// state as in any other: allowed to iterate, the same window is calculated, the plain lite's row
+// of the computed state holding its own results; and so it is with both lites thermochromic.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
-  lib.Run("UPDATE GlzSysList SET GlzSysID = 999 WHERE ParentID = 2 AND [Index] = 2");
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
   EXPECT_EQ(Calc(kSide), -1);
-  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
+  EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
-  // The plain system back on the other lite: the window is calculated, each lite of the
-  // computed state on its own system's row, and nothing says a record is missing.
-  lib.Run("UPDATE GlzSysList SET GlzSysID = " + std::to_string(kDoubleClear) + " WHERE ParentID = 2 AND [Index] = 2");
-  lib.Run("UPDATE DividerList SET NHorizontal = 1, NVertical = 2, DividerID = " + std::to_string(kDivider) +
-          " WHERE ParentID = 2 AND [Index] = 1");
-  ui.calls.clear();
+  // Beside the plain lite (lite 2, on the clear double), never "refers to deleted records".
   EXPECT_EQ(Calc(kSide), 0);
-  EXPECT_FALSE(Shown("refers to deleted records"));
-  EXPECT_FALSE(Shown("does not exist"));
+  EXPECT_FALSE(Shown("The window (ID=2) refers to deleted records"));
   EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
-  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1 AND [Index] = 2 AND "
-                      "GlzSysID = " + std::to_string(kDoubleClear)), 1);
-  lib.Run("UPDATE DividerList SET NHorizontal = 0, NVertical = 0, DividerID = 0 WHERE ParentID = 2 AND [Index] = 1");
+  for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+    EXPECT_EQ(lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = -1"),
+              lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = 0"))
+        << column;
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");
   EXPECT_EQ(Calc(kSide), 0);
   EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+}
+
+// The bars of a chromogenic lite are rated in the computed state on its own system's row of that
+// state (the lite's row of the state names no system): nothing says a record is missing, and
+// the bar row holds the U-factors of that rating.
+TEST_F(WindowCalcTest, BarsOfAChromogenicLiteInTheComputedStateAreRatedOnItsSystem) {
+  AddThermochromicSystem();
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE DividerList SET NHorizontal = 1, NVertical = 2, DividerID = " + std::to_string(kDivider) +
+          ", Uvalue = 0, EdgeUvalue = 0 WHERE ParentID = 2 AND [Index] = 1");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("does not exist"));
+  EXPECT_FALSE(Shown("refers to deleted records"));
+  EXPECT_GT(Value("SELECT Uvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 1"), 0.0f);
+  EXPECT_GT(Value("SELECT EdgeUvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 1"), 0.0f);
 }
 
 // A glazing system, frame or divider changed after the window was calculated (its Timestamp

@@ -30,6 +30,7 @@
 #include "OldDatabaseBuilder.h"
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
+#include "SqliteDump.h"
 #include "StoredRows.h"
 #include "app/SubsystemServices.h"
 #include "base/MessageRoutines.h"
@@ -559,39 +560,7 @@ std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& fold
 // the out-of-date bit 0x10 of a Status column taken off, the two things a refused calculation
 // may change.
 std::vector<std::string> LibraryDump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const std::string column = sqlite3_column_name(st, i);
-        if (column == "Timestamp") {
-          row += "-|";
-        } else if (column == "Status" && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
-          row += std::to_string(sqlite3_column_int64(st, i) & ~0x10LL) + "|";
-        } else {
-          const unsigned char* text = sqlite3_column_text(st, i);
-          row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return SqliteDump(file, {.withoutStamps = true, .withoutOutOfDate = true});
 }
 
 // The first rows in which two dumps differ, for the message.
@@ -1408,45 +1377,7 @@ namespace {
 // Every row of every table of a library file, sorted, each value at the precision its column
 // holds (a single-precision column's value as a float, any other real with every digit).
 std::vector<std::string> RowsAtTheirPrecision(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const char* decl = sqlite3_column_decltype(st, i);
-        std::string type = decl ? decl : "";
-        for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        char text[64];
-        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
-          const double v = sqlite3_column_double(st, i);
-          if (type.find("SINGLE") != std::string::npos)
-            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(static_cast<float>(v)));
-          else
-            std::snprintf(text, sizeof text, "%.17g", v);
-          row += text + std::string("|");
-        } else {
-          const unsigned char* t = sqlite3_column_text(st, i);
-          row += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string("|");
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return SqliteDump(file, {.atColumnPrecision = true});
 }
 
 // The drawn systems and windows, as written (not calculated), exported with their trees to a new
