@@ -173,8 +173,10 @@ void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<s
 long CF5Set::GetGlzSysID(int lite) {
   CGlzSysListRS list(m_pDatabase);
   if (!list.SelectEntry(m_ID, lite, m_ChromicsIndex)) return 0;
-  if (list.m_GlzSysID >= 0) return list.m_GlzSysID;
-  return BaseLiteSystem(lite).value_or(0);
+  // The computed state's row of a chromogenic lite names no system (-1): the lite's system is
+  // its base row's, in the computed state's own row.
+  if (list.m_GlzSysID < 0) return BaseLiteSystem(lite).value_or(0);
+  return list.m_GlzSysID;
 }
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {

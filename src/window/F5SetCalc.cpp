@@ -192,6 +192,26 @@ bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const Chrom
   return true;
 }
 
+// Every chromogenic system of the window's lites that has no rows of its states, calculated
+// first (layer: that of chromicGlzSys, already found); false when one could not be.
+bool ChromogenicSystemsCalculatedFirst(CF5Set& w, long chromicGlzSys, const ChromicLayer& layer) {
+  for (int i = 0; i < w.GetNumVisionAreas(); ++i) {
+    const std::optional<std::int32_t> system = w.BaseLiteSystem(i);
+    if (!system) continue;
+    {
+      CGlzSysRS own(w.m_pDatabase);
+      const CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(w.m_pDatabase, *system, 0, own);
+      if (!glzsys || !glzsys->GetChromogenicOption()) continue;
+    }
+    // Finding another system's layer changes no output state of this window's run.
+    const int outputState = thePreferences.ChromgenicStateIndex_OutputFile;
+    const ChromicLayer its = *system == chromicGlzSys ? layer : FindChromicLayer(w.m_pDatabase, *system);
+    thePreferences.ChromgenicStateIndex_OutputFile = outputState;
+    if (!SystemHasStateRows(w.m_pDatabase, *system, its) && !w.CalcSystemFirst(*system, i)) return false;
+  }
+  return true;
+}
+
 // The state rows of a chromogenic window, each made when missing: per lite a list row for every
 // measured state of an electrochromic layer (keyed by the state's index) and the computed state
 // -1 when the customer data are valid and asked for, or the computed state of a thermochromic
@@ -494,8 +514,9 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         }
       }
       // A chromogenic system never calculated has no rows for its states: it is calculated
-      // first, as the glazing-system calculation calculates it, or the window is refused.
-      if (!SystemHasStateRows(m_pDatabase, chromicGlzSys, layer) && !CalcSystemFirst(chromicGlzSys, chromicLite)) {
+      // first, as the glazing-system calculation calculates it, or the window is refused. Two
+      // lites may be on two chromogenic systems: each is.
+      if (!ChromogenicSystemsCalculatedFirst(*this, chromicGlzSys, layer)) {
         thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
         return -1;
       }

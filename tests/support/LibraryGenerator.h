@@ -4,7 +4,8 @@
 // a glass of its own) or from 1 (the product its own state 0), pure gases, mixtures and vacuum
 // gaps with pillars, venetian, woven, perforated, BSDF-file and cellular shading layers at any position,
 // glazing systems of one to six layers under every condition record at any tilt, and windows of
-// every size on them, written as SQL on top of a copy of the example library. IDs are spread from
+// every size on them (one lite, two side by side or two stacked, each lite its own grid of bars),
+// calculated after their systems or before them, written as SQL on top of a copy of the example library. IDs are spread from
 // a few to nearly 999999999. Each library can be written with its child rows in another order
 // and its IDs shifted, which must change no stored digit.
 #include <sqlite3.h>
@@ -114,19 +115,36 @@ struct GenSystem {
   std::vector<GenLayer> layers;
   std::vector<GenGap> gaps;  // layers.size() - 1
 };
+// A bar record of its own width, a copy of one of the example's bars (1 or 2) otherwise.
+struct GenDivider {
+  int id = 0, like = 1;
+  double width = 25;
+};
 struct GenFrameSection {
   int frameId = 4;  // the example library's generic frames 1-4
   double width = 80;
 };
-struct GenWindow {  // a single-vision window (type 102) or two lites side by side (type 100)
+struct GenWindow {  // a single-vision window (type 102), two lites side by side (100) or stacked (101)
   int id = 0;
   int type = 102;
   int systemId = 0;
-  int secondSystemId = 0;  // the second lite's, on type 100
+  int secondSystemId = 0;  // the second lite's, on types 100 and 101
   double width = 1200, height = 1500, tilt = 90;
-  std::vector<GenFrameSection> sections;  // four, or seven with the mullion on type 100
+  std::vector<GenFrameSection> sections;  // four, or seven with the mullion on types 100 and 101
   int dividerId = 0, nHorizontal = 0, nVertical = 0;
   double dividerWidth = 25;
+  // -- Stacked lites and a grid of bars per lite --
+  // The second lite's own grid of bars (dividerId2 below 0: the first lite's grid on both).
+  int dividerId2 = -1, nHorizontal2 = 0, nVertical2 = 0;
+  double dividerWidth2 = 25;
+  int Lites() const { return type == 102 ? 1 : 2; }
+  bool OwnSecondGrid() const { return dividerId2 >= 0 && Lites() == 2; }
+  // The divider record, counts and width of lite k's bars.
+  int DividerOf(int k) const { return k == 1 && OwnSecondGrid() ? dividerId2 : dividerId; }
+  int HorizontalOf(int k) const { return k == 1 && OwnSecondGrid() ? nHorizontal2 : nHorizontal; }
+  int VerticalOf(int k) const { return k == 1 && OwnSecondGrid() ? nVertical2 : nVertical; }
+  double DividerWidthOf(int k) const { return k == 1 && OwnSecondGrid() ? dividerWidth2 : dividerWidth; }
+  // -- end of stacked lites and a grid of bars per lite --
 };
 
 struct GenLibrary {
@@ -137,7 +155,11 @@ struct GenLibrary {
   std::vector<GenShade> shades;
   std::vector<GenSystem> systems;
   std::vector<GenWindow> windows;
+  std::vector<GenDivider> dividers;  // bar records of their own widths
   unsigned orderSeed = 0;  // how child rows are ordered when written with shuffled rows
+  // Whether the systems are calculated (-calcGlz) before the windows on them (-calcWin); when
+  // not, the windows are calculated first, on systems never calculated.
+  bool systemsCalculatedFirst = true;
 
   std::vector<int> SystemIds() const {
     std::vector<int> ids;
@@ -269,6 +291,48 @@ inline rc::Gen<GenShade> GenCellularShade(int id) {
     return sh;
   });
 }
+
+// -- Stacked lites and a grid of bars per lite; windows on systems never calculated --
+// Drawn after the rest of a library, so that the records drawn before stay as they were: a
+// window of two lites stacked (type 101) as often as side by side, on one of two windows of two
+// lites each lite its own grid of bars (or none, each as its own glazing allows: bars need two
+// layers or more), in one library of three a bar record of its own width for them, and in one
+// library of three with windows the windows calculated before the systems they are on.
+inline void DrawWindowKinds(GenLibrary& lib, int base) {
+  std::vector<int> bars = {1, 2};
+  if (!lib.windows.empty() && *rc::gen::inRange(0, 3) == 0) {
+    lib.dividers.push_back({base + 800, *rc::gen::element(1, 2), *rc::gen::element(12.0, 19.0, 38.0)});
+    bars.push_back(base + 800);
+  }
+  const auto layersOf = [&](int id) {
+    for (const GenSystem& g : lib.systems)
+      if (g.id == id) return g.layers.size();
+    return size_t{0};
+  };
+  for (GenWindow& w : lib.windows) {
+    // Two stacked lites share the height: at least 800 mm, so that each has room for its bars.
+    if (w.type == 100 && *rc::gen::arbitrary<bool>()) {
+      w.type = 101;
+      if (w.height < 800) w.height = *rc::gen::element(800.0, 1500.0, 3000.0);
+    }
+    if (w.Lites() != 2 || !*rc::gen::arbitrary<bool>()) continue;
+    // The row's width is its bar's.
+    const auto grid = [&](int system, int& id, int& nh, int& nv, double& width) {
+      id = nh = nv = 0;
+      width = 25;
+      if (layersOf(system) < 2 || *rc::gen::inRange(0, 3) == 0) return;
+      id = *rc::gen::elementOf(bars);
+      nh = *rc::gen::inRange(0, 3);
+      nv = *rc::gen::inRange(0, 3);
+      for (const GenDivider& d : lib.dividers)
+        if (d.id == id) width = d.width;
+    };
+    grid(w.systemId, w.dividerId, w.nHorizontal, w.nVertical, w.dividerWidth);
+    grid(w.secondSystemId, w.dividerId2, w.nHorizontal2, w.nVertical2, w.dividerWidth2);
+  }
+  if (!lib.windows.empty()) lib.systemsCalculatedFirst = *rc::gen::inRange(0, 3) != 0;
+}
+// -- end of stacked lites, bars per lite and windows on systems never calculated --
 
 // chromogenicKinds: the chromogenic products drawn are thermochromic too, of up to six states,
 // some with a switching row (else electrochromic of three or four states, without one).
@@ -469,6 +533,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
         sys.layers[static_cast<size_t>(at)] = {cell.id, false, true};
       }
     }
+    DrawWindowKinds(lib, base);
     return lib;
   });
 }
@@ -497,6 +562,18 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
       if (v.gapId == id) return id + opt.idShift;
     return id;
   };
+  const auto shiftedDivider = [&](int id) {
+    for (const GenDivider& d : lib.dividers)
+      if (d.id == id) return id + opt.idShift;
+    return id;
+  };
+  for (const GenDivider& d : lib.dividers)
+    sql.push_back("INSERT INTO divider (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength,"
+                  " Ucenter, Igthick, Abs, Info, Filename, Comment, Certification, TemperatureProfile, Color, Source, Type)"
+                  " SELECT " + std::to_string(d.id + opt.idShift) + ", Status, Timestamp, 'Generated bar " +
+                  std::to_string(d.id) + "', Uval, U_edge, EdgeCorrelation, " + num(d.width) + ", " + num(d.width) +
+                  ", Ucenter, Igthick, Abs, Info, Filename, 'generated', Certification, TemperatureProfile, Color, Source,"
+                  " Type FROM divider WHERE ID = " + std::to_string(d.like));
   const auto isShade = [&](int id) {
     for (const GenShade& sh : lib.shades)
       if (sh.id == id) return true;
@@ -679,13 +756,13 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
          " Height, ProjectedArea, NVisionAreas, EnvConditions, EnvTimestamp, Constraints, Status, Timestamp,"
          " Description, Manufacturer) VALUES ("
       << id << ", 0, 'Generated window " << w.id << "', " << w.type << ", " << num(w.tilt) << ", 0, 0, 0, 0, " << num(w.width)
-      << ", " << num(w.height) << ", " << num(w.width * w.height / 1e6) << ", " << (w.type == 100 ? 2 : 1) << ", 1, 100, 0, 0, 600, 'generated',"
+      << ", " << num(w.height) << ", " << num(w.width * w.height / 1e6) << ", " << w.Lites() << ", 1, 100, 0, 0, 600, 'generated',"
       << " 'Generated')";
     sql.push_back(s.str());
     int second = w.secondSystemId;
     for (const GenSystem& g : lib.systems)
       if (g.id == w.secondSystemId) second += opt.idShift;
-    const int lites = w.type == 100 ? 2 : 1;
+    const int lites = w.Lites();
     for (size_t k : order(lites))
       sql.push_back("INSERT INTO GlzSysList (ParentID, [Index], ChromicsIndex, GlzSysID, GlzSysTimestamp) VALUES (" +
                     std::to_string(id) + ", " + std::to_string(k + 1) + ", 0, " + std::to_string(k ? second : sys) +
@@ -698,9 +775,10 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
     for (size_t k : order(lites))
       sql.push_back("INSERT INTO DividerList (ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp,"
                     " [Index], Area, EdgeArea, Uvalue, EdgeUvalue) VALUES (" +
-                    std::to_string(id) + ", " + std::to_string(w.dividerId) + ", " + num(w.dividerWidth) + ", " +
-                    std::to_string(w.nHorizontal) + ", " + std::to_string(w.nVertical) + ", " +
-                    (w.dividerId ? "400" : "0") + ", " + std::to_string(k + 1) + ", 0, 0, 0, 0)");
+                    std::to_string(id) + ", " + std::to_string(shiftedDivider(w.DividerOf(static_cast<int>(k)))) + ", " +
+                    num(w.DividerWidthOf(static_cast<int>(k))) + ", " + std::to_string(w.HorizontalOf(static_cast<int>(k))) +
+                    ", " + std::to_string(w.VerticalOf(static_cast<int>(k))) + ", " +
+                    (w.DividerOf(static_cast<int>(k)) ? "400" : "0") + ", " + std::to_string(k + 1) + ", 0, 0, 0, 0)");
   }
   return sql;
 }
@@ -749,7 +827,9 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // A library as text, one record a line, so that a case the properties found can be kept and
 // replayed: "glass id thickness tsol rsol1 rsol2 tvis rvis1 rvis2 emis1 emis2 conductivity",
 // "mixture id gas fraction ...", "system id env tilt layers glass flip ... gaps gas thickness ...",
-// "window id type system second-system width height tilt sections frame width ... divider id width nh nv",
+// "window id type system second-system width height tilt sections frame width ... divider id width nh nv
+// [bars2 id width nh nv]" (the second lite's own grid), "divider id like width" (a bar record of its own
+// width), "calculated-first 0" (windows before systems),
 // "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at",
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
 // "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
@@ -800,9 +880,14 @@ inline std::string LibraryText(const GenLibrary& lib) {
     os << "window " << w.id << ' ' << w.type << ' ' << w.systemId << ' ' << w.secondSystemId << ' ' << w.width << ' ' << w.height << ' ' << w.tilt << ' '
        << w.sections.size();
     for (const GenFrameSection& f : w.sections) os << ' ' << f.frameId << ' ' << f.width;
-    os << ' ' << w.dividerId << ' ' << w.dividerWidth << ' ' << w.nHorizontal << ' ' << w.nVertical << '\n';
+    os << ' ' << w.dividerId << ' ' << w.dividerWidth << ' ' << w.nHorizontal << ' ' << w.nVertical;
+    if (w.OwnSecondGrid())
+      os << " bars2 " << w.dividerId2 << ' ' << w.dividerWidth2 << ' ' << w.nHorizontal2 << ' ' << w.nVertical2;
+    os << '\n';
   }
+  for (const GenDivider& d : lib.dividers) os << "divider " << d.id << ' ' << d.like << ' ' << d.width << '\n';
   os << "order " << lib.orderSeed << '\n';
+  if (!lib.systemsCalculatedFirst) os << "calculated-first 0\n";
   return os.str();
 }
 
@@ -850,6 +935,13 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       w.sections.resize(n);
       for (GenFrameSection& f : w.sections) ls >> f.frameId >> f.width;
       ls >> w.dividerId >> w.dividerWidth >> w.nHorizontal >> w.nVertical;
+      // The second lite's own grid, when it has one.
+      if (std::string tag; ls >> tag) {
+        if (tag != "bars2") throw std::runtime_error("unreadable case line: " + line);
+        ls >> w.dividerId2 >> w.dividerWidth2 >> w.nHorizontal2 >> w.nVertical2;
+      } else if (!ls.bad()) {
+        ls.clear();
+      }
       lib.windows.push_back(w);
     } else if (kind == "chromogenic") {
       GenChromogenic c;
@@ -891,6 +983,14 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       lib.shades.push_back(sh);
     } else if (kind == "order") {
       ls >> lib.orderSeed;
+    } else if (kind == "divider") {
+      GenDivider d;
+      ls >> d.id >> d.like >> d.width;
+      lib.dividers.push_back(d);
+    } else if (kind == "calculated-first") {
+      int first = 1;
+      ls >> first;
+      lib.systemsCalculatedFirst = first != 0;
     }
     if (!kind.empty() && kind[0] != '#' && ls.fail()) throw std::runtime_error("unreadable case line: " + line);
   }

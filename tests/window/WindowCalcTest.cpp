@@ -664,6 +664,21 @@ TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedC
   EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
 }
 
+// The bars of a chromogenic lite are rated in the computed state on its own system's row of that
+// state (the lite's row of the state names no system): nothing says a record is missing, and
+// the bar row holds the U-factors of that rating.
+TEST_F(WindowCalcTest, BarsOfAChromogenicLiteInTheComputedStateAreRatedOnItsSystem) {
+  AddThermochromicSystem();
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE DividerList SET NHorizontal = 1, NVertical = 2, DividerID = " + std::to_string(kDivider) +
+          ", Uvalue = 0, EdgeUvalue = 0 WHERE ParentID = 2 AND [Index] = 1");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("does not exist"));
+  EXPECT_FALSE(Shown("refers to deleted records"));
+  EXPECT_GT(Value("SELECT Uvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 1"), 0.0f);
+  EXPECT_GT(Value("SELECT EdgeUvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 1"), 0.0f);
+}
+
 // A glazing system, frame or divider changed after the window was calculated (its Timestamp
 // moved on) marks the window out of date when the Window list is shown; windows that do not use
 // the changed record, and an unchanged window, stay current.

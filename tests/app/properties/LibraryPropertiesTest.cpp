@@ -157,9 +157,11 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
                                    "-idStop", std::to_string(hi), "-calcGlz"};
   std::vector<int> windowIds = lib.WindowIds();
   if (!windowIds.empty()) {
-    args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end()) + opt.idShift),
-                             "-idStop", std::to_string(*std::max_element(windowIds.begin(), windowIds.end()) + opt.idShift),
-                             "-calcWin"});
+    const std::vector<std::string> windows = {
+        "-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end()) + opt.idShift),
+        "-idStop", std::to_string(*std::max_element(windowIds.begin(), windowIds.end()) + opt.idShift), "-calcWin"};
+    // Windows calculated before their systems, on systems never calculated.
+    args.insert(lib.systemsCalculatedFirst ? args.end() : args.begin() + 4, windows.begin(), windows.end());
   }
   args.insert(args.end(), more.begin(), more.end());
   args.push_back("-exit");
@@ -428,7 +430,7 @@ std::string CheckWindowPhysics(const GenLibrary& lib, const fs::path& folder) {
   std::string faults;
   for (const GenWindow& w : lib.windows) {
     const WindowResult& r = o.windows.at(w.id);
-    const size_t lites = w.type == 100 ? 2 : 1;
+    const size_t lites = static_cast<size_t>(w.Lites());
     // A chromogenic window whose states are numbered from 1 shows its results in the state rows
     // only; its own row holds none.
     const bool stateRowsOnly = !r.states.empty() && !r.values.empty() && std::isnan(r.values[0]) &&
@@ -1005,6 +1007,7 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
   lib.glasses = given.glasses;
   lib.systems = given.systems;
   lib.windows = given.windows;
+  lib.dividers = given.dividers;
   lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
   if (HoldsChromogenicProducts(OldVersionOf(lib))) lib.chromogenics = given.chromogenics;
@@ -1129,13 +1132,13 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
     CopyRowsInto(source, "GapMixtures", old.db, version < 24 ? "GasMixtures" : "GapMixtures",
                  "ParentID IN (" + mixtures + ")", {{"GasID", "GapID"}});
   }
-  // The windows with the example's generic frames and bars and its edge correlations; before
+  // The windows with the example's generic frames and bars, the drawn bars and the edge correlations; before
   // version 36 the single-vision type is 5 and two lites side by side 3.
   std::string windows;
   for (const GenWindow& w : lib.windows) windows += (windows.empty() ? "" : ", ") + std::to_string(w.id);
   if (!windows.empty()) {
     CopyRowsInto(source, "frame", old.db, "frame", "ID IN (1, 2, 3, 4)");
-    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2)");
+    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2) OR Comment = 'generated'");
     ApplySql(old.db, {"DELETE FROM FrameEdge", "DELETE FROM DividerEdge"});
     CopyRowsInto(source, "FrameEdge", old.db, "FrameEdge", "1");
     CopyRowsInto(source, "DividerEdge", old.db, "DividerEdge", "1");
@@ -1146,7 +1149,7 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
     ApplySql(old.db, {"UPDATE Wintypes SET SizeID = 0, Width = 0, Height = 0, LayoutID = CASE Type WHEN 'Custom Single "
                       "Vision' THEN 1 WHEN 'Custom Dual Vision Horizontal' THEN 2 ELSE 3 END WHERE Type LIKE 'Custom %'"});
     if (version < 36)
-      ApplySql(old.db, {"UPDATE Window SET WintypeID = CASE WintypeID WHEN 102 THEN 5 WHEN 100 THEN 3 END WHERE ID IN (" +
+      ApplySql(old.db, {"UPDATE Window SET WintypeID = CASE WintypeID WHEN 102 THEN 5 WHEN 100 THEN 3 WHEN 101 THEN 4 END WHERE ID IN (" +
                         windows + ")"});
   }
 
@@ -1173,6 +1176,109 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   const auto [d, where] = LargestDifference(current, old);
   return d == 0 ? "" : "upgraded from version " + std::to_string(version) + ", the library stores other digits: " + where;
 }
+
+// -- Windows on systems never calculated --
+// Whether a window has a lite on a system with a chromogenic layer.
+bool OnChromogenicSystem(const GenLibrary& lib, const GenWindow& w) {
+  for (const GenSystem& s : lib.systems)
+    if (s.id == w.systemId || (w.Lites() == 2 && s.id == w.secondSystemId))
+      for (const GenLayer& l : s.layers)
+        if (!l.shade && lib.Chromogenic(l.glassId)) return true;
+  return false;
+}
+
+// The windows calculated alone (-calcWin) on glazing systems never calculated store the digits
+// of the same windows calculated after their systems (-calcGlz, then -calcWin), and the
+// chromogenic systems under them, calculated first, the digits -calcGlz stores. A run refused
+// on either side is refused on both, and -calcWin's leaves the library as it was but for the
+// out-of-date bits.
+std::string CheckWindowsOfUncalculatedSystems(const GenLibrary& given, const fs::path& folder) {
+  if (given.windows.empty()) return "";
+  GenLibrary lib = given;
+  lib.systemsCalculatedFirst = true;
+  const CalcOutcome first = CalcLibrary(lib, folder / "systems-first", {}, "");
+  const fs::path here = folder / "windows-alone";
+  CalcOutcome alone;
+  alone.db = WriteLibrary(lib, here, {}, "");
+  const std::vector<std::string> before = LibraryDump(alone.db);
+  const std::vector<int> windowIds = lib.WindowIds();
+  alone.exitCode = RunF7InFolder(
+      here, {"-log", "run.log", "-db", alone.db.string(), "-idStart",
+             std::to_string(*std::min_element(windowIds.begin(), windowIds.end())), "-idStop",
+             std::to_string(*std::max_element(windowIds.begin(), windowIds.end())), "-calcWin", "-exit"});
+  alone.errors = TextWithoutBanner(here / "stderr.txt");
+  // The systems -calcWin must have calculated: the chromogenic ones under the windows.
+  std::set<int> chromogenic;
+  for (const GenWindow& w : lib.windows)
+    if (OnChromogenicSystem(lib, w))
+      for (int id : {w.systemId, w.Lites() == 2 ? w.secondSystemId : w.systemId})
+        for (const GenSystem& s : lib.systems)
+          if (s.id == id && std::any_of(s.layers.begin(), s.layers.end(),
+                                        [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+            chromogenic.insert(id);
+  std::map<int, int> systems, windows;
+  for (int id : chromogenic) systems[id] = id;
+  for (int id : windowIds) windows[id] = id;
+  ReadStoredResults(alone, systems, windows);
+  std::string faults;
+  // A drawn library refers to no missing record: no run may say it does.
+  for (const CalcOutcome* o : std::initializer_list<const CalcOutcome*>{&first, &alone})
+    for (const char* missing : {"refers to deleted records", "does not exist"})
+      if (o->errors.find(missing) != std::string::npos)
+        faults += std::string(o == &first ? "systems calculated first: " : "windows alone: ") + Describe(*o) + "\n";
+  if (alone.exitCode > 1) {
+    const std::vector<std::string> after = LibraryDump(alone.db);
+    if (after != before) faults += "the refused -calcWin changed the library:\n" + DumpDifference(before, after);
+  }
+  if (!SameOutcome(first, alone))
+    return faults + "exit codes differ: systems calculated first " + Describe(first) + "\nwindows alone " +
+           Describe(alone);
+  if (first.exitCode > 1) return faults;
+  for (int id : chromogenic)
+    if (alone.systems.at(id).values.empty() || std::isnan(alone.systems.at(id).values[0]))
+      faults += "the chromogenic system " + std::to_string(id) + " was not calculated first\n";
+  CalcOutcome same = first;
+  std::erase_if(same.systems, [&](const auto& entry) { return !chromogenic.count(entry.first); });
+  const auto [d, where] = LargestDifference(same, alone);
+  if (d != 0) faults += "the windows calculated alone store other digits than after their systems: " + where + "\n";
+  return faults;
+}
+
+// Runs a check as a property over the libraries a generator draws.
+void HoldsForLibraries(const std::string& name, const Check& check, int cases, const rc::Gen<GenLibrary>& gen) {
+  TempFolder folder("fenrik-property-");
+  std::error_code ec;
+  fs::remove(FailureFolder() / (name + ".case"), ec);
+  int run = 0;
+  rc::detail::TestMetadata metadata;
+  metadata.id = name;
+  metadata.description = name;
+  rc::detail::TestParams params = rc::detail::configuration().testParams;
+  params.maxSuccess = cases;
+  params.seed = Seed();
+  const auto result = rc::detail::checkTestable(
+      [&] {
+        const GenLibrary lib = *gen;
+        CaseKeeper keep{name, lib};
+        const fs::path here = folder.path / std::to_string(++run);
+        const std::string fault = check(lib, here);
+        std::error_code ec;
+        fs::remove_all(here, ec);
+        keep.ok = fault.empty();
+        if (!fault.empty()) keep.fault = fault;
+        RC_ASSERT(fault == "");
+      },
+      metadata, params);
+  std::ostringstream report;
+  rc::detail::printResultMessage(result, report);
+  std::cout << "property " << name << ": " << run << " libraries\n";
+  std::ifstream kept(FailureFolder() / (name + ".case"));
+  const std::string keptCase((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(result.template is<rc::detail::SuccessResult>())
+      << report.str() << "\nThe smallest failing case, kept in " << (FailureFolder() / (name + ".case")) << ":\n"
+      << keptCase;
+}
+// -- end of windows on systems never calculated --
 
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
@@ -1221,6 +1327,17 @@ TEST(LibraryProperties, RenumberedChromogenicStatesChangeNoStoredDigit) {
   HoldsForDrawnLibraries("renumbered-states", CheckRenumberedStates, Cases(20), 2, 3, 0, true);
 }
 // -- end of renumbered chromogenic states --
+
+// -- Windows on systems never calculated --
+TEST(LibraryProperties, WindowsOnSystemsNeverCalculatedStoreTheDigitsOfSystemsCalculatedFirst) {
+  // Libraries with a window on a chromogenic system, drawn as the other properties draw them.
+  const auto gen = rc::gen::suchThat(GenGlazingLibrary(2, 3, 2, true), [](const GenLibrary& lib) {
+    return std::any_of(lib.windows.begin(), lib.windows.end(),
+                       [&](const GenWindow& w) { return OnChromogenicSystem(lib, w); });
+  });
+  HoldsForLibraries("uncalculated-systems", CheckWindowsOfUncalculatedSystems, Cases(20), gen);
+}
+// -- end of windows on systems never calculated --
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
   HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6, 0, true);
@@ -1407,7 +1524,8 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
-      {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords}};
+      {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords},
+      {"uncalculated-systems", CheckWindowsOfUncalculatedSystems}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
