@@ -16,6 +16,7 @@ ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys,
     layer.stateOneGlazingID = glzsys.GetLayerGlazingProduct(k, 1);
     layers.push_back(layer);
   }
+  ReadStateLayerProducts(glzsys.m_pDatabase, glzsys.m_ID, layers);
   return FindChromogenicLayerOf(glzsys.m_pDatabase, layers, onLayer);
 }
 

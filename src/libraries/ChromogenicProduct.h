@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dao/DaoDatabase.h"
@@ -30,7 +31,15 @@ struct LayerGlazingProduct {
   // same glass in state 1 as in its base row is a plain pane, not a chromogenic layer whose base
   // row a calculation gave state 0's glass.
   std::int32_t stateOneGlazingID = -1;
+  // The glazing products of the layer's rows of the states above 0 (state, product), as the
+  // system's calculation wrote them: which product's states they are tells the system's own
+  // product when its base row holds a glass that several products have among their states.
+  std::vector<std::pair<int, std::int32_t>> stateGlazingIDs;
 };
+
+// Fills the stateGlazingIDs (and an unknown stateOneGlazingID) of the layers (in position order)
+// of glazing system glzSysID from its layer rows of the states above 0 in db.
+void ReadStateLayerProducts(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID, std::vector<LayerGlazingProduct>& layers);
 
 // The chromogenic layer among layers (in position order) of a system in db. onLayer, when given,
 // is told each chromogenic layer as the walk meets it (count: the layers met so far).

@@ -290,6 +290,7 @@ std::int32_t ChromogenicProductGlass(DaoDatabase& db, std::int32_t id, std::int3
     if (!gp) continue;
     products[static_cast<std::size_t>(position)] = {Long(*gp, "GlazingID"), Long(*gp, "GlazingTypeID", 1)};
   }
+  ReadStateLayerProducts(&db, id, products);
   const ChromogenicLayerFound found = FindChromogenicLayerOf(&db, products);
   if (found.count == 0) return -1;
   const auto product = ReadRow(db, "GlazingProperties", "[GlazingID]=" + Id(found.productID));

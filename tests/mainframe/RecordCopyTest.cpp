@@ -882,3 +882,56 @@ TEST_F(Libraries, AStateGlassWhoseIdIsTakenIsAskedAboutAndRenumberedWhateverTheP
     EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
   }
 }
+
+// Two products whose state 0 is the same glass: a calculated system on one (its base layer row
+// names that glass, its state rows the product's other states) is copied with its own product
+// and its states, whichever product has the lower glazing ID.
+TEST_F(Libraries, ACalculatedSystemCarriesItsOwnProductWhenAnotherSharesItsState0) {
+  for (bool ownFirst : {false, true}) {
+    SCOPED_TRACE(ownFirst ? "its own product written first" : "the other product written first");
+    src.Execute("DELETE FROM Chromogenics", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlzSys WHERE ID = 30", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlassList WHERE ParentID = 30", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM Glass WHERE ID >= 50", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlazingProperties WHERE NFRC_ID >= 50", fenrik::dao::dbFailOnError);
+    // Product 60 (electrochromic, states 61..63) and product 50 (thermochromic, states 61, 51,
+    // 52): the glazing IDs are given in the order the glasses are written.
+    std::vector<std::pair<int, const char*>> glasses = {{60, "9"}, {61, "2"}, {62, "2"}, {63, "2"}};
+    const std::vector<std::pair<int, const char*>> other = {{50, "10"}, {51, "2"}, {52, "2"}};
+    glasses.insert(ownFirst ? glasses.end() : glasses.begin(), other.begin(), other.end());
+    for (const auto& [g, type] : glasses) {
+      src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + std::to_string(g) +
+                      ",'Glass " + std::to_string(g) + "',6.0,0.5,1,0)",
+                  fenrik::dao::dbFailOnError);
+      src.Execute("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" +
+                      std::to_string(g) + ",'Glass " + std::to_string(g) + "',6.0," + type + ")",
+                  fenrik::dao::dbFailOnError);
+    }
+    const auto state = [&](int product, int index, int glass) {
+      src.Execute("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
+                      std::to_string(index) + ",q.GlazingID," + std::to_string(index) +
+                      ",'Volts' FROM GlazingProperties p, GlazingProperties q WHERE p.NFRC_ID=" +
+                      std::to_string(product) + " AND q.NFRC_ID=" + std::to_string(glass),
+                  fenrik::dao::dbFailOnError);
+    };
+    for (int s = 0; s <= 2; ++s) state(60, s, 61 + s);
+    for (int s = 0; s <= 2; ++s) state(50, s, s == 0 ? 61 : 50 + s);
+    // The system on product 60 as its calculation leaves it.
+    for (int s = 0; s <= 2; ++s) {
+      src.Execute("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) VALUES (30," +
+                      std::to_string(s) + ",'EC single',1,3,2,0)",
+                  fenrik::dao::dbFailOnError);
+      src.Execute("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (30,1," +
+                      std::to_string(s) + "," + std::to_string(61 + s) + ",0)",
+                  fenrik::dao::dbFailOnError);
+    }
+    FreshTarget();
+    auto copier = Copier(false, {});
+    ASSERT_EQ(copier.CopyRecords(kLibGlzSys, {30}), 1);
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM Glass WHERE ID = 60"), "1");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM Glass WHERE ID IN (50, 51, 52)"), "0");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM Chromogenics c, GlazingProperties p WHERE p.GlazingID = c.ParentID AND "
+                        "p.NFRC_ID = 60"),
+              "3");
+  }
+}

@@ -51,7 +51,10 @@ struct GenChromogenic {
   int productId = 0, glazingId = 0, firstState = 1;
   double thickness = 6, emis1 = 0.84, emis2 = 0.84, t = 0.6, r = 0.1;
   std::vector<std::pair<double, double>> states;  // t and r of each state
-  int StateGlass(int state) const { return productId + 1 + state - firstState; }
+  int StateGlass(int state) const { return (statesOf ? statesOf : productId) + 1 + state - firstState; }
+  // -- Shared state glasses: a product whose Chromogenics rows name the state glasses (glazing
+  // products statesGlazingOf + 1 + k) of product statesOf, numbered its own way; 0 its own --
+  int statesOf = 0, statesGlazingOf = 0;
   // -- Kinds and switching rows (thermochromic products, the switching row -1) --
   int kind = 9;           // 9 electrochromic (states at firstState + k volts), 10 thermochromic (at 15 k C)
   double switchAt = -1;   // the switching row at state position switchAt (between two states); < 0 none
@@ -381,6 +384,18 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       for (int k = 0; k < n; ++k)
         c.states.push_back({*gen_detail::Between(0.02, 0.8, 78), *gen_detail::Between(0.02, 0.15, 13)});
       lib.chromogenics.push_back(c);
+      // A second product on the same state glasses, numbered the other way, of either kind.
+      if (chromogenicKinds && *rc::gen::inRange(0, 3) == 0) {
+        GenChromogenic twin = c;
+        twin.productId = base + 40;
+        twin.glazingId = base + 540;
+        twin.firstState = 1 - c.firstState;
+        twin.statesOf = c.productId;
+        twin.statesGlazingOf = c.glazingId;
+        twin.kind = *rc::gen::element(9, 10);
+        if (twin.kind == 10 && twin.states.size() < 5) twin.kind = 9;
+        lib.chromogenics.push_back(twin);
+      }
     }
 
     std::vector<int> gasIds = kPureGasIds;
@@ -455,7 +470,11 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
         sys.layers.push_back({*rc::gen::elementOf(glassIds), *rc::gen::arbitrary<bool>()});
       // At most one chromogenic layer, anywhere in the system.
       if (!lib.chromogenics.empty() && *rc::gen::inRange(0, 2) == 0)
-        sys.layers[*rc::gen::inRange(0, n)] = {lib.chromogenics.front().productId, *rc::gen::arbitrary<bool>()};
+        sys.layers[*rc::gen::inRange(0, n)] = {
+            (lib.chromogenics.size() > 1 ? lib.chromogenics[*rc::gen::inRange<size_t>(0, lib.chromogenics.size())]
+                                         : lib.chromogenics.front())
+                .productId,
+            *rc::gen::arbitrary<bool>()};
       // A shading layer at any position, with glass on at least one side of it.
       int shadeAt = -1;
       if (!lib.shades.empty() && n > 1 && *rc::gen::inRange(0, 2) == 0) {
@@ -606,13 +625,15 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
           std::string(c.kind == 10 ? "Generated thermochromic " : "Generated electrochromic ") +
               std::to_string(c.productId));
     const std::string type = c.kind == 10 ? "'Temp'" : "'Volts'";
+    const int statesGlazing = c.statesOf ? c.statesGlazingOf : c.glazingId;
     for (size_t k = 0; k < c.states.size(); ++k) {
       const int state = c.firstState + static_cast<int>(k);
-      glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second, 2,
-            "Generated state " + std::to_string(state));
+      if (!c.statesOf)
+        glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second, 2,
+              "Generated state " + std::to_string(state));
       sql.push_back("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (" +
                     std::to_string(c.glazingId + opt.idShift) + ", " + std::to_string(state) + ", " +
-                    std::to_string(c.glazingId + 1 + static_cast<int>(k) + opt.idShift) + ", " +
+                    std::to_string(statesGlazing + 1 + static_cast<int>(k) + opt.idShift) + ", " +
                     num(c.Value(static_cast<double>(k))) + ", " + type + ")");
     }
     if (c.switchAt >= 0)
@@ -830,7 +851,8 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // "window id type system second-system width height tilt sections frame width ... divider id width nh nv
 // [bars2 id width nh nv]" (the second lite's own grid), "divider id like width" (a bar record of its own
 // width), "calculated-first 0" (windows before systems),
-// "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at",
+// "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at
+// [states-of states-glazing-of]",
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
 // "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
 // "order seed". A layer's flip of 2 names a shading layer.
@@ -845,6 +867,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
        << c.emis1 << ' ' << c.emis2 << ' ' << c.t << ' ' << c.r << ' ' << c.states.size();
     for (const auto& [t, r] : c.states) os << ' ' << t << ' ' << r;
     os << ' ' << c.kind << ' ' << c.switchAt;
+    if (c.statesOf) os << ' ' << c.statesOf << ' ' << c.statesGlazingOf;
     os << '\n';
   }
   for (const GenVacuum& v : lib.vacuums)
@@ -954,6 +977,9 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
         ls.clear();
         c.kind = 9;
         c.switchAt = -1;
+      } else if (!(ls >> c.statesOf >> c.statesGlazingOf)) {
+        ls.clear();
+        c.statesOf = c.statesGlazingOf = 0;
       }
       lib.chromogenics.push_back(c);
     } else if (kind == "vacuum") {

@@ -328,3 +328,73 @@ TEST_F(ChromogenicNumberingTest, APlainLiteBesideAChromogenicLiteIsReadInItsOnly
               0);
   }
 }
+
+namespace {
+
+// Thermochromic products sharing a state glass with another product, each the same optics as
+// TC0 state by state: TCS's state 0 is ECC's state 0 (and ECD's state 1), TCT's state 0 is TC0's
+// state 0 beside the electrochromic glasses of states 1..4. TCS has a lower glazing ID than
+// ECC, TCT a higher one than TC0: whichever product is looked up first, one of each pair
+// would be taken for the other's system.
+constexpr int kTcs = 50, kTct = 95;
+constexpr int kTcsDouble = 150, kTctDouble = 195;
+
+class SharedStateGlassesTest : public ChromogenicNumberingTest {
+ protected:
+  SharedStateGlassesTest() {
+    lib.db.BeginTrans();
+    AddChromogenicProduct({kTcs, 10, kTcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp"}, "Sharing the state 0 of ECC");
+    AddChromogenicProduct({kTct, 10, kEcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp"}, "Sharing the state 0 of TC0");
+    lib.Run("UPDATE Chromogenics SET GlzID = " + std::to_string(100 + kEcStates) + " WHERE ParentID = " +
+            std::to_string(100 + kTcs) + " AND Index = 0");
+    lib.Run("UPDATE Chromogenics SET GlzID = " + std::to_string(100 + kTcStates) + " WHERE ParentID = " +
+            std::to_string(100 + kTct) + " AND Index = 0");
+    for (int system : {kTcsDouble, kTctDouble}) {
+      AddWindowGlazing(system, {system == kTcsDouble ? kTcs : kTct, kFlatClear3}, -1);
+      lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(system));
+      rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
+    }
+    lib.db.CommitTrans();
+  }
+
+  // Runs the steps ("-calcGlz" or "-calcWin") on every system and its window, step by step,
+  // then checks that each system and window stores its own product's states: the sharing
+  // thermochromic systems the digits of TC0's, ECC's those of ECD's renumbered, and ECC's
+  // switching row between its neighbouring states.
+  void RunAndCheck(const std::vector<std::string>& steps) {
+    const int systems[] = {kEccDouble, kEcdDouble, kTc0Double, kTcsDouble, kTctDouble};
+    for (const std::string& step : steps)
+      for (int system : systems) {
+        const bool window = step == "-calcWin";
+        const auto done = Batch(step, window ? WindowOf(system) : system,
+                                {"-ChromogenicStateIndex", std::to_string(system == kEcdDouble ? 5 : 4)});
+        ASSERT_EQ(done.exitCode, 0) << step << " " << system << "\n" << done.errors;
+      }
+    const auto tc0 = SystemRows(kTc0Double, 0);
+    ASSERT_EQ(tc0.size(), 6u);
+    const auto tc0Window = WindowRowsByState(WindowOf(kTc0Double));
+    for (int system : {kTcsDouble, kTctDouble}) {
+      SCOPED_TRACE(system);
+      EXPECT_EQ(SystemRows(system, 0), tc0);
+      EXPECT_EQ(WindowRowsByState(WindowOf(system)), tc0Window);
+    }
+    const auto ecc = SystemRows(kEccDouble);
+    ASSERT_EQ(ecc.size(), 6u);
+    EXPECT_EQ(ecc, AsFromZero(SystemRows(kEcdDouble)));
+    EXPECT_EQ(WindowRowsByState(WindowOf(kEccDouble)), AsFromZero(WindowRowsByState(WindowOf(kEcdDouble))));
+    const double low = Tsol(kEccDouble, 3), high = Tsol(kEccDouble, 2), switching = Tsol(kEccDouble, -1);
+    EXPECT_GT(switching, low + 0.2 * (high - low));
+    EXPECT_LT(switching, high - 0.2 * (high - low));
+  }
+};
+
+}  // namespace
+
+// Products sharing state glasses: each system and each window, calculated by -calcGlz then
+// -calcWin twice, or by -calcWin first, is calculated with its own product's states, whatever
+// glass a calculation left in its base row.
+TEST_F(SharedStateGlassesTest, EachSystemKeepsItsOwnProductSystemFirstAndTwice) {
+  RunAndCheck({"-calcGlz", "-calcWin", "-calcGlz", "-calcWin"});
+}
+
+TEST_F(SharedStateGlassesTest, EachSystemKeepsItsOwnProductWindowFirst) { RunAndCheck({"-calcWin", "-calcGlz", "-calcWin"}); }

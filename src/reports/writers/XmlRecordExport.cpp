@@ -230,6 +230,7 @@ void ExportChromogenicProduct(std::FILE* file, std::int32_t id, int layers) {
       p = {static_cast<std::int32_t>(rows.GetFieldValue(1).AsInt64()), type.IsNull() ? 1 : static_cast<int>(type.AsInt64())};
     }
   }
+  ReadStateLayerProducts(&GetMainDatabase(), id, products);
   const ChromogenicLayerFound found = FindChromogenicLayerOf(&GetMainDatabase(), products);
   if (found.count == 0 || found.productID == 0) return;
   CF5DaoRecordset product;

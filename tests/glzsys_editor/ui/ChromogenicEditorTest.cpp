@@ -185,3 +185,32 @@ TEST_F(ChromogenicEditorTest, ThermochromicSwitchingStateShowsTheTemperatureItCo
   view.reset();
   EXPECT_EQ(Dump(File()), before);
 }
+
+// A thermochromic product of a lower glazing ID whose state 0 is ECC's state 0: the calculated
+// ECC system, whose base layer row holds that shared glass, opens as ECC's (its electrochromic
+// tabs, Dark its last state's glass) and is left with nothing written.
+TEST_F(ChromogenicEditorTest, ACalculatedSystemOpensWithItsOwnProductWhenAnotherSharesItsState0) {
+  constexpr int kShared = 50, kSharedStates = 51;  // glasses 51..55, T 0.7, 0.6, 0.45, 0.3, 0.2
+  lib.db.BeginTrans();
+  AddChromogenicStateGlasses(kSharedStates, "Thermochromic state T ");
+  AddChromogenicProduct({kShared, 10, kSharedStates, 0, {0, 15, 30, 45, 60}, -1, "Temp"}, "Thermochromic sharing");
+  lib.Run("UPDATE Chromogenics SET GlzID = " + std::to_string(100 + kStates) + " WHERE ParentID = " +
+          std::to_string(100 + kShared) + " AND Index = 0");
+  lib.db.CommitTrans();
+  ASSERT_EQ(CalcGlz(File(), kEccDouble), 0);
+  const auto before = Dump(File());
+  CGlzSysEdit& edit = Show(kEccDouble);
+  EXPECT_EQ(TabTexts(edit.StateTabs()), (std::vector<std::string>{"Light", "Dark", "Custom"}));
+  edit.StateTabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  EXPECT_EQ(edit.Core().ShownChromicsIndex(), 4);
+  EXPECT_EQ(edit.LayerGrid()->QuickGetText(kColID, 0), std::to_string(kStates + 4));
+  edit.StateTabs()->setCurrentIndex(0);
+  QApplication::processEvents();
+  edit.OnList();
+  view.reset();
+  const auto after = Dump(File());
+  std::vector<std::string> changed;
+  std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changed));
+  EXPECT_EQ(changed, std::vector<std::string>{});
+}
