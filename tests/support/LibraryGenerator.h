@@ -383,6 +383,15 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       }
       for (int k = 0; k < n; ++k)
         c.states.push_back({*gen_detail::Between(0.02, 0.8, 78), *gen_detail::Between(0.02, 0.15, 13)});
+      // A thermochromic glass darkens as it warms. One that clears instead feeds its own
+      // iteration back against itself (clearer, cooler, darker, warmer, ...), and the fixed-point
+      // iteration rightly gives up without converging: such products are not drawn.
+      const auto darkening = [](const GenChromogenic& p) {
+        return std::is_sorted(p.states.begin(), p.states.end(),
+                              [](const auto& a, const auto& b) { return a.first > b.first; });
+      };
+      if (c.kind == 10)
+        std::sort(c.states.begin(), c.states.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
       lib.chromogenics.push_back(c);
       // A second product on the same state glasses, numbered the other way, of either kind.
       if (chromogenicKinds && *rc::gen::inRange(0, 3) == 0) {
@@ -393,7 +402,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
         twin.statesOf = c.productId;
         twin.statesGlazingOf = c.glazingId;
         twin.kind = *rc::gen::element(9, 10);
-        if (twin.kind == 10 && twin.states.size() < 5) twin.kind = 9;
+        if (twin.kind == 10 && (twin.states.size() < 5 || !darkening(twin))) twin.kind = 9;
         lib.chromogenics.push_back(twin);
       }
     }
