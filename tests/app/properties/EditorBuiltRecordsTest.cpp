@@ -148,8 +148,11 @@ std::vector<std::string> ResultQueries(const GenLibrary& lib) {
                       id + " ORDER BY [Index]");
     queries.push_back("SELECT ChromicsIndex, [Index], GlzSysID, GlassArea, EdgeArea, Uvalue, SHGC, Tvis FROM GlzSysList"
                       " WHERE ParentID = " + id + " ORDER BY ChromicsIndex, [Index]");
-    queries.push_back("SELECT [Index], DividerID, Width, NHorizontal, NVertical, Area, EdgeArea, Uvalue, EdgeUvalue FROM"
-                      " DividerList WHERE ParentID = " + id + " ORDER BY [Index]");
+    // The U-factors of a lite without bars are no result: the calculation leaves them as the row
+    // held them (empty in a row the editor adds, 0 in the generator's).
+    queries.push_back("SELECT [Index], DividerID, Width, NHorizontal, NVertical, Area, EdgeArea, CASE WHEN NHorizontal <> 0"
+                      " OR NVertical <> 0 THEN Uvalue END AS Uvalue, CASE WHEN NHorizontal <> 0 OR NVertical <> 0 THEN"
+                      " EdgeUvalue END AS EdgeUvalue FROM DividerList WHERE ParentID = " + id + " ORDER BY [Index]");
   }
   return queries;
 }
