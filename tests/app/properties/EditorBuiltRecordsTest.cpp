@@ -191,7 +191,9 @@ rc::Gen<GenLibrary> GenEditorRecords() {
     sys.env = *rc::gen::element(1, 2);
     sys.tilt = *rc::gen::element(0.0, 45.0, 90.0, 120.0);
     const int n = *rc::gen::inRange(1, 4);
-    for (int l = 0; l < n; ++l) sys.layers.push_back({*rc::gen::element(g.id, g.id, 102, 111), *rc::gen::arbitrary<bool>()});
+    for (int l = 0; l < n; ++l) sys.layers.push_back({*rc::gen::element(g.id, 102, 111), *rc::gen::arbitrary<bool>()});
+    // The built glass in one layer at least.
+    sys.layers[*rc::gen::inRange<size_t>(0, sys.layers.size())].glassId = g.id;
     for (int k = 0; k + 1 < n; ++k) sys.gaps.push_back({*rc::gen::elementOf(gases), *Between(3.0, 25.0, 44)});
     lib.systems.push_back(sys);
     GenWindow w;
@@ -529,7 +531,7 @@ TEST(EditorProperties, RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalcul
   metadata.id = "editor-built";
   metadata.description = "editor-built";
   rc::detail::TestParams params = rc::detail::configuration().testParams;
-  params.maxSuccess = Cases(4);
+  params.maxSuccess = Cases(8);
   params.seed = Seed();
   std::string firstFault, firstCase;
   const auto start = std::chrono::steady_clock::now();
