@@ -3,8 +3,9 @@
 // editors' Calc) store the digits that the same records written as rows and calculated by the
 // program file with -calcGlz and -calcWin store; and each record so built, opened again in its
 // editor and left, changes no byte of the library. The records: a glass given by integrated
-// values, a gas mixture or none, a glazing system of one to three layers on them, and a window
-// of one lite or two on the system, with bars or without.
+// values, a gas mixture or none, a woven shade with its material or none, a glazing system of
+// one to three layers on them, and a window of one lite or two on the system, with bars or
+// without.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <set>
@@ -53,6 +56,8 @@
 #include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MainFrame.h"
+#include "shading/ui/ShadingLayerEdit.h"
+#include "shading/ui/WovenShadeDlg.h"
 #include "window/ui/WindowEdit.h"
 
 namespace fs = std::filesystem;
@@ -135,9 +140,13 @@ std::vector<std::string> ResultQueries(const GenLibrary& lib) {
         "SELECT ChromicsIndex, UvalCenterWinter, UvalCenterSummer, SHGC, SCWinter, RelHeatGain, Tsol, Routsol, Rinsol,"
         " Tvis, Routvis, Rinvis, Tuv, Emishout, Emishin, Keff, Thickness, Status, Tilt, EnvConditions, NLayers FROM GlzSys WHERE ID = " + id +
         " ORDER BY ChromicsIndex");
-    queries.push_back("SELECT ChromicsIndex, [Index], ID, Flip, AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC, Keff FROM GlassList"
+    // A shade's layer row keeps the glass it was made from in the editor (the ShadeList row names
+    // the shade), and the shade's ID as the generator writes it: no input of the calculation.
+    queries.push_back("SELECT ChromicsIndex, [Index], CASE WHEN ShadeFlag <> 0 THEN NULL ELSE ID END AS ID, Flip, ShadeFlag, AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC, Keff FROM GlassList"
                       " WHERE ParentID = " + id + " ORDER BY ChromicsIndex, [Index]");
     queries.push_back("SELECT [Index], ID, Thickness FROM GapList WHERE ParentID = " + id + " ORDER BY [Index]");
+    queries.push_back("SELECT [Index], ID, Flip, At, Ab, Ar, Al, ShadeGapKeff, ShadeEmisRatio, ShadeHcRatio, HcWithoutShade"
+                      " FROM ShadeList WHERE ParentID = " + id + " ORDER BY [Index]");
   }
   for (const GenWindow& w : lib.windows) {
     const std::string id = std::to_string(w.id);
@@ -159,8 +168,9 @@ std::vector<std::string> ResultQueries(const GenLibrary& lib) {
 
 // ---- The drawn records --------------------------------------------------------------------------
 
-// A glass of integrated values, a mixture of two pure gases or none, a system of one to three
-// layers of that glass and the example's glasses, its gaps pure gases or the mixture, and a
+// A glass of integrated values, a mixture of two pure gases or none, a woven shade or none, a
+// system of one to three layers of that glass, the example's glasses and the shade, its gaps
+// pure gases or the mixture, and a
 // window on it, of one lite or two side by side, with a frame of the example's in each section
 // and bars or none.
 rc::Gen<GenLibrary> GenEditorRecords() {
@@ -192,9 +202,31 @@ rc::Gen<GenLibrary> GenEditorRecords() {
     sys.tilt = *rc::gen::element(0.0, 45.0, 90.0, 120.0);
     const int n = *rc::gen::inRange(1, 4);
     for (int l = 0; l < n; ++l) sys.layers.push_back({*rc::gen::element(g.id, 102, 111), *rc::gen::arbitrary<bool>()});
-    // The built glass in one layer at least.
-    sys.layers[*rc::gen::inRange<size_t>(0, sys.layers.size())].glassId = g.id;
-    for (int k = 0; k + 1 < n; ++k) sys.gaps.push_back({*rc::gen::elementOf(gases), *Between(3.0, 25.0, 44)});
+    // A woven shade at any position of a system of two layers or more, next to air outdoors or
+    // indoors and between the same gas on both sides inside.
+    int shadeAt = -1;
+    if (n > 1 && *rc::gen::inRange(0, 2) == 0) {
+      GenShade sh;
+      sh.id = base + 300;
+      sh.type = 3;
+      sh.tsol = 0;
+      sh.rsol = *Between(0.05, 0.8, 15);
+      sh.emis = *rc::gen::element(0.1, 0.5, 0.9);
+      sh.a = *Between(0.1, 1.0, 9);
+      sh.b = sh.a * *Between(1.2, 5.0, 19);
+      lib.shades.push_back(sh);
+      shadeAt = *rc::gen::inRange(0, n);
+      sys.layers[static_cast<size_t>(shadeAt)] = {sh.id, false, true};
+    }
+    // The built glass in one glass layer at least.
+    std::vector<size_t> glassAt;
+    for (int l = 0; l < n; ++l)
+      if (l != shadeAt) glassAt.push_back(static_cast<size_t>(l));
+    sys.layers[*rc::gen::elementOf(glassAt)].glassId = g.id;
+    const int shadeGas = shadeAt == 0 || shadeAt == n - 1 ? 1 : *rc::gen::element(1, 2);
+    for (int k = 0; k + 1 < n; ++k)
+      if (k == shadeAt || k + 1 == shadeAt) sys.gaps.push_back({shadeGas, *Between(20.0, 60.0, 40)});
+      else sys.gaps.push_back({*rc::gen::elementOf(gases), *Between(3.0, 25.0, 44)});
     lib.systems.push_back(sys);
     GenWindow w;
     w.id = base + 700;
@@ -217,9 +249,11 @@ rc::Gen<GenLibrary> GenEditorRecords() {
   });
 }
 
+// The value as typed: the digits of the single-precision number the library stores for it (the
+// rows hold the drawn double, read as that number), so that both paths read one value.
 std::string Num(double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(static_cast<float>(v)));
   return buf;
 }
 
@@ -262,7 +296,8 @@ Editor* NewRecordIn(CMainFrame& frame, int type, std::int32_t id, std::string& f
   frame.OnDetailedView();
   auto* editor = dynamic_cast<Editor*>(frame.ActiveView());
   if (!editor) {
-    faults += "no editor of " + LibraryName(type) + "\n";
+    faults += "no editor of " + LibraryName(type) + " (the view shown: " +
+              (frame.ActiveView() ? frame.ActiveView()->metaObject()->className() : "none") + ")\n";
     return nullptr;
   }
   AnswerNewId(id);
@@ -291,12 +326,17 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
   std::string messages;
   const auto said = [&](const std::string& what) {
     for (const auto& call : ui.calls)
-      if (call.kind == "MessageBox") messages += what + " said: " + call.text + "\n";
+      if (call.kind == "MessageBox" || call.kind == "AskYesNo") messages += what + " said: " + call.text + "\n";
     ui.calls.clear();
+  };
+  // An editor not reached: what was said on the way to it, with the faults.
+  const auto stop = [&] {
+    said("on the way to the next editor");
+    return faults + messages;
   };
   for (const GenGlass& g : lib.glasses) {
     auto* edit = NewRecordIn<CGlassEdit>(frame, kLibGlass, g.id, faults);
-    if (!edit) return faults;
+    if (!edit) return stop();
     Type(edit->FindControl(1001), "Built glass " + std::to_string(g.id));
     for (const auto& [control, value] :
          std::vector<std::pair<int, double>>{{1003, g.thickness}, {1019, g.conductivity}, {1004, g.tsol}, {1017, g.tsol},
@@ -309,7 +349,7 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
   }
   for (const GenMixture& m : lib.mixtures) {
     auto* edit = NewRecordIn<CGapEdit>(frame, kLibGap, m.id, faults);
-    if (!edit) return faults;
+    if (!edit) return stop();
     Type(edit->FindControl(1001), "Built mixture " + std::to_string(m.id));
     qobject_cast<QAbstractButton*>(edit->FindControl(1151))->click();
     for (const auto& [gas, fraction] : m.parts) {
@@ -327,12 +367,51 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
     Click(edit, "&Save");
     said("mixture " + std::to_string(m.id));
   }
+  for (const GenShade& sh : lib.shades) {
+    // Its material: opaque threads reflecting rsol, of the threads' thickness.
+    auto* material = NewRecordIn<CGlassEdit>(frame, kLibShadeMaterial, sh.MaterialId(), faults);
+    if (!material) return stop();
+    Type(material->FindControl(1001), "Built material " + std::to_string(sh.id));
+    for (const auto& [control, value] :
+         std::vector<std::pair<int, double>>{{1003, sh.a},    {1019, 160},     {1004, sh.tsol}, {1017, sh.tsol},
+                                             {1005, sh.rsol}, {1006, sh.rsol}, {1007, sh.tsol}, {1018, sh.tsol},
+                                             {1008, sh.rsol}, {1009, sh.rsol}, {1010, 0},       {1011, sh.emis},
+                                             {1012, sh.emis}})
+      Type(material->FindControl(control), Num(value));
+    Click(material, "&Save");
+    said("shade material " + std::to_string(sh.MaterialId()));
+    auto* edit = NewRecordIn<CShadingLayerEdit>(frame, kLibShadingLayer, sh.id, faults);
+    if (!edit) return stop();
+    Type(edit->FindControl(1001), "Built shade " + std::to_string(sh.id));
+    auto* type = qobject_cast<QComboBox*>(edit->FindControl(1000));
+    type->setCurrentIndex(CShadingLayerEdit::ListPositionOfType(sh.type));
+    emit type->activated(type->currentIndex());
+    auto* materials = qobject_cast<QComboBox*>(edit->FindControl(1003));
+    materials->setCurrentIndex(materials->findData(sh.MaterialId()));
+    emit materials->activated(materials->currentIndex());
+    Type(edit->WovenPage()->Edit(1318), Num(sh.b));
+    Type(edit->WovenPage()->Edit(1332), Num(sh.a));
+    Type(edit->WovenPage()->Edit(1319), Num(sh.a));
+    Type(edit->FindControl(1001), "Built shade " + std::to_string(sh.id));
+    Click(edit, "&Save");
+    said("shading layer " + std::to_string(sh.id));
+  }
   for (const GenSystem& s : lib.systems) {
     auto* edit = NewRecordIn<CGlzSysEdit>(frame, kLibGlzSys, s.id, faults);
-    if (!edit) return faults;
+    if (!edit) return stop();
     const int n = static_cast<int>(s.layers.size());
     edit->OnLayerCountSpin(n - edit->Set()->m_NLayers);
-    for (int k = 0; k < n; ++k) edit->OnRecordChosen(2 * k, s.layers[static_cast<size_t>(k)].glassId);
+    for (int k = 0; k < n; ++k) {
+      // A shade: the layer's type chosen in its drop list first.
+      const bool shade = s.layers[static_cast<size_t>(k)].shade;
+      if (shade) edit->LayerGrid()->ChooseDropListItem(2 * k, "Shade or frit");
+      edit->OnRecordChosen(2 * k, s.layers[static_cast<size_t>(k)].glassId);
+      // The shade's top and bottom openings, 10 mm each, typed into their cells.
+      for (int c = kColOpenings; shade && c < kColOpenings + 2; ++c) {
+        edit->LayerGrid()->QuickSetText(c, 2 * k, "10");
+        edit->OnLayerCellEdited(c, 2 * k);
+      }
+    }
     for (int k = 0; k + 1 < n; ++k) {
       edit->OnRecordChosen(2 * k + 1, s.gaps[static_cast<size_t>(k)].gasId);
       // The width typed into the gap's cell, as the grid's edit hands it over.
@@ -344,6 +423,7 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
       const auto stored = QueryRows(db, "SELECT Flip FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " +
                                             std::to_string(s.id) + " AND [Index] = " + std::to_string(k + 1));
       const bool flipped = !stored.empty() && stored.front().front() != 0;
+      if (s.layers[static_cast<size_t>(k)].shade) continue;
       if (flipped != s.layers[static_cast<size_t>(k)].flip) edit->LayerGrid()->ToggleCheck(kColFlip, 2 * k);
     }
     auto* env = static_cast<CIDComboBox*>(edit->Control(1192));
@@ -357,7 +437,7 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
   }
   for (const GenWindow& w : lib.windows) {
     auto* edit = NewRecordIn<CWindowEdit>(frame, kLibWindow, w.id, faults);
-    if (!edit) return faults;
+    if (!edit) return stop();
     auto* type = static_cast<QComboBox*>(edit->Control(1000));
     type->setCurrentIndex(type->findData(w.type));
     emit type->activated(type->currentIndex());
@@ -400,6 +480,10 @@ void OpenAndLeave(const GenLibrary& lib) {
   std::vector<std::pair<int, int>> records;
   for (const GenGlass& g : lib.glasses) records.emplace_back(kLibGlass, g.id);
   for (const GenMixture& m : lib.mixtures) records.emplace_back(kLibGap, m.id);
+  for (const GenShade& sh : lib.shades) {
+    records.emplace_back(kLibShadeMaterial, sh.MaterialId());
+    records.emplace_back(kLibShadingLayer, sh.id);
+  }
   for (const GenSystem& s : lib.systems) records.emplace_back(kLibGlzSys, s.id);
   for (const GenWindow& w : lib.windows) records.emplace_back(kLibWindow, w.id);
   for (const auto& [type, id] : records) {
@@ -555,4 +639,18 @@ TEST(EditorProperties, RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalcul
             << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
             << " s\n";
   EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << report.str() << "\n" << firstFault << "\n" << firstCase;
+}
+
+// The cases the property found, kept in the test data's editor-regressions folder and replayed.
+TEST(EditorProperties, KeptEditorBuiltCasesHold) {
+  StartApplication();
+  const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "editor-regressions";
+  if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
+  for (const auto& entry : fs::directory_iterator(kept)) {
+    if (entry.path().extension() != ".case") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TempFolder folder("fenrik-editor-kept-");
+    EXPECT_EQ(CheckEditorsBuildWhatTheBatchCalculates(ParseLibraryText(text), folder.path / "case"), "") << entry.path();
+  }
 }
