@@ -325,6 +325,8 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
   // What the editors said (a calculation's warnings among it), told with any fault.
   std::string messages;
   const auto said = [&](const std::string& what) {
+    // The events the editor's last step left (focus, the window's activation) handled first.
+    QApplication::processEvents();
     for (const auto& call : ui.calls)
       if (call.kind == "MessageBox" || call.kind == "AskYesNo") messages += what + " said: " + call.text + "\n";
     ui.calls.clear();
@@ -644,7 +646,9 @@ TEST(EditorProperties, RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalcul
 // The cases the property found, kept in the test data's editor-regressions folder and replayed.
 TEST(EditorProperties, KeptEditorBuiltCasesHold) {
   StartApplication();
-  const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "editor-regressions";
+  const char* data = std::getenv("FENRIK_TEST_DATA");
+  if (!data) GTEST_SKIP() << "FENRIK_TEST_DATA names no test data";
+  const fs::path kept = fs::path(data) / "editor-regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
     if (entry.path().extension() != ".case") continue;
