@@ -256,10 +256,16 @@ namespace {
 void ReportCalcResult(bool windows, std::int32_t id, int result, bool failedRows, int messagesBefore) {
   if (result < 0 || failedRows) {
     RaiseExitCode(2);
-    // Every refusal says so: one that showed nothing of its own gets this line.
-    if (GetCollectedMessagesLength() == messagesBefore)
-      LogAndCollectMessage(std::string(windows ? "Window " : "Glazing system ") + std::to_string(id) +
-                           " could not be calculated.");
+    // Every refusal says so, naming the record: one whose messages do not name it gets this line.
+    const std::string name = std::string(windows ? "Window " : "Glazing system ") + std::to_string(id);
+    const std::string collected = GetCollectedMessages();
+    const std::string said = messagesBefore >= 0 && static_cast<std::size_t>(messagesBefore) < collected.size()
+                                 ? collected.substr(static_cast<std::size_t>(messagesBefore))
+                                 : std::string();
+    bool named = false;
+    for (std::size_t at = said.find(name); at != std::string::npos && !named; at = said.find(name, at + 1))
+      named = at + name.size() >= said.size() || !std::isdigit(static_cast<unsigned char>(said[at + name.size()]));
+    if (!named) LogAndCollectMessage(name + " could not be calculated.");
   } else if (GetCollectedMessagesLength() > messagesBefore) {
     RaiseExitCode(1);
   }

@@ -1,5 +1,6 @@
 #include "geometry/ViewCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <numbers>
@@ -155,11 +156,12 @@ void CProjection::ComputeCameraSizes() {
 }
 
 void CProjection::SetFrustumByAspect(double width, double height) {
+  const double half = h * fill;
   if (height > 0 && width / height > 1) {
-    top = h, bottom = -h, right = h * width / height, left = -right;
+    top = half, bottom = -half, right = half * width / height, left = -right;
   } else {
-    right = h, left = -h;
-    top = width > 0 ? h * height / width : h;
+    right = half, left = -half;
+    top = width > 0 ? half * height / width : half;
     bottom = -top;
   }
 }
@@ -216,6 +218,7 @@ void ViewCamera::SetDefaultCamera(int width, int height) {
   view_.Set(target_, {-viewDirection_.x, -viewDirection_.y, -viewDirection_.z}, {0, 1, 0}, proj_.eyeDistance);
   view_.Apply(modelView_);
   model_.Reset(modelView_, target_);
+  fitBox_ = CBox();
   zoom_ = 0.8;
   dolly_ = proj_.GetDollyForZoom(zoom_);
   model_.Dolly(viewDirection_, dolly_);
@@ -240,10 +243,31 @@ void ViewCamera::FitModel(const CBox& box) {
   dolly_ = proj_.GetDollyForZoom(zoom_);
   model_.Dolly(viewDirection_, dolly_);
   ApplyModelView();
+  fitBox_ = box;
+  proj_.fill = FitFill(clientWidth_, clientHeight_);
+  proj_.SetFrustumByAspect(clientWidth_, clientHeight_);
+  proj_.Apply(projection_);
+}
+
+double ViewCamera::FitFill(int width, int height) const {
+  if (fitBox_.empty || width <= 0 || height <= 0) return 1.0;
+  const double dx = fitBox_.max.x - fitBox_.min.x, dy = fitBox_.max.y - fitBox_.min.y;
+  const double dz = fitBox_.max.z - fitBox_.min.z;
+  // h belongs to the shorter picture side; the longer one sees aspect times as far.
+  const double wide = width >= height ? double(width) / height : 1.0;
+  const double high = width >= height ? 1.0 : double(height) / width;
+  constexpr double kMargin = 1.1;
+  const double needed = kMargin * std::max(dx / 2 / wide, dy / 2 / high);
+  // The box's front face, dz/2 nearer than its centre, is the one that has to fit; at zoom 0.8
+  // the centre stands a*c/(0.8 h) from the eye.
+  const double front = proj_.a * proj_.c / (proj_.h * 0.8) - dz / 2;
+  const double fill = needed * proj_.c / (proj_.h * front);
+  return fill > 0 && std::isfinite(fill) ? fill : 1.0;
 }
 
 void ViewCamera::OnResize(int width, int height) {
   clientWidth_ = width, clientHeight_ = height;
+  proj_.fill = FitFill(width, height);
   proj_.SetFrustumByAspect(width, height);
   proj_.Apply(projection_);
   viewport_ = {0, 0, width, height};

@@ -51,6 +51,9 @@ class CProjection {
   double maxZoom = 5.0, minZoom = 0.03;
   double a = 400, b = 20, c = 40, h = 0, eyeDistance = 0, farTerm = 0;
   double left = 0, right = 0, bottom = 0, top = 0, farZ = 0;
+  // The frustum planes' share of h: 1 for the default camera; a fitted camera narrows its field
+  // so that the fitted box fills the picture (the eye keeps its place, and the perspective).
+  double fill = 1.0;
 };
 
 class CViewTrans {
@@ -92,9 +95,14 @@ class ViewCamera {
 
   // Target (300, 225, 0), model size 400, zoom 0.8, the frustum for a w x h picture.
   void SetDefaultCamera(int width, int height);
-  // Centres the camera on the box and dollies it so the whole box shows at zoom 0.8.
+  // Centres the camera on the box and dollies it to zoom 0.8, then narrows the field so that
+  // the box's front face fills the picture: its width or height, whichever limits, takes 1/1.1
+  // of the picture's. A resized picture keeps it filling; zoom, turns and pans act from there.
   void FitModel(const CBox& box);
   void OnResize(int width, int height);
+  // The field's share of the default (CProjection::fill) that makes the fitted box fill a
+  // width x height picture at zoom 0.8; 1 before any fit.
+  double FitFill(int width, int height) const;
   void SetViewport(int x, int y, int width, int height) { viewport_ = {x, y, width, height}; }
 
   int SetMouseMode(int mode) { return mouseMode_ = mode; }
@@ -150,6 +158,7 @@ class ViewCamera {
   CDPoint3D target_;
   int clientWidth_ = 0, clientHeight_ = 0;
   std::array<int, 4> viewport_{0, 0, 0, 0};
+  CBox fitBox_;
   CProjection proj_;
   CViewTrans view_;
   CModelTrans model_;

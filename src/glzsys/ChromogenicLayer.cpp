@@ -1,5 +1,8 @@
 #include "glzsys/ChromogenicLayer.h"
 
+#include "glzsys/GlassListRS.h"
+#include "platform/dao/DaoException.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -33,4 +36,19 @@ ChromogenicSystemStates ReadChromogenicStates(CGlzSysRS& glzsys,
   ResetChromogenicStateList(read.states, read.switching);
   if (read.layer.count == 1) LoadChromogenicStates(read.layer.productID, read.states, read.switching);
   return read;
+}
+
+std::optional<float> IteratedSwitchingTemperature(CGlzSysRS& glzsys, const ChromogenicSystemStates& read) {
+  if (!read.thermochromic() || read.layer.count != 1) return std::nullopt;
+  if (read.switching.Valid && glzsys.HasExtraStateOption()) return std::nullopt;
+  try {
+    CGlassListRS layer(glzsys.m_pDatabase);
+    if (!layer.SelectLayer(glzsys.m_ID, read.layer.position + 1, -1)) return std::nullopt;
+    if (layer.IsFieldNull(&layer.m_T1SHGC) || layer.IsFieldNull(&layer.m_T2SHGC) || !(layer.m_T1SHGC > 0) ||
+        !(layer.m_T2SHGC > 0))
+      return std::nullopt;
+    return (layer.m_T1SHGC + layer.m_T2SHGC) / 2.0f - 273.15f;
+  } catch (const fenrik::dao::DaoException&) {
+    return std::nullopt;
+  }
 }

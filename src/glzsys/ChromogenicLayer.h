@@ -4,6 +4,7 @@
 // libraries/ChromogenicProduct.h): the one reading of a system's chromogenic states.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysRS.h"
@@ -39,3 +40,10 @@ struct ChromogenicSystemStates {
 // Reads the chromogenic layer and states of the system the recordset is positioned on.
 ChromogenicSystemStates ReadChromogenicStates(CGlzSysRS& glzsys,
                                               const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});
+
+// The temperature, in degrees C, at which a thermochromic system's switching state was calculated
+// by the iteration on its layer temperature: the mean of the chromogenic layer's two face
+// temperatures in the SHGC run, as the system's layer row of state -1 stores them (the
+// temperatures the iteration tries are not stored with the product). Empty for another system,
+// for one calculated at its product's switching row, and while that layer row holds no results.
+std::optional<float> IteratedSwitchingTemperature(CGlzSysRS& glzsys, const ChromogenicSystemStates& read);

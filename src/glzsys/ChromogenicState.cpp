@@ -6,6 +6,28 @@
 
 using fenrik::dao::DaoException;
 
+namespace {
+thread_local ChromogenicSwitchingTrial* innermostTrial = nullptr;
+}  // namespace
+
+ChromogenicSwitchingTrial::ChromogenicSwitchingTrial(std::int32_t glazingID)
+    : glazingID_(glazingID), outer_(innermostTrial) {
+  innermostTrial = this;
+}
+
+ChromogenicSwitchingTrial::~ChromogenicSwitchingTrial() { innermostTrial = outer_; }
+
+void ChromogenicSwitchingTrial::Set(float value) {
+  value_ = value;
+  set_ = true;
+}
+
+const ChromogenicSwitchingTrial* ChromogenicSwitchingTrial::Of(std::int32_t glazingID) {
+  for (const ChromogenicSwitchingTrial* t = innermostTrial; t; t = t->outer_)
+    if (t->glazingID_ == glazingID && t->set_) return t;
+  return nullptr;
+}
+
 void ResetChromogenicStateList(ChromogenicStateList& states, ChromogenicState& switching) {
   states.clear();
   switching = ChromogenicState{};
@@ -42,6 +64,16 @@ int LoadChromogenicStates(std::int32_t glazingID, ChromogenicStateList& states, 
       states.push_back(state);
     }
   } catch (const DaoException&) {
+  }
+  if (const ChromogenicSwitchingTrial* trial = ChromogenicSwitchingTrial::Of(glazingID)) {
+    if (!switching.Valid) {
+      switching.Valid = true;
+      switching.Index = -1;
+      switching.GlzID = -1;
+      if (!states.empty()) switching.PropertyType = states.front().PropertyType;
+    }
+    switching.GlassID = -1;
+    switching.PropertyValue = trial->value();
   }
   return static_cast<int>(states.size());
 }

@@ -450,8 +450,17 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
     thePreferences.ChromgenicStateIndex_OutputFile = 0;
     result = doCalc(interactive, angular, false, messages);
   } else {
+    // Every state in one transaction: a calculation that fails in any state (the switching
+    // state too) leaves every row as it was, but for the system's out-of-date bit.
+    CGlzSysRowTransaction transaction(m_pDatabase);
     result = CalcChromogenicStates(interactive, angular);
-    if (result == kCalcStoppedWithoutLog) return -1;
+    if (result == 0) {
+      transaction.Commit();
+    } else {
+      transaction.Rollback();
+      MarkRolledBackFailure();
+      if (result == kCalcStoppedWithoutLog) return -1;
+    }
   }
   Log(result == 0 ? "CGlzSysRS::Calc successed" : "CGlzSysRS::Calc failed");
   return result;
@@ -563,6 +572,17 @@ bool CGlzSysRS::StateGlassExists(const ChromogenicState& state) {
   return OpenOnID(glass, state.GlassID);
 }
 
+void CGlzSysRS::MarkRolledBackFailure() {
+  try {
+    // The members may hold what was rolled back: the row as stored, then its bit.
+    if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+    const std::int32_t id = m_ID;
+    Requery();
+    if (FindIndex(id, 0, false)) SetCalcFailed(true, false);
+  } catch (const fenrik::dao::DaoException&) {
+  }
+}
+
 void CGlzSysRS::MarkStateRowFailed(int chromicsIndex) {
   CGlzSysRS row(m_pDatabase);
   OpenWhere(row, "ID=" + std::to_string(m_ID));
@@ -584,33 +604,13 @@ int CGlzSysRS::ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer,
     t = (outside + inside) / 2.0f;
   }
 
-  // The switching row of the product's Chromogenics, added when missing as a copy of its first
-  // state (no empty state row is added for the copy: it would be calculated as a state).
-  CChromogenicsRS chromogenics(m_pDatabase);
-  OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
-  if (!chromogenics.FindIndex(productID, -1, false)) {
-    CChromogenicsRS first(m_pDatabase);
-    first.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Chromogenics WHERE ParentID=" + std::to_string(productID) +
-                                               " AND Index >= 0 ORDER BY Index");
-    CChromogenicsRS added(m_pDatabase);
-    OpenWhere(added, "ParentID=" + std::to_string(productID));
-    added.FindIndex(productID, -1, true);
-    if (!first.IsEOF()) added.CopyFieldsFromRecordset(&first);
-    added.Edit();
-    added.m_GlzID = -1;
-    added.MarkFieldDirty(&added.m_GlzID, true);
-    added.Update();
-    OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
-    chromogenics.FindIndex(productID, -1, false);
-  }
-
+  // The temperature tried is the product's switching value for this calculation only: the
+  // product keeps its switching row, or its lack of one, whatever the calculation ends in.
+  ChromogenicSwitchingTrial trial(productID);
   CGlassListRS layer(m_pDatabase);
   for (int i = 0; i < maxIterations; ++i) {
     PumpMessages();
-    chromogenics.Edit();
-    chromogenics.m_PropertyValue = t;
-    chromogenics.MarkFieldDirty(&chromogenics.m_PropertyValue, true);
-    chromogenics.Update();
+    trial.Set(t);
     if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) return -1;
     OpenOnParent(layer, m_ID);
     const float next = layer.FindOrAddLayer(m_ID, chromogenicLayer, -1, true)

@@ -261,6 +261,9 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   bool StateGlassExists(const ChromogenicState& state);
   // Marks this system's row of the state as failed, when it exists.
   void MarkStateRowFailed(int chromicsIndex);
+  // After a failed calculation's rows were rolled back: the base row reread as stored and marked
+  // out of date.
+  void MarkRolledBackFailure();
   void SetOption(std::int16_t bit, bool on);
 };
 

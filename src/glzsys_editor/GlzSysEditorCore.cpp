@@ -324,7 +324,11 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
   } else if (m_chromKind == 10 && m_stateCount >= 5) {
     m_switchingShown = true;
     m_switchingUnits = GetUnitLabel(1);
-    if (m_switching.Valid) {
+    if (const std::optional<float> iterated = IteratedSwitchingTemperature(*m_set, read)) {
+      // The temperature the last calculation's iteration converged on, shown with its state.
+      m_switching.PropertyValue = *iterated;
+      m_switchingValue = Fmt(*iterated, 3, 1);
+    } else if (m_switching.Valid) {
       m_switchingValue = Fmt(m_switching.PropertyValue, 3, 1);
     } else {
       CConditionsRS conditions(m_set->m_pDatabase);

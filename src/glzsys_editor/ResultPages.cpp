@@ -441,6 +441,7 @@ GridTable BuildAngularTable(CGlzSysRS& record) {
   if (extra && !states.empty()) {
     ChromogenicState s = switching;
     s.Index = -1;
+    if (const std::optional<float> iterated = IteratedSwitchingTemperature(record, read)) s.PropertyValue = *iterated;
     if (s.PropertyType.empty()) s.PropertyType = states.front().PropertyType;
     blocks.push_back(s);
   }

@@ -150,6 +150,13 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
     ++result.failed;
     MarkOutOfDate(db, table, states, id);
   };
+  // A calculation that failed without throwing has said why (its messages come before this line):
+  // the line names the record.
+  auto failedLine = [&](std::int32_t id) {
+    ShowMessageText("Error in " + word + " " + std::to_string(id) +
+                    ": the calculation failed (see the messages before this one); its stored results are as they "
+                    "were, marked out of date.");
+  };
   AddInfoToDefaultLog("Begin doBulkCalc");
   // Windows and glazing systems: each record's transaction is a savepoint of the run's group,
   // which commits at one disk sync for many records.
@@ -215,6 +222,8 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
               ++result.failed;
               if (!outcome.thrown.empty())
                 ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + outcome.thrown);
+              else
+                failedLine(id);
               MarkOutOfDate(db, table, states, id);
             });
         sound.clear();
@@ -282,6 +291,7 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       db.Rollback();
       ++result.failed;
       if (!error.empty()) ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + error);
+      else failedLine(id);
       MarkOutOfDate(db, table, states, id);
       recordDone();
     }

@@ -356,17 +356,27 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, co
       if (progress->IsCancelled()) break;
     }
     ++done;
+    m_why.clear();
+    m_cancelled = m_said = false;
     m_dst.BeginTrans();
+    bool failed = false;
     try {
       if (CopyLibraryRecord(type, id) >= 0) {
         m_dst.CommitTrans();
         ++copied;
       } else {
         m_dst.Rollback();
+        failed = true;
       }
     } catch (...) {
       m_dst.Rollback();
       throw;
+    }
+    // A record left out is named with what stopped it, unless the user did or a message said so.
+    if (failed && !m_cancelled && !m_said) {
+      const std::string name = RecordExists(m_src, type, id) ? GetName(m_src, type, id) : std::string();
+      ShowMessage(TypeName(type) + " " + Id(id) + (name.empty() ? "" : " \"" + name + "\"") + " was not copied to " +
+                  m_dstPath + ": " + (m_why.empty() ? "it could not be copied whole" : m_why) + ".");
     }
     if (progress) progress->SetPos(static_cast<int>(done));
   }
@@ -444,7 +454,7 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
                                        bool stopOnChromogenic) {
   const std::string table = LibraryMainTable(type);
   auto src = ReadRow(m_src, table, KeyWhere(type, srcID));
-  if (!src) return -1;
+  if (!src) return Fail("it is not in " + m_srcPath);
   for (const auto& [name, value] : overrides) Set(*src, name, value);
   const bool optical = type == kLibGlass || type == kLibShadeMaterial;
   // A chromogenic glass the target held before this run is not replaced: its states may be
@@ -454,6 +464,7 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
       Exists(m_dst, table, KeyWhere(type, srcID)) && !SameChromogenicProduct(*src, srcID)) {
     ShowMessage("Export/Import has stopped because chromogenic Glass Record " + Id(srcID) + " already exists in " +
                 m_dstPath + ".");
+    m_said = true;
     return -1;
   }
   // The same record: the same content, or for a BSDF shading layer the same content but for a
@@ -493,7 +504,10 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     if (existing && !isProtected && !ownSource && !otherTable)
       answer = m_questions.askOverwrite(TypeName(type) + " Record " + Id(id) + " already exists in " + m_dstPath +
                                         ".  Do you want to overwrite it with the current record?");
-    if (answer < 0) return -1;
+    if (answer < 0) {
+      m_cancelled = true;
+      return -1;
+    }
     if (answer == 1) {
       DeleteTargetRecord(m_dst, type, id);
       continue;
@@ -504,7 +518,10 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
         type, "Enter a new ID for the " + TypeName(type) + " record in " +
                   (m_intoOpenLibrary ? std::string("this library:") : std::string("the export database:")),
         proposed);
-    if (chosen < 0) return -1;
+    if (chosen < 0) {
+      m_cancelled = true;
+      return -1;
+    }
     id = chosen;
   }
 }
@@ -533,11 +550,11 @@ std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
 std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
   const std::string table = LibraryMainTable(type);
   const auto srcRow = ReadRow(m_src, table, KeyWhere(type, srcID));
-  if (!srcRow) return -1;
+  if (!srcRow) return Fail("it is not in " + m_srcPath);
   Row overrides;
   if (type == kLibGap && Long(*srcRow, "Vacuum") != 0 && Long(*srcRow, "PillarID") > 0) {
     const std::int32_t pillar = CopyPillar(Long(*srcRow, "PillarID"));
-    if (pillar < 0) return -1;
+    if (pillar < 0) return Fail("its pillar " + Id(Long(*srcRow, "PillarID")) + " is not in " + m_srcPath);
     overrides.emplace_back("PillarID", DaoVariant(pillar));
   }
   if ((type == kLibFrame || type == kLibDivider) && Long(*srcRow, "EdgeCorrelation") > 0) {
@@ -548,6 +565,9 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
   }
   // The references of the row itself are settled first, so that an identical record of the
   // target is recognised also when a referenced record took another ID there.
+  // The conditions and a shading layer's material are not required: a failed copy leaves its
+  // reference and no reason behind.
+  const std::string why = m_why;
   if (HasStates(type)) {
     Maps nested;
     overrides.emplace_back("EnvConditions", DaoVariant(Copy(kLibEnvCond, Long(*srcRow, "EnvConditions", -1), nested)));
@@ -561,6 +581,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
     if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
   }
+  m_why = why;
   m_rowBsdfFile = bsdfFile;
   const std::int32_t dstID = CopyRecordRow(type, srcID, overrides);
   m_rowBsdfFile.reset();
@@ -593,6 +614,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     Maps nested;
     const std::int32_t to = Copy(refType, ref, nested);
     if (to >= 0) map[ref] = to;
+    else FailedReference(refType, ref);
     return to;
   };
   auto writeChild = [&](const std::string& childTable, const Row& row, const std::string& refColumn,
@@ -618,6 +640,12 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
       bool deflection = false;
       for (const Row& row : ReadRows(m_src, "GlzSysList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
         const std::int32_t gid = Long(row, "GlzSysID", -1);
+        // The switching state's row of the chromogenic lite names no glazing system (-1): its
+        // results are interpolated between the states' rows, and it is written as it is.
+        if (Long(row, "ChromicsIndex") == -1 && gid == -1) {
+          writeChild("GlzSysList", row, "", 0);
+          continue;
+        }
         if (!deflection) {
           const auto g = ReadRow(m_src, "GlzSys", KeyWhere(kLibGlzSys, gid));
           deflection = g && (Long(*g, "ModelOptions") & 1);
@@ -640,7 +668,8 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
         writeChild("FrameList", row, "FrameID", to);
       }
       std::int32_t result = dstID;
-      if (deflection && !copyDetail("WindowDeflectionResults")) return -1;
+      if (deflection && !copyDetail("WindowDeflectionResults"))
+        return Fail("its glazing system models deflection, and its WindowDeflectionResults row is missing");
       copyStates();
       return result;
     }
@@ -648,9 +677,11 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
       const bool deflection = Long(*srcRow, "ModelOptions") & 1;
       if (deflection) {
         const auto input = ReadRow(m_src, "DeflectionInput", "[ID]=" + Id(srcID));
-        if (!input || !copyDetail("DeflectionInput")) return -1;
-        if (Long(*input, "InputType") == 0 && !copyDetail("DeflectionInputPressureTemp")) return -1;
-        if (!copyDetail("GlzSysDeflectionResults")) return -1;
+        if (!input || !copyDetail("DeflectionInput")) return Fail("it models deflection without its DeflectionInput row");
+        if (Long(*input, "InputType") == 0 && !copyDetail("DeflectionInputPressureTemp"))
+          return Fail("it models deflection without its DeflectionInputPressureTemp row");
+        if (!copyDetail("GlzSysDeflectionResults"))
+          return Fail("it models deflection without its GlzSysDeflectionResults row");
       }
       // The chromogenic product the layers stand for goes with them, with its state rows and
       // every state glass, also when no layer row names it; first, so that a layer row naming a
@@ -666,7 +697,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
           const Row* shade = nullptr;
           for (const Row& s : shadeRows)
             if (Long(s, "Index") == index) shade = &s;
-          if (!shade) return -1;
+          if (!shade) return Fail("its layer " + Id(index) + " is a shading layer without its ShadeList row");
           const std::int32_t to = mapped(maps.shading, kLibShadingLayer, Long(*shade, "ID", -1));
           if (to < 0) return -1;
           writeChild("GlassList", row, "", 0);
@@ -705,10 +736,10 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
                            : layerType == 3                 ? "WovenShades"
                            : layerType == 6                 ? "PerforatedScreens"
                                                             : nullptr;
-      if (device && !copyDetail(device)) result = -1;
+      if (device && !copyDetail(device)) result = Fail(std::string("its ") + device + " row is missing");
       if (layerType == 4) {
         auto frit = ReadRow(m_src, "FrittedGlass", "[ID]=" + Id(srcID));
-        if (!frit) return -1;
+        if (!frit) return Fail("its FrittedGlass row is missing");
         for (const char* column : {"SubstrateID", "FritSpecularID", "FritDiffuseID"}) {
           const std::int32_t g = Long(*frit, column, -1);
           if (g < 0) continue;
@@ -731,7 +762,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
         // acceptance of its optical data; any other keeps the source's.
         CopyOpticalData(type, srcID, dstID, AcceptanceOf(type, *srcRow, srcID));
       }
-      if (type == kLibGlass) CopyChromogenicStates(srcID, dstID);
+      if (type == kLibGlass && !CopyChromogenicStates(srcID, dstID)) return -1;
       return dstID;
     default:
       return dstID;
@@ -770,10 +801,15 @@ bool RecordCopier::SameChromogenicProduct(const Row& srcRow, std::int32_t srcID)
     return gp ? Long(*gp, "NFRC_ID", -1) : -1;
   };
   for (std::size_t k = 0; k < states.size(); ++k) {
-    const std::int32_t glass = stateGlass(m_src, states[k]);
-    if (glass < 0 || glass != stateGlass(m_dst, heldStates[k])) return false;
     Row state = states[k];
     Set(state, "ParentID", Value(heldStates[k], "ParentID"));
+    // The switching row names no glass (GlzID -1) in both, or it is not the same row.
+    if (Long(states[k], "GlzID", -1) < 0 || Long(heldStates[k], "GlzID", -1) < 0) {
+      if (!SameRow(state, heldStates[k])) return false;
+      continue;
+    }
+    const std::int32_t glass = stateGlass(m_src, states[k]);
+    if (glass < 0 || glass != stateGlass(m_dst, heldStates[k])) return false;
     Set(state, "GlzID", Value(heldStates[k], "GlzID"));
     if (!SameRow(state, heldStates[k])) return false;
     if (glass == srcID) continue;
@@ -845,22 +881,29 @@ void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t ds
 }
 
 // The state glasses of a chromogenic glass and its Chromogenics rows, keyed by the target's
-// glazing IDs. A state glass goes through the same ID questions as any record.
-void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID) {
+// glazing IDs. A state glass goes through the same ID questions as any record; false (with the
+// reason) when one of them cannot be copied: a product is copied with every state or not at all.
+bool RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID) {
   const auto srcMain = ReadRow(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID));
   const auto dstMain = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
-  if (!srcMain || !dstMain) return;
+  if (!srcMain || !dstMain) return true;
   const std::int32_t srcGlazing = Long(*srcMain, "GlazingID");
   const std::int32_t dstGlazing = Long(*dstMain, "GlazingID");
   const auto states = ReadRows(m_src, "Chromogenics", "[ParentID]=" + Id(srcGlazing) + " ORDER BY [Index]");
-  if (states.empty() || (m_sameDatabase && srcID == dstID)) return;
+  if (states.empty() || (m_sameDatabase && srcID == dstID)) return true;
   // The same product under its own ID keeps its state rows as they are.
   if (srcID == dstID) {
     const auto srcRow = ReadRow(m_src, "Glass", "[ID]=" + Id(srcID));
-    if (srcRow && SameChromogenicProduct(*srcRow, srcID)) return;
+    if (srcRow && SameChromogenicProduct(*srcRow, srcID)) return true;
   }
   Delete(m_dst, "Chromogenics", "[ParentID]=" + Id(dstGlazing));
   for (Row state : states) {
+    // The switching row names no glass of its own (GlzID -1): it is written as it is.
+    if (Long(state, "GlzID", -1) < 0) {
+      Set(state, "ParentID", DaoVariant(dstGlazing));
+      WriteRow(m_dst, "Chromogenics", state);
+      continue;
+    }
     std::int32_t stateGlazing = dstGlazing;
     const auto gp = ReadRow(m_src, "GlazingProperties", "[GlazingID]=" + Id(Long(state, "GlzID")));
     if (gp) {
@@ -871,7 +914,10 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
         std::int32_t to = RecordOfThisRun(kLibGlass, stateGlass).value_or(-1);
         if (to < 0) {
           to = CopyRecordRow(kLibGlass, stateGlass, {}, false);
-          if (to < 0) continue;
+          if (to < 0) {
+            FailedReference(kLibGlass, stateGlass);
+            return false;
+          }
           m_run[kLibGlass][stateGlass] = to;
           if (!(m_sameDatabase && to == stateGlass)) CopyOpticalData(kLibGlass, stateGlass, to);
         }
@@ -883,6 +929,19 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
     Set(state, "GlzID", DaoVariant(stateGlazing));
     WriteRow(m_dst, "Chromogenics", state);
   }
+  return true;
+}
+
+std::int32_t RecordCopier::Fail(const std::string& why) {
+  if (m_why.empty()) m_why = why;
+  return -1;
+}
+
+std::int32_t RecordCopier::FailedReference(int type, std::int32_t id) {
+  const std::string name = RecordExists(m_src, type, id) ? GetName(m_src, type, id) : std::string();
+  m_why = "its " + TypeName(type) + " " + Id(id) + (name.empty() ? "" : " \"" + name + "\"") +
+          (m_why.empty() ? " could not be copied" : ": " + m_why);
+  return -1;
 }
 
 // The target ID of a record this run has copied, while the target still holds it (a record

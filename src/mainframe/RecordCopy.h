@@ -39,7 +39,8 @@ class RecordCopier {
   // missing, the user stopped or a required part failed.
   std::int32_t CopyLibraryRecord(int type, std::int32_t srcID);
   // Copies each record of ids, each in a transaction of the target of its own: a record whose
-  // copy fails or is cancelled leaves nothing behind. With more than one record the shared
+  // copy fails or is cancelled leaves nothing behind, and one that fails is named in a message
+  // with what stopped it (a cancelled one is not: the user stopped it). With more than one record the shared
   // progress window (caption: "Exporting ... records..." when empty) shows the record and the
   // count left, and its Cancel stops before the next record. Returns the number copied.
   int CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption = "");
@@ -58,6 +59,10 @@ class RecordCopier {
   void ClearStaleResults(int type, std::int32_t dstID, std::int32_t chromicsIndex);
   std::int32_t CopyTree(int type, std::int32_t srcID, Maps& maps);
   std::optional<std::int32_t> RecordOfThisRun(int type, std::int32_t srcID);
+  // Records why the copy of the current record fails (the innermost reason is kept) and returns -1.
+  std::int32_t Fail(const std::string& why);
+  // A referenced record that failed: its kind and ID put before the reason it gave; -1.
+  std::int32_t FailedReference(int type, std::int32_t id);
   std::int32_t CopyPillar(std::int32_t srcPillar);
   std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   // acceptance, when not empty, replaces the Acceptance text of the copied optical data.
@@ -67,7 +72,7 @@ class RecordCopier {
                            std::int32_t srcID);
   bool SameChromogenicProduct(const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& srcRow,
                               std::int32_t srcID);
-  void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
+  bool CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
   bool CopyBsdfFile(const std::filesystem::path& file);
 
@@ -83,6 +88,11 @@ class RecordCopier {
   // keep naming the glazing products written with them, and a record whose stale results were
   // left out is not taken for a different one by its next reference.
   std::map<int, std::map<std::int32_t, std::int32_t>> m_run;
+  // Why the copy of the record under way fails, innermost record first; whether the user
+  // cancelled it, or a message has said it already.
+  std::string m_why;
+  bool m_cancelled = false;
+  bool m_said = false;
   // While a BSDF shading layer's row is copied: the source's BSDF file it names.
   std::optional<std::filesystem::path> m_rowBsdfFile;
 };

@@ -172,7 +172,9 @@ void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<s
 
 long CF5Set::GetGlzSysID(int lite) {
   CGlzSysListRS list(m_pDatabase);
-  return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
+  if (!list.SelectEntry(m_ID, lite, m_ChromicsIndex)) return 0;
+  if (list.m_GlzSysID >= 0) return list.m_GlzSysID;
+  return BaseLiteSystem(lite).value_or(0);
 }
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
@@ -190,8 +192,8 @@ std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
 }
 
 std::int32_t CF5Set::LiteSystemState(int lite) {
-  // In the computed state (-1) every lite takes that state, as before.
-  if (m_ChromicsIndex <= 0) return m_ChromicsIndex;
+  // In the switching state (-1) as in a measured one: a plain system has no row but its base row.
+  if (m_ChromicsIndex == 0) return 0;
   const auto chromogenic = [this](int j) -> std::optional<bool> {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
     if (!system) return std::nullopt;

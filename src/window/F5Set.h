@@ -116,6 +116,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   int GetNumFrames();
   int GetNumVisionAreas();
   void UpdateNVisionAreas();
+  // The glazing system of a lite in the window's state. A state row names the lite's own system,
+  // or -1 on the chromogenic lite of the computed state (-1): that lite's system is its base row's.
   long GetGlzSysID(int lite);
   // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
   int GetFrameGlzSysIDs(int section, long& first, long& second);
@@ -123,8 +125,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // the table GlzSysList is unchanged inside a transaction.
   std::optional<std::int32_t> BaseLiteSystem(int lite);
   // The state row of the lite's glazing system that this window row is calculated with: in a
-  // measured state of a window with a chromogenic lite, a lite on a plain system takes its only
-  // row (0); every other lite takes the row of the window row's own state.
+  // measured or the switching state of a window with a chromogenic lite, a lite on a plain
+  // system takes its only row (0); every other lite takes the row of the window row's own state.
   std::int32_t LiteSystemState(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
   int GetNumDividers(int lite, bool vertical);
@@ -237,6 +239,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // index of every measured state once per lite, states the measured states.
   int CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes = nullptr,
                                  ChromogenicStateList* states = nullptr);
+  // CreateChromogenicStateRows without the rows: the same kind and states, nothing written (a
+  // window shown is left as stored).
+  int FindChromogenicStates(std::vector<std::int32_t>* stateIndexes = nullptr, ChromogenicStateList* states = nullptr);
   // Removes the window's chromogenic state rows (Window and GlzSysList rows of a ChromicsIndex
   // other than 0); false when a statement failed (logged).
   bool DeleteChromogenicStateRows();
@@ -394,6 +399,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::int32_t NewWindowID();
   // CopyWindowRecord's rows, written inside its transaction.
   static long CopyWindowRows(long srcID, long newID, bool overwrite);
+  // The chromogenic kind and states of FindChromogenicStates, the missing state rows made first
+  // when makeRows.
+  int ChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states, bool makeRows);
 };
 
 // While one lives on a thread, what a window's reading there asks of a frame or divider record

@@ -275,30 +275,14 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
   glzsys.FindID(static_cast<std::int32_t>(glzSysID));
   float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
   glzsys.Close();
-  // The switching row of the layer's product (not of whatever glass its base layer row holds),
-  // added when missing as a copy of its first state; no state row is added for the copy.
-  const std::int32_t g = layer.glassID;
+  // The temperature tried is the switching value of the layer's product (not of whatever glass
+  // its base layer row holds) for this calculation only: the product keeps its switching row, or
+  // its lack of one, whatever the calculation ends in.
   if (layer.states.empty()) throw -1;
-  CChromogenicsRS working(db);
-  working.Open();
-  if (!working.FindIndex(g, -1, false)) {
-    const ChromogenicState& first = layer.states.front();
-    working.FindIndex(g, -1, true);
-    working.FindIndex(g, -1, false);
-    working.Edit();
-    working.m_GlzID = -1;
-    working.m_PropertyValue = first.PropertyValue;
-    working.m_PropertyType = first.PropertyType;
-    working.MarkFieldDirty(&working.m_GlzID, true);
-    working.MarkFieldDirty(&working.m_PropertyValue, true);
-    working.MarkFieldDirty(&working.m_PropertyType, true);
-    working.Update();
-  }
+  ChromogenicSwitchingTrial trial(layer.glassID);
   for (int count = 0; count < maxIterator; ++count) {
     PumpMessages();
-    working.FindIndex(g, -1, true);
-    working.FindIndex(g, -1, false);
-    SetFieldAndUpdate(working, working.m_PropertyValue, guessedTemp, true);
+    trial.Set(guessedTemp);
     // A state that could not be calculated has no layer temperature to go on with.
     if (win.doCalc(useGlobalArea, true, nullptr) != 0) throw -1;
     const float calcedTemp = CalculatedLayerTemperature(db, glzSysID, layer.position);
@@ -409,6 +393,14 @@ bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
 }
 
 int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
+  return ChromogenicStates(stateIndexes, states, true);
+}
+
+int CF5Set::FindChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
+  return ChromogenicStates(stateIndexes, states, false);
+}
+
+int CF5Set::ChromogenicStates(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states, bool makeRows) {
   if (stateIndexes) stateIndexes->clear();
   if (states) states->clear();
   int chromicLite = -1;
@@ -418,7 +410,7 @@ int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, 
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
   thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
-  EnsureStateRows(*this, layer, chromicLite);
+  if (makeRows) EnsureStateRows(*this, layer, chromicLite);
   if (layer.type == kGlazingTypeElectrochromic) {
     for (int i = 0; stateIndexes && i < GetNumVisionAreas(); ++i)
       for (int j = 0; j < layer.measured; ++j) stateIndexes->push_back(layer.states[static_cast<std::size_t>(j)].Index);

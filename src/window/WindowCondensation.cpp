@@ -125,8 +125,8 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
         list.FindOrAddEntry(m_ID, l, m_ChromicsIndex, true);
         list.SelectEntry(m_ID, l, m_ChromicsIndex);
       }
-      const std::int32_t glzSysID = list.m_GlzSysID;
       list.Close();
+      const auto glzSysID = static_cast<std::int32_t>(GetGlzSysID(l));
       CGlzSysRS glzsys(m_pDatabase);
       const std::int32_t systemState = LiteSystemState(l);
       if (glzsys.SelectState(glzSysID, systemState)) {

@@ -2,7 +2,9 @@
 // unprojection, and the zoom, rotate and pan rules of a drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/ViewCamera.h"
 
@@ -70,6 +72,7 @@ TEST(ViewCamera, FitShowsEveryCornerOfTheBox) {
     const double dx = c.box.max.x - c.box.min.x, dy = c.box.max.y - c.box.min.y, dz = c.box.max.z - c.box.min.z;
     const double a = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
     EXPECT_NEAR(Distance(Eye(cam), cam.Target()), 7.1875 * a, 1e-6 * a);
+    double left = c.w, right = 0, bottom = c.h, top = 0;
     for (int k = 0; k < 8; ++k) {
       const CDPoint3D p{k & 1 ? c.box.max.x : c.box.min.x, k & 2 ? c.box.max.y : c.box.min.y,
                         k & 4 ? c.box.max.z : c.box.min.z};
@@ -84,7 +87,15 @@ TEST(ViewCamera, FitShowsEveryCornerOfTheBox) {
       // And back.
       const CDPoint3D back = cam.UnprojectPoint(win.x, win.y, win.z);
       EXPECT_NEAR(Distance(back, p), 0, 1e-6 * a) << k;
+      left = std::min(left, win.x), right = std::max(right, win.x);
+      bottom = std::min(bottom, win.y), top = std::max(top, win.y);
     }
+    // And the box fills the picture: along the side that limits it, its front face takes 1/1.1
+    // of the picture, in the middle.
+    const double fill = std::max((right - left) / c.w, (top - bottom) / c.h);
+    EXPECT_NEAR(fill, 1 / 1.1, 1e-9) << c.w << " x " << c.h;
+    EXPECT_NEAR((left + right) / 2, c.w / 2.0, 1e-6);
+    EXPECT_NEAR((bottom + top) / 2, c.h / 2.0, 1e-6);
   }
   // A flat 2000 x 1500 window is seen from 8984.375 mm, within the default far distance.
   ViewCamera cam;
@@ -92,6 +103,43 @@ TEST(ViewCamera, FitShowsEveryCornerOfTheBox) {
   cam.FitModel(Box(0, 0, 0, 2000, 1500, 0));
   EXPECT_NEAR(Distance(Eye(cam), {1000, 750, 0}), 8984.375, 1e-6);
   EXPECT_LT(8984.375, 77086.67);
+}
+
+// A window wider than high in a wide, low picture (the stacked panel's) fills its height; the
+// resized picture keeps it filling, whatever the user did with the zoom; Reset goes back to the
+// fit's zoom 0.8.
+TEST(ViewCamera, TheFitFollowsThePicture) {
+  const CBox box = Box(0, 0, -60, 1600, 1200, 0);
+  // Width and height of the box's front face on the screen, in pixels.
+  const auto shown = [](const ViewCamera& cam) {
+    CDPoint3D a, b;
+    EXPECT_TRUE(cam.ProjectPoint({0, 0, 0}, a));
+    EXPECT_TRUE(cam.ProjectPoint({1600, 1200, 0}, b));
+    return std::pair{b.x - a.x, b.y - a.y};
+  };
+  ViewCamera cam;
+  cam.SetDefaultCamera(700, 260);
+  cam.FitModel(box);
+  EXPECT_NEAR(shown(cam).second, 260 / 1.1, 1e-6);
+  EXPECT_NEAR(shown(cam).first, 260 / 1.1 * 1600 / 1200, 1e-6);
+  // Narrower than the face's own proportions: its width limits.
+  cam.OnResize(300, 500);
+  EXPECT_NEAR(shown(cam).first, 300 / 1.1, 1e-6);
+  EXPECT_NEAR(cam.Projection().fill, cam.FitFill(300, 500), 1e-12);
+  // Zoomed in by the user, the face grows, and keeps its size to the fit's when the picture is
+  // resized (the field follows the picture, the distance stays the user's).
+  ASSERT_TRUE(cam.ZoomByWheel(true));
+  const double grown = shown(cam).first / (300 / 1.1);
+  EXPECT_GT(grown, 1.2);
+  cam.OnResize(700, 260);
+  EXPECT_NEAR(shown(cam).second, 260 / 1.1 * grown, 1e-6);
+  cam.ResetView();
+  EXPECT_DOUBLE_EQ(cam.Zoom(), 0.8);
+  EXPECT_NEAR(shown(cam).second, 260 / 1.1, 1e-6);
+  // A new default camera forgets the fit.
+  cam.SetDefaultCamera(400, 300);
+  EXPECT_EQ(cam.Projection().fill, 1.0);
+  EXPECT_NEAR(cam.Projection().top, cam.Projection().h, 1e-12);
 }
 
 TEST(ViewCamera, UnprojectUndoesProjectAfterRotationAndPan) {

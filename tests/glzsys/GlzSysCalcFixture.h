@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ChromogenicProducts.h"
 #include "GlzSysLibraryFixture.h"
 #include "base/RunningProgram.h"
 #include "glzsys/GlzSysRS.h"
@@ -59,6 +60,20 @@ class GlzSysCalcFixture : public GlzSysLibraryFixture {
                     100 + id, k, 0.3 + 2.2 * (k - 1) / (points - 1), t, r, r, t);
       lib.Run(sql);
     }
+  }
+
+  // The five flat state glasses of a chromogenic product, and the product (its own flat glass and
+  // its Chromogenics rows), written by AddFlatGlass on this library.
+  void AddChromogenicStateGlasses(int first, const std::string& prefix) {
+    testing_support::AddChromogenicStateGlasses(first, prefix, FlatGlasses());
+  }
+  void AddChromogenicProduct(const testing_support::ChromogenicProduct& product, const std::string& name) {
+    testing_support::AddChromogenicProduct(product, name, FlatGlasses(), [this](const std::string& sql) { lib.Run(sql); });
+  }
+  testing_support::FlatGlassWriter FlatGlasses() {
+    return [this](int id, const std::string& name, float thickness, float t, float r, float emis, int points) {
+      AddFlatGlass(id, name, thickness, t, r, emis, points);
+    };
   }
 
   // The base row of system id, read afresh.

@@ -47,6 +47,19 @@ class GlzSysCalcTest : public GlzSysCalcFixture {
     return lib.Text("SELECT " + column + " FROM GlzSys WHERE ID = " + std::to_string(id) +
                     " AND ChromicsIndex = " + std::to_string(state));
   }
+  // Every row of a system but its base row, and every layer row, with their results and status.
+  std::string SystemRows(int id) {
+    const std::string key = std::to_string(id);
+    return lib.Text("SELECT group_concat(r, ';') FROM (SELECT ChromicsIndex || ':' || IFNULL(Tsol, '') || ':' || "
+                    "IFNULL(UvalCenterWinter, '') || ':' || IFNULL(SHGC, '') || ':' || IFNULL(Status, '') AS r FROM "
+                    "GlzSys WHERE ID = " + key + " AND ChromicsIndex <> 0 ORDER BY ChromicsIndex)") +
+           "|" +
+           lib.Text("SELECT group_concat(r, ';') FROM (SELECT ChromicsIndex || ':' || [Index] || ':' || ID || ':' || "
+                    "IFNULL(AbsSol, '') || ':' || IFNULL(T1SHGC, '') AS r FROM GlassList WHERE ParentID = " + key +
+                    " ORDER BY ChromicsIndex, [Index])") +
+           "|" + lib.Text("SELECT IFNULL(Tsol, '') || ':' || IFNULL(UvalCenterWinter, '') FROM GlzSys WHERE ID = " + key +
+                          " AND ChromicsIndex = 0");
+  }
   bool NotCalculated(int id, int state) {
     const std::string u = State(id, state, "UvalCenterWinter");
     return u.empty() || u == "0";
@@ -291,13 +304,63 @@ TEST_F(GlzSysCalcTest, ThermochromicIteration) {
   const std::string layer = " FROM GlassList WHERE ParentID = 52 AND Index = 1 AND ChromicsIndex = ";
   const double t1 = Value("SELECT T1SHGC" + layer + "-1");
   const double t2 = Value("SELECT T2SHGC" + layer + "-1");
-  const double property = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 160 AND Index = -1");
-  EXPECT_NEAR(property, (t1 + t2) / 2 - 273.15, 0.05);
-  EXPECT_GT(property, 28.0);  // a sunlit absorbing pane is warmer than the mean of the two air temperatures
+  const double converged = (t1 + t2) / 2 - 273.15;
+  EXPECT_GT(converged, 28.0);  // a sunlit absorbing pane is warmer than the mean of the two air temperatures
+  // The temperature tried is the calculation's own: the product gains no switching row.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID = 160 AND Index = -1"), 0);
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID = 160 AND Index = 0"), 0);
   // The base layer rows carry the switching state's layer results, with their own glass.
   EXPECT_EQ(LayerGlass(52, 0, 0), std::to_string(kChromogenic));
   EXPECT_NEAR(Value("SELECT T1SHGC" + layer + "0"), t1, 1e-3);
+  // The state calculated once at that temperature, given as the product's switching value, stores
+  // the iterated results: the iteration converged on the layer's own temperature.
+  const std::string state = " FROM GlzSys WHERE ID = 52 AND ChromicsIndex = -1";
+  const double tsol = Value("SELECT Tsol" + state), shgc = Value("SELECT SHGC" + state);
+  const double u = Value("SELECT UvalCenterSummer" + state);
+  AddChromogenicRow(160, -1, -1, static_cast<float>(converged));
+  lib.Run("UPDATE GlzSys SET ModelOptions = " + std::to_string(kModelOptionChromogenic | kModelOptionSwitchingState) +
+          " WHERE ID = 52");
+  ASSERT_EQ(Calc(52), 0) << Messages();
+  EXPECT_NEAR(Value("SELECT Tsol" + state), tsol, 2e-4);
+  EXPECT_NEAR(Value("SELECT SHGC" + state), shgc, 2e-4);
+  EXPECT_NEAR(Value("SELECT UvalCenterSummer" + state), u, 1e-3);
+  EXPECT_NEAR((Value("SELECT T1SHGC" + layer + "-1") + Value("SELECT T2SHGC" + layer + "-1")) / 2 - 273.15, converged, 0.02);
+}
+
+// The iteration's temperatures are the calculation's working values: whether it converges or
+// fails, the product keeps its switching row as it was (its value too), or its lack of one, and
+// a failed iteration leaves the library as it was but for the system's out-of-date bit.
+TEST_F(GlzSysCalcTest, TheThermochromicIterationStoresNothingInItsProduct) {
+  struct Case {
+    bool switchingRow;
+    const char* iterations;
+    int result;
+  };
+  AddChromogenicSystem(53, kModelOptionChromogenic);
+  IniFile& ini = RunningProgram().m_IniFile;
+  for (const Case& c : {Case{false, "100", 0}, Case{true, "100", 0}, Case{false, "1", -1}, Case{true, "1", -1}}) {
+    SCOPED_TRACE(std::string(c.switchingRow ? "a switching row, " : "no switching row, ") + c.iterations + " iterations");
+    lib.Run("DELETE FROM Chromogenics WHERE ParentID = 160 AND Index = -1");
+    AddChromogenicGlass(kGlazingTypeThermochromic, 5, c.switchingRow);
+    ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", c.iterations);
+    const std::string product = lib.Text("SELECT COUNT(*) || ':' || IFNULL(MAX(PropertyValue), '') || ':' || "
+                                         "IFNULL(MAX(PropertyType), '') || ':' || IFNULL(MAX(GlzID), '') FROM "
+                                         "Chromogenics WHERE ParentID = 160 AND Index = -1");
+    const std::string rows = lib.Text("SELECT COUNT(*) FROM GlzSys WHERE ID = 53") + "/" +
+                             lib.Text("SELECT COUNT(*) FROM GlassList WHERE ParentID = 53");
+    ui.calls.clear();
+    EXPECT_EQ(Calc(53), c.result) << Messages();
+    EXPECT_EQ(lib.Text("SELECT COUNT(*) || ':' || IFNULL(MAX(PropertyValue), '') || ':' || IFNULL(MAX(PropertyType), '') "
+                       "|| ':' || IFNULL(MAX(GlzID), '') FROM Chromogenics WHERE ParentID = 160 AND Index = -1"),
+              product);
+    if (c.result != 0) {
+      // Not one state row of the failed calculation stays; its base row says it is out of date.
+      EXPECT_EQ(lib.Text("SELECT COUNT(*) FROM GlzSys WHERE ID = 53") + "/" +
+                    lib.Text("SELECT COUNT(*) FROM GlassList WHERE ParentID = 53"),
+                rows);
+      EXPECT_NE(std::stoll(State(53, 0, "Status")) & kStatusOutOfDate, 0);
+    }
+  }
 }
 
 TEST_F(GlzSysCalcTest, DeflectedGapWidths) {
@@ -599,12 +662,13 @@ TEST_F(GlzSysCalcTest, TheStoredEmissivitiesAreTheOnesTheSystemWasCalculatedWith
 
 // ---- Chromogenic states that cannot be calculated -------------------------------------------
 
-TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
+// A calculation that fails in one state is refused whole: every state row, its layer rows and the
+// base row's results stay as they were stored, the base row marked out of date, and the next
+// calculation after the fault is mended calculates every state.
+TEST_F(GlzSysCalcTest, AStateWithoutItsGlassRefusesTheWholeCalculation) {
   AddChromogenicSystem(53, kModelOptionChromogenic | kModelOptionSwitchingState);
   AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
   ASSERT_EQ(Calc(53), 0) << Messages();
-  const double stateThree = std::stod(State(53, 3, "Tsol"));
-  const double switchingState = std::stod(State(53, -1, "Tsol"));
   struct Case {
     const char* what;
     std::string breakIt, mendIt;
@@ -618,47 +682,43 @@ TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
     SCOPED_TRACE(c.what);
     lib.Run(c.breakIt);
     lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0 WHERE ID = 53 AND ChromicsIndex <> 3");
+    const std::string rows = SystemRows(53);
     ui.calls.clear();
     EXPECT_EQ(Calc(53), -1);
     EXPECT_NE(Messages().find("Glazing system 53 (Chromogenic double): chromogenic state 3 refers to the glazing "
                               "product "),
               std::string::npos)
         << Messages();
-    // The state keeps no results that pass for valid; its glass rows are not switched to the
-    // base glass.
-    EXPECT_NE(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
-    EXPECT_EQ(std::stod(State(53, 3, "Tsol")), stateThree);
+    EXPECT_EQ(SystemRows(53), rows);
     EXPECT_EQ(LayerGlass(53, 0, 3), std::to_string(kChromogenic + 3));
-    // The switching state, interpolated between all the states, is not calculated either.
-    EXPECT_NE(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
-    EXPECT_EQ(std::stod(State(53, -1, "Tsol")), switchingState);
-    // Every other state is calculated.
-    for (int s : {1, 2, 4, 5}) {
-      EXPECT_GT(std::stod(State(53, s, "UvalCenterWinter")), 2.0) << "state " << s;
-      EXPECT_EQ(std::stoll(State(53, s, "Status")) & kStatusOutOfDate, 0) << "state " << s;
-    }
+    EXPECT_NE(std::stoll(State(53, 0, "Status")) & kStatusOutOfDate, 0);
     lib.Run(c.mendIt);
     ui.calls.clear();
     ASSERT_EQ(Calc(53), 0) << Messages();
-    EXPECT_EQ(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
-    EXPECT_EQ(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
+    for (int s : {0, 1, 2, 3, 4, 5, -1}) {
+      EXPECT_GT(std::stod(State(53, s, "UvalCenterWinter")), 2.0) << "state " << s;
+      EXPECT_EQ(std::stoll(State(53, s, "Status")) & kStatusOutOfDate, 0) << "state " << s;
+    }
   }
 }
 
-TEST_F(GlzSysCalcTest, EqualSwitchingValuesLeaveTheSwitchingStateFailed) {
+// States measured at the same switching value leave no interpolation for the switching state:
+// the calculation fails, and the measured states calculated before it are not kept either.
+TEST_F(GlzSysCalcTest, EqualSwitchingValuesRefuseTheWholeCalculation) {
   AddChromogenicSystem(54, kModelOptionChromogenic | kModelOptionSwitchingState);
   AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
   ASSERT_EQ(Calc(54), 0) << Messages();
   EXPECT_EQ(std::stoll(State(54, -1, "Status")) & kStatusOutOfDate, 0);
   // States 2 and 3 measured at the same value: no interpolation can be made between them.
   lib.Run("UPDATE Chromogenics SET PropertyValue = 20 WHERE ParentID = 160 AND Index = 3");
+  lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0 WHERE ID = 54");
+  const std::string rows = SystemRows(54);
   ui.calls.clear();
   EXPECT_EQ(Calc(54), -1);
   EXPECT_NE(Messages().find("Error: At least 2 states are same in Chromogenics table."), std::string::npos)
       << Messages();
-  EXPECT_NE(std::stoll(State(54, -1, "Status")) & kStatusOutOfDate, 0);
-  // The measured states themselves are calculated.
-  for (int s = 1; s <= 5; ++s) EXPECT_EQ(std::stoll(State(54, s, "Status")) & kStatusOutOfDate, 0) << s;
+  EXPECT_EQ(SystemRows(54), rows);
+  EXPECT_NE(std::stoll(State(54, 0, "Status")) & kStatusOutOfDate, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "SqliteDump.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
@@ -23,35 +24,7 @@ namespace {
 
 // Every row of every table, sorted, every column as SQLite gives its text (stamps included):
 // values at the precision they are stored.
-std::vector<std::string> Dump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  std::vector<std::string> rows;
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr) != SQLITE_OK)
-      continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* v = sqlite3_column_text(st, i);
-        row += (v ? reinterpret_cast<const char*>(v) : "NULL") + std::string("|");
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<std::string> Dump(const fs::path& file) { return testing_support::SqliteDump(file); }
 
 // The rows only one of two sorted dumps holds, for the message.
 std::string Difference(const std::vector<std::string>& before, const std::vector<std::string>& after) {

@@ -626,6 +626,115 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   std::filesystem::remove(target);
 }
 
+// A calculated window on an electrochromic system with a switching row, its states numbered from
+// 0, exported through the Window list's dialog into a blank library and imported back from it:
+// "1 of 1" both ways, nothing asked, the switching row naming no glass and the switching
+// state's lite naming no system in both libraries. A window whose lite names a missing system is
+// named in a message, and the list says "0 of 1".
+TEST_F(LibraryListTest, AWindowOnAChromogenicSystemIsExportedAndImportedBackThroughTheList) {
+  std::vector<std::string> sql;
+  for (int g = 370; g <= 373; ++g) {
+    const std::string id = std::to_string(g);
+    sql.push_back("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + id + ",'EC " + id +
+                  "',6.0,0.5,1,0)");
+    sql.push_back("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" + id + ",'EC " +
+                  id + "',6.0," + (g == 370 ? "9" : "2") + ")");
+    sql.push_back("INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) SELECT GlazingID,"
+                  "1,0,0.5,0.5,0.0625,0.0625 FROM GlazingProperties WHERE NFRC_ID=" + id);
+  }
+  for (int k = 0; k < 3; ++k)
+    sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
+                  std::to_string(k) + ",q.GlazingID," + std::to_string(k) + ",'Volts' FROM GlazingProperties p, "
+                  "GlazingProperties q WHERE p.NFRC_ID=370 AND q.NFRC_ID=" + std::to_string(371 + k));
+  sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT GlazingID,-1,-1,"
+                "1.5,'Volts' FROM GlazingProperties WHERE NFRC_ID=370");
+  for (int state : {-1, 0, 1, 2}) {
+    const std::string r = std::to_string(state);
+    sql.push_back("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) VALUES (340," +
+                  r + ",'EC single',1,-1,6,0)");
+    sql.push_back("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (340,1," + r + "," +
+                  std::to_string(state < 0 ? 370 : 371 + state) + ",0)");
+    sql.push_back("INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status) VALUES (350," +
+                  r + ",'EC window',1,102,-1,0)");
+    sql.push_back("INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (350,1," + r + "," +
+                  (state < 0 ? "-1" : "340") + ")");
+  }
+  sql.push_back("INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status) VALUES "
+                "(351,0,'Lost lite',1,102,-1,0)");
+  sql.push_back("INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (351,1,0,399)");
+  for (const std::string& s : sql) GetMainDatabase().Execute(s, fenrik::dao::dbFailOnError);
+
+  CLibraryList windows(kLibWindow);
+  windows.OnInitialUpdate();
+  const std::filesystem::path target =
+      std::filesystem::temp_directory_path() / ("fenrik-list-chromogenic-" + std::to_string(::getpid()) + ".mdb");
+  std::filesystem::remove(target);
+  fenrik::database::CreateBlankDatabase(target, false);
+  const auto exportOne = [&](std::int32_t id) {
+    SelectRows(windows, {id});
+    OnNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      dlg->SetPath(target.string());
+      dlg->accept();
+    });
+    windows.OnExport();
+  };
+  exportOne(350);
+  EXPECT_EQ(windows.TrafficText()->text().toStdString(), "Exported 1 of 1 Window record to " + target.string() + ".");
+  const auto rows = [](fenrik::dao::DaoDatabase& db, const std::string& select) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, select);
+    std::string text;
+    for (; !rs.IsEOF(); rs.MoveNext())
+      for (int i = 0; i < rs.GetFieldCount(); ++i) text += rs.GetFieldValue(i).AsString() + (i + 1 < rs.GetFieldCount() ? "," : ";");
+    return text;
+  };
+  const std::string states = "SELECT c.[Index], c.GlzID < 0 FROM Chromogenics c, GlazingProperties p WHERE "
+                             "p.GlazingID = c.ParentID AND p.NFRC_ID = 370 ORDER BY c.[Index]";
+  const std::string lites = "SELECT ChromicsIndex, GlzSysID FROM GlzSysList WHERE ParentID = 350 ORDER BY ChromicsIndex";
+  {
+    fenrik::dao::DaoDatabase db;
+    db.Open(target.string());
+    EXPECT_EQ(rows(db, states), rows(GetMainDatabase(), states));
+    EXPECT_EQ(rows(db, lites), "-1,-1;0,340;1,340;2,340;");
+    EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM Glass WHERE ID BETWEEN 370 AND 373"), "4;");
+    EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM GlzSys WHERE ID = 340"), "4;");
+  }
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
+
+  // Back from the export: found identical, nothing asked, nothing added.
+  const long glass = LibraryFixture::Count("SELECT COUNT(*) FROM Glass"),
+             chromogenics = LibraryFixture::Count("SELECT COUNT(*) FROM Chromogenics");
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetPath(target.string());
+    for (int i = 0; i < dlg->Records()->count(); ++i)
+      if (dlg->Records()->item(i)->data(Qt::UserRole).toInt() == 350) dlg->Records()->item(i)->setSelected(true);
+    dlg->accept();
+  });
+  windows.OnImport();
+  EXPECT_EQ(windows.TrafficText()->text().toStdString(), "Imported 1 of 1 Window record from " + target.string() + ".");
+  EXPECT_TRUE(ui.CallsOf("AskYesNo").empty()) << ui.CallsOf("AskYesNo").front().text;
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass"), glass);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Chromogenics"), chromogenics);
+  EXPECT_EQ(rows(GetMainDatabase(), lites), "-1,-1;0,340;1,340;2,340;");
+
+  // A window the copier cannot take is named, with what stopped it.
+  exportOne(351);
+  EXPECT_EQ(windows.TrafficText()->text().toStdString(), "Exported 0 of 1 Window record to " + target.string() + ".");
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  windows.grab().save(QString(SCREENSHOT_DIR) + "/list-export-refused-window.png");
+  const auto said = ui.CallsOf("MessageBox");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said.front().text.find("Window 351 \"Lost lite\" was not copied to " + target.string() +
+                                   ": its Glazing System 399: it is not in "),
+            std::string::npos)
+      << said.front().text;
+  std::filesystem::remove(target);
+}
+
 // New in the Export dialog copies the blank library of the settings to the chosen file; the
 // blank library is made only when it is missing, later News copy it as it is. The CSV format
 // has no New and no duplicates box, and each format keeps its own target across switches.

@@ -1,6 +1,7 @@
 // The main window: title, library switching by key, units, leaving a record view with
 // unsaved changes, and pictures of every list for a look by eye.
 #include <QAction>
+#include <cstdlib>
 #include "NextModal.h"
 #include <QPlainTextEdit>
 #include "database/ui/GetNewRecordID.h"
@@ -217,7 +218,9 @@ TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
   frame.resize(1280, 800);
   frame.show();
   for (int units : {1, 0}) {
-    theUnitSystem = units;
+    // As the user switches them, so that the status bar names the units the grids show.
+    frame.SetUnitSystem(units);
+    EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
     for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
       SCOPED_TRACE(std::to_string(type) + (units ? " SI" : " IP"));
       frame.SwitchLibraryView(type, -1, false);
@@ -239,7 +242,10 @@ TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
     }
     frame.SwitchLibraryView(kLibGlass, -1, false);
     QApplication::processEvents();
-    frame.grab().save(QStringLiteral(SCREENSHOT_DIR) + (units ? "/list-toolbar-1280-si.png" : "/list-toolbar-1280-ip.png"));
+    EXPECT_EQ(frame.ActiveListView()->Grid()->GetColumnHeading(7), units ? "mm" : "inches");
+    EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+      frame.grab().save(QString(dir) + (units ? "/list-toolbar-1280-si.png" : "/list-toolbar-1280-ip.png"));
   }
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/ScriptedUserInterface.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
@@ -617,5 +619,266 @@ TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
                               std::to_string(theirs - 61)),
                 renumbered);
     EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlzSys WHERE ID = 30"), calculated ? "3" : "1");
+  }
+}
+
+namespace {
+
+// Every row of the tables the copier writes, as text, sorted; a Chromogenics row by the glass IDs
+// its glazing IDs stand for (a glazing ID differs between libraries), the switching row's -1 as it is.
+std::vector<std::string> Dump(DaoDatabase& db) {
+  std::vector<std::string> rows;
+  const auto add = [&](const std::string& table, const std::string& sql) {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row = table + ":";
+      for (int i = 0; i < rs.GetFieldCount(); ++i) {
+        const std::string name = rs.GetFieldInfo(i).name;
+        if (name == "Timestamp" || name == "GlazingID") continue;
+        row += rs.GetFieldValue(i).IsNull() ? std::string("NULL|") : rs.GetFieldValue(i).AsString() + "|";
+      }
+      rows.push_back(row);
+    }
+  };
+  for (const std::string& t : kTables)
+    if (t != "Chromogenics" && t != "SpectralData") add(t, "SELECT * FROM [" + t + "]");
+  add("SpectralData", "SELECT g.NFRC_ID, s.WavelengthIndex, s.Wavelength, s.T, s.Rf, s.Rb FROM SpectralData s, "
+                      "GlazingProperties g WHERE g.GlazingID = s.GlazingID");
+  add("Chromogenics", "SELECT p.NFRC_ID, c.[Index], c.GlzID, c.PropertyValue, c.PropertyType FROM Chromogenics c, "
+                      "GlazingProperties p WHERE p.GlazingID = c.ParentID AND c.GlzID < 0");
+  add("Chromogenics", "SELECT p.NFRC_ID, c.[Index], g.NFRC_ID, c.PropertyValue, c.PropertyType FROM Chromogenics c, "
+                      "GlazingProperties p, GlazingProperties g WHERE p.GlazingID = c.ParentID AND g.GlazingID = c.GlzID");
+  add("Chromogenics", "SELECT COUNT(*) FROM Chromogenics");
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// A calculated window 50 on a one-layer system 40 on chromogenic product 70 of the kind (9 or 10)
+// whose three states, glasses 71..73, are numbered from firstState, with a switching row or not:
+// the rows its calculation leaves.
+std::vector<std::string> ChromogenicWindowSql(int kind, int firstState, bool switching) {
+  const std::string type = kind == 10 ? "'Temp'" : "'Volts'";
+  std::vector<std::string> sql = {
+      "INSERT INTO EnvCond (ID,Name,Status) VALUES (3,'Winter',0)",
+      "INSERT INTO frame (ID,Name,Uval,Status) VALUES (4,'Alu sill',5.1,0)"};
+  for (int k = 0; k < 4; ++k)
+    sql.push_back("INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3," + std::to_string(k) + ",21,1)");
+  // Product 70 and its states, glasses 71..73, each with its optical data.
+  for (int g = 70; g <= 73; ++g) {
+    const std::string id = std::to_string(g), t = std::to_string(0.75 - 0.125 * (g - 70));
+    sql.push_back("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + id + ",'State " + id +
+                  "',6.0," + t + ",1,0)");
+    sql.push_back("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" + id +
+                  ",'State " + id + "',6.0," + (g == 70 ? std::to_string(kind) : std::string("2")) + ")");
+    sql.push_back("INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) SELECT "
+                  "GlazingID,1,0,0.5," + t + ",0.0625,0.0625 FROM GlazingProperties WHERE NFRC_ID=" + id);
+  }
+  std::vector<int> states;
+  for (int k = 0; k < 3; ++k) {
+    const int state = firstState + k;
+    states.push_back(state);
+    sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
+                  std::to_string(state) + ",q.GlazingID," + std::to_string(kind == 10 ? 15 * k : state) + "," +
+                  type + " FROM GlazingProperties p, GlazingProperties q WHERE p.NFRC_ID=70 AND q.NFRC_ID=" +
+                  std::to_string(71 + k));
+  }
+  if (switching)
+    sql.push_back("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT GlazingID,-1,"
+                  "-1,1.5," + type + " FROM GlazingProperties WHERE NFRC_ID=70");
+  // The system as its calculation leaves it: a row per state, the base layer row naming state
+  // 0's own glass where the product has one, the switching row naming the product.
+  std::vector<int> rows = states;
+  if (firstState == 1) rows.push_back(0);
+  if (switching) rows.push_back(-1);
+  for (int row : rows) {
+    const std::string r = std::to_string(row);
+    const int glass = row > 0 || (row == 0 && firstState == 0) ? 71 + row - firstState : 70;
+    sql.push_back("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status,Tsol) VALUES "
+                  "(40," + r + ",'Chromogenic single',1,3," + (switching ? "6" : "2") + ",0,0.5)");
+    sql.push_back("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag,AbsSol) VALUES (40,1," + r + "," +
+                  std::to_string(glass) + ",0,0.25)");
+    sql.push_back("INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status,UvalWinter) "
+                  "VALUES (50," + r + ",'Chromogenic window',1,102,3,0,1.5)");
+    sql.push_back("INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID,GlassArea) VALUES (50,1," + r + "," +
+                  (row == -1 ? "-1" : "40") + ",1.25)");
+  }
+  for (int k = 1; k <= 4; ++k)
+    sql.push_back("INSERT INTO FrameList (ParentID,[Index],FrameID,Width) VALUES (50," + std::to_string(k) + ",4,70)");
+  sql.push_back("INSERT INTO DividerList (ParentID,[Index],DividerID,NHorizontal,NVertical) VALUES (50,1,77,0,0)");
+  return sql;
+}
+
+// The first rows in which two dumps differ.
+std::string Difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> gone, added;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
+  std::string text;
+  for (std::size_t i = 0; i < std::min<std::size_t>(gone.size(), 4); ++i) text += "  only before: " + gone[i] + "\n";
+  for (std::size_t i = 0; i < std::min<std::size_t>(added.size(), 4); ++i) text += "  only after: " + added[i] + "\n";
+  return text;
+}
+
+}  // namespace
+
+// A calculated window on a chromogenic system goes with its system, the product, every state
+// glass, the product's Chromogenics rows (the switching row -1 naming no glass) and the lite and
+// window rows of every state (the switching state's lite naming no system), for either kind,
+// either numbering, with and without a switching row; imported back into its source it is found
+// identical: nothing asked, nothing added.
+TEST_F(Libraries, AWindowOnAChromogenicSystemTravelsWithEveryStateAndComesBackIdentical) {
+  struct Case {
+    int kind, firstState;
+    bool switching;
+  };
+  for (const Case c : {Case{9, 0, true}, Case{9, 1, true}, Case{10, 1, true}, Case{10, 0, false}, Case{9, 1, false}}) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", states from " + std::to_string(c.firstState) +
+                 (c.switching ? ", switching row" : ""));
+    src.Close();
+    fs::remove(srcPath);
+    fenrik::database::CreateBlankDatabase(srcPath, false);
+    src.Open(srcPath.string());
+    FreshTarget();
+    for (const std::string& s : ChromogenicWindowSql(c.kind, c.firstState, c.switching))
+      src.Execute(s, fenrik::dao::dbFailOnError);
+
+    ScriptedUserInterface ui;
+    ScopedUserInterface installed(ui);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& text) {
+      asked.push_back(text);
+      return 0;
+    };
+    q.askNewID = [&](int, const std::string& text, std::int32_t proposed) {
+      asked.push_back(text);
+      return proposed;
+    };
+    const std::vector<std::string> source = Dump(src), blank = Dump(dst);
+    {
+      auto copier = Copier(true, q);
+      ASSERT_EQ(copier.CopyRecords(kLibWindow, {50}), 1);
+    }
+    // The blank target held none of it: the export is the source's rows.
+    std::vector<std::string> exported = Dump(dst), expected = source;
+    std::vector<std::string> added;
+    std::set_difference(exported.begin(), exported.end(), blank.begin(), blank.end(), std::back_inserter(added));
+    std::vector<std::string> own;
+    std::set_difference(source.begin(), source.end(), blank.begin(), blank.end(), std::back_inserter(own));
+    EXPECT_EQ(added, own) << Difference(own, added);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+
+    // Imported back into its source: found identical.
+    dst.Close();
+    dst.Open(dstPath.string());
+    librecords::RecordCopier back(dst, src, dstPath.string(), srcPath.string(), true, q);
+    back.m_intoOpenLibrary = true;
+    EXPECT_EQ(back.CopyRecords(kLibWindow, {50}), 1);
+    EXPECT_TRUE(asked.empty()) << asked.size() << " questions, the first: " << asked.front();
+    const std::vector<std::string> after = Dump(src);
+    EXPECT_EQ(after, source) << Difference(source, after);
+    EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
+  }
+}
+
+// A record the copier cannot take is named, with what stopped it, and nothing of it is written.
+TEST_F(Libraries, ARecordThatCannotBeCopiedIsNamedWithWhatStoppedIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sql;
+    int type;
+    std::int32_t id;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a lite naming a missing system",
+       {"INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status) VALUES "
+        "(21,0,'Lost lite',1,102,3,0)",
+        "INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (21,1,0,99)"},
+       kLibWindow, 21,
+       "Window 21 \"Lost lite\" was not copied to " + dstPath.string() + ": its Glazing System 99: it is not in " +
+           srcPath.string() + "."},
+      {"a layer naming a missing glass, two records down",
+       {"INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) VALUES "
+        "(12,0,'Lost glass',1,3,0,0)",
+        "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (12,1,0,98,0)",
+        "INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status) VALUES "
+        "(22,0,'Lost pane',1,102,3,0)",
+        "INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (22,1,0,12)"},
+       kLibWindow, 22,
+       "Window 22 \"Lost pane\" was not copied to " + dstPath.string() +
+           ": its Glazing System 12 \"Lost glass\": its Glass 98: it is not in " + srcPath.string() + "."},
+      {"a venetian blind without its slats",
+       {"INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,Status) VALUES (9,'No slats',0,7,0)"},
+       kLibShadingLayer, 9,
+       "Shading Layer 9 \"No slats\" was not copied to " + dstPath.string() + ": its VenetianBlinds row is missing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& s : c.sql) src.Execute(s, fenrik::dao::dbFailOnError);
+    FreshTarget();
+    const auto before = Counts(dst);
+    ScriptedUserInterface ui;
+    ScopedUserInterface installed(ui);
+    auto copier = Copier(false);
+    EXPECT_EQ(copier.CopyRecords(c.type, {c.id}), 0);
+    const auto said = ui.CallsOf("MessageBox");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.front().text, c.said);
+    EXPECT_EQ(Counts(dst), before);
+  }
+}
+
+// A calculated window on a chromogenic system imported into a library whose plain glass holds a
+// state glass's ID: asked about once and the state glass renumbered, in the product's state row
+// and in the system's layer row of that state, for either kind and numbering, with a switching
+// row (which keeps naming no glass) or without; the target's own glass stays as it was.
+TEST_F(Libraries, AStateGlassWhoseIdIsTakenIsAskedAboutAndRenumberedWhateverTheProduct) {
+  struct Case {
+    int kind, firstState;
+    bool switching;
+  };
+  for (const Case c : {Case{9, 0, true}, Case{10, 1, true}, Case{9, 1, false}}) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", states from " + std::to_string(c.firstState) +
+                 (c.switching ? ", switching row" : ""));
+    src.Close();
+    fs::remove(srcPath);
+    fenrik::database::CreateBlankDatabase(srcPath, false);
+    src.Open(srcPath.string());
+    for (const std::string& s : ChromogenicWindowSql(c.kind, c.firstState, c.switching))
+      src.Execute(s, fenrik::dao::dbFailOnError);
+    FreshTarget();
+    dst.Execute("INSERT INTO Glass (ID,Name,Status) VALUES (72,'Theirs',0)", fenrik::dao::dbFailOnError);
+    ScriptedUserInterface ui;
+    ScopedUserInterface installed(ui);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& text) {
+      asked.push_back(text);
+      return 0;
+    };
+    q.askNewID = [&](int, const std::string&, std::int32_t) { return 500; };
+    auto copier = Copier(false, q);
+    copier.m_intoOpenLibrary = true;
+    ASSERT_EQ(copier.CopyRecords(kLibWindow, {50}), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Glass Record 72 already exists"), std::string::npos) << asked[0];
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = 72"), "Theirs");
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = 500"), "State 72");
+    const std::string state = std::to_string(c.firstState + 1);  // the state glass 72 is
+    EXPECT_EQ(Text(dst, "SELECT g.NFRC_ID FROM Chromogenics c, GlazingProperties g, GlazingProperties p WHERE "
+                        "c.[Index] = " + state + " AND g.GlazingID = c.GlzID AND p.GlazingID = c.ParentID AND p.NFRC_ID = 70"),
+              "500");
+    EXPECT_EQ(Text(dst, "SELECT ID FROM GlassList WHERE ParentID = 40 AND ChromicsIndex = " + state), "500");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ID = 72"), "0");
+    if (c.switching) {
+      EXPECT_EQ(Text(dst, "SELECT c.GlzID FROM Chromogenics c, GlazingProperties p WHERE c.[Index] = -1 AND "
+                          "p.GlazingID = c.ParentID AND p.NFRC_ID = 70"),
+                "-1");
+      EXPECT_EQ(Text(dst, "SELECT GlzSysID FROM GlzSysList WHERE ParentID = 50 AND ChromicsIndex = -1"), "-1");
+    }
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM Window WHERE ID = 50"), std::to_string(3 + c.firstState + c.switching));
+    EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
   }
 }

@@ -13,6 +13,7 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ProgramRun.h"
+#include "../support/SqliteDump.h"
 #include "WindowTestLibrary.h"
 
 using namespace glzsystest;
@@ -32,7 +33,6 @@ constexpr int kEccDouble = 160, kEcdDouble = 170, kTc0Double = 180, kTc2Double =
 constexpr int kEccBesideState0 = 165, kEcdBesideState0 = 175;
 constexpr int kFrame = 901;
 constexpr int kOneLite = 102;
-constexpr float kStateT[5] = {0.7f, 0.6f, 0.45f, 0.3f, 0.2f};
 
 int WindowOf(int system) { return system + 100; }
 
@@ -40,32 +40,15 @@ class ChromogenicNumberingTest : public GlzSysCalcFixture {
  protected:
   windowtest::WindowRows rows{lib};
 
-  // A chromogenic product glass of its own (kind 9 or 10) whose states are glasses states..+4,
-  // numbered from first, at values; switching < 0: no switching row.
-  void AddProduct(int glass, int kind, int states, int first, const std::vector<float>& values, float switching,
-                  const char* type) {
-    AddFlatGlass(glass, "Chromogenic " + std::to_string(glass), 6.0f, 0.7f, 0.1f, 0.84f, 45);
-    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(kind) +
-            " WHERE NFRC_ID = " + std::to_string(glass));
-    for (int k = 0; k < 5; ++k) AddRow(100 + glass, first + k, 100 + states + k, values[k], type);
-    if (switching >= 0) AddRow(100 + glass, -1, -1, switching, type);
-  }
-  void AddRow(int parent, int index, int glzID, float value, const char* type) {
-    lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (" +
-            std::to_string(parent) + ", " + std::to_string(index) + ", " + std::to_string(glzID) + ", " +
-            std::to_string(value) + ", '" + type + "')");
-  }
-
   ChromogenicNumberingTest() {
     lib.db.BeginTrans();
-    for (int k = 0; k < 5; ++k) {
-      AddFlatGlass(kEcStates + k, "EC state T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
-      AddFlatGlass(kTcStates + k, "TC state T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
-    }
-    AddProduct(kEcc, 9, kEcStates, 0, {0, 1, 2, 3, 4}, 2.5f, "Volts");
-    AddProduct(kEcd, 9, kEcStates, 1, {1, 2, 3, 4, 5}, 3.5f, "Volts");
-    AddProduct(kTc0, 10, kTcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp");
-    AddProduct(kTc2, 10, kTcStates, 1, {0, 15, 30, 45, 60}, -1, "Temp");
+    AddChromogenicStateGlasses(kEcStates, "EC state T ");
+    AddChromogenicStateGlasses(kTcStates, "TC state T ");
+    const testing_support::ChromogenicProduct products[] = {{kEcc, 9, kEcStates, 0, {0, 1, 2, 3, 4}, 2.5f, "Volts"},
+                                                            {kEcd, 9, kEcStates, 1, {1, 2, 3, 4, 5}, 3.5f, "Volts"},
+                                                            {kTc0, 10, kTcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp"},
+                                                            {kTc2, 10, kTcStates, 1, {0, 15, 30, 45, 60}, -1, "Temp"}};
+    for (const auto& p : products) AddChromogenicProduct(p, "Chromogenic " + std::to_string(p.glass));
     for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, 0, 0.0f});
     const std::tuple<int, int, int> doubles[] = {{kEccDouble, kEcc, kFlatClear3},       {kEcdDouble, kEcd, kFlatClear3},
                                                  {kTc0Double, kTc0, kFlatClear3},       {kTc2Double, kTc2, kFlatClear3},
@@ -143,34 +126,7 @@ std::map<int, std::string> AsFromZero(std::map<int, std::string> fromOne) {
 // Every row of every table of a library file, sorted; the out-of-date bit of Status cleared
 // when asked.
 std::vector<std::string> Dump(const std::string& file, bool withoutOutOfDate) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> all;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return all;
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const std::string name = sqlite3_column_name(st, i);
-        if (withoutOutOfDate && name == "Status" && sqlite3_column_type(st, i) == SQLITE_INTEGER)
-          row += std::to_string(sqlite3_column_int64(st, i) & ~0x10LL) + "|";
-        else
-          row += (sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("<null>")
-                                                            : reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
-                 "|";
-      }
-      all.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(all.begin(), all.end());
-  return all;
+  return testing_support::SqliteDump(file, {.withoutOutOfDate = withoutOutOfDate, .null = "<null>"});
 }
 
 }  // namespace
@@ -299,6 +255,76 @@ TEST_F(ChromogenicNumberingTest, ARefusedThermochromicWindowRunWritesOnlyItsOutO
     EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
                                   std::to_string(WindowOf(kTc2Double)))) &
                   0x10,
+              0);
+  }
+}
+
+// Two-lite windows whose switching state is calculated, each lite with a divider: both lites on
+// the same thermochromic double (the chromogenic lite's row of the switching state names -1 for
+// its system, yet both lites are the same glazing with the same divider and store the same
+// digits), and a thermochromic lite beside a plain double (calculated on its only row, state 0).
+TEST_F(ChromogenicNumberingTest, TwoLiteThermochromicWindowsCalculateTheirSwitchingState) {
+  constexpr int kDivider = 951, kTwoLites = 100, kPlainDouble = 195;
+  lib.db.BeginTrans();
+  rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+  AddWindowGlazing(kPlainDouble, {kFlatClear3, kFlatClear3}, -1);
+  struct Case {
+    const char* name;
+    int window, second;
+  };
+  const Case cases[] = {{"both lites on one thermochromic system", 777, kTc2Double},
+                        {"a thermochromic lite beside a plain one", 778, kPlainDouble}};
+  for (const Case& c : cases)
+    rows.AddWindowWithLites(c.window, kTwoLites, 1500, 1200, {{kTc2Double, 0, 1}, {c.second, 0, 1}}, kDivider,
+                            [](int s) { return kFrame + s % 4; });
+  lib.db.CommitTrans();
+  ASSERT_EQ(Batch("-calcGlz", kTc2Double).exitCode, 0);
+  ASSERT_EQ(Batch("-calcGlz", kPlainDouble).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto done = Batch("-calcWin", c.window);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(c.window) + " AND ChromicsIndex = -1", "Index");
+    ASSERT_EQ(lites.size(), 2u);
+    const auto dividers = Rows("DividerList", "ParentID = " + std::to_string(c.window), "Index");
+    ASSERT_EQ(dividers.size(), 2u);
+    if (c.second == kTc2Double) {
+      EXPECT_EQ(dividers.at(1), dividers.at(2));
+      EXPECT_EQ(lites.at(1), lites.at(2));
+    }
+    const double u = std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ChromicsIndex = -1 AND ID = " +
+                                        std::to_string(c.window)));
+    EXPECT_GT(u, 0.5);
+    EXPECT_LT(u, 6.0);
+  }
+}
+
+// A two-lite window whose second lite is chromogenic and whose first lite is a plain double:
+// in the switching state (-1), electrochromic or thermochromic, the plain lite is read in its
+// only state, 0, as in every measured state; the window calculates, and the plain lite's row of
+// the switching state holds the digits of its rows of the measured states.
+TEST_F(ChromogenicNumberingTest, APlainLiteBesideAChromogenicLiteIsReadInItsOnlyStateInTheSwitchingState) {
+  constexpr int kPlainDouble = 150, kTwoLites = 100;
+  lib.db.BeginTrans();
+  AddWindowGlazing(kPlainDouble, {kFlatClear3, kFlatClear3}, -1);
+  lib.db.CommitTrans();
+  ASSERT_EQ(Batch("-calcGlz", kPlainDouble).exitCode, 0);
+  for (int system : {kEccDouble, kTc2Double}) {
+    SCOPED_TRACE(system);
+    const int window = 700 + system;
+    lib.db.BeginTrans();
+    rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{kPlainDouble}, {system}}, 0,
+                            [](int s) { return kFrame + s % 4; });
+    lib.db.CommitTrans();
+    ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+    const auto done = Batch("-calcWin", window, {"-ChromogenicStateIndex", "4"});
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(window) + " AND Index = 1", "ChromicsIndex");
+    ASSERT_TRUE(lites.count(-1)) << "no switching row";
+    for (const auto& [state, text] : lites)
+      if (state > 0) EXPECT_EQ(lites.at(-1), text) << "state " << state;
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM Window WHERE ChromicsIndex = -1 AND ID = " +
+                                  std::to_string(window))) & 0x10,
               0);
   }
 }

@@ -614,3 +614,77 @@ TEST_F(WholeWindowTest, AChromogenicLiteBesideAPlainLiteIsCalculatedInEveryState
     EXPECT_NEAR(stateValue(id, 1, "Tvis"), plainVt, 1e-4);
   }
 }
+
+// A chromogenic lite with a switching state beside a lite on a plain system: an electrochromic
+// product of five states with its switching row at 2.5 V (used, ModelOptions 6), and a
+// thermochromic one of five states, each in either lite. -calcWin calculates the switching
+// state too (the plain lite on its only row, as in the measured states): the window's row of
+// it is the weighting of its own rows, the plain lite holds its own results, and the
+// electrochromic switching state lies between its neighbouring states.
+TEST_F(WholeWindowTest, AChromogenicLiteWithASwitchingStateBesideAPlainLiteIsCalculated) {
+  constexpr int kEcGlass = 80, kTcGlass = 90, kEcSystem = 58, kTcSystem = 59;
+  lib.db.BeginTrans();
+  const auto product = [&](int glass, int kind, const char* type, float step) {
+    AddFlatGlass(glass, "Chromogenic " + std::to_string(glass), 6.0f, 0.7f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(kind) +
+            " WHERE NFRC_ID = " + std::to_string(glass));
+    for (int state = 0; state < 5; ++state) {
+      AddFlatGlass(glass + 1 + state, "State " + std::to_string(state), 6.0f, 0.7f - 0.12f * state, 0.1f, 0.84f, 45);
+      lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (" +
+              std::to_string(100 + glass) + ", " + std::to_string(state) + ", " + std::to_string(100 + glass + 1 + state) +
+              ", " + std::to_string(step * state) + ", '" + type + "')");
+    }
+  };
+  product(kEcGlass, 9, "Volts", 1.0f);
+  lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (180, -1, -1, 2.5, 'Volts')");
+  product(kTcGlass, 10, "Temp", 15.0f);
+  AddWindowGlazing(kEcSystem, {kEcGlass, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = 58");
+  AddWindowGlazing(kTcSystem, {kTcGlass, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 59");
+  struct Case {
+    int id, chromicSystem, chromicLite;
+  };
+  const Case cases[] = {{45, kEcSystem, 0}, {46, kEcSystem, 1}, {47, kTcSystem, 0}, {48, kTcSystem, 1}};
+  for (const Case& c : cases) {
+    std::vector<Lite> lites = {{kPlain}, {kPlain}};
+    lites[static_cast<std::size_t>(c.chromicLite)] = {c.chromicSystem};
+    AddWindow(c.id, kSideBySide, kSideW, kOneH, lites, {});
+  }
+  AddWindow(49, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}}, {});
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-db", file, "-idStart", "45", "-idStop", "49", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("refers to deleted records"), std::string::npos) << run.errors;
+  const auto stateValue = [&](int id, int state, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = " + std::to_string(id) +
+                 " AND ChromicsIndex = " + std::to_string(state));
+  };
+  const auto liteValue = [&](int id, int lite, int state, const std::string& column) {
+    return Value("SELECT " + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(id) + " AND [Index] = " +
+                 std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.id));
+    ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ChromicsIndex = -1 AND ID = " + std::to_string(c.id)), 1);
+    EXPECT_EQ(static_cast<int>(stateValue(c.id, -1, "Status")) & 0x10, 0);
+    const double u = stateValue(c.id, -1, "UvalWinter"), vt = stateValue(c.id, -1, "Tvis");
+    ASSERT_GT(u, 0.0);
+    const Weighting weighting = StoredWeighting(lib, c.id, kSideBySide, 2, -1);
+    EXPECT_NEAR(weighting.tiled, weighting.area, 0.5 + 1e-6 * weighting.area);
+    EXPECT_NEAR(u, weighting.u / weighting.area, 1e-5 * u);
+    EXPECT_NEAR(vt, weighting.vt / weighting.area, 1e-5 * vt);
+    // The plain lite in the switching state is the plain lite of the all-plain window.
+    const int plainLite = 1 - c.chromicLite;
+    for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+      EXPECT_NEAR(liteValue(c.id, plainLite, -1, column), LiteValue(49, plainLite, column), 1e-4) << column;
+    if (c.chromicSystem == kEcSystem) {
+      // 2.5 V lies between the states at 2 and 3 V.
+      EXPECT_LT(vt, stateValue(c.id, 2, "Tvis"));
+      EXPECT_GT(vt, stateValue(c.id, 3, "Tvis"));
+    }
+  }
+}

@@ -611,29 +611,52 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   AddGap(kThermochromicSystem, 0, kAir, 12.7f);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
   EXPECT_EQ(Calc(kOne), 0);
-  const float temperature = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1");
+  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
+  const float temperature = (r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f;
   // Between the summer air temperatures inside (24) and outside (32), warmed by the sun.
   EXPECT_GT(temperature, 24.0f);
   EXPECT_LT(temperature, 80.0f);
-  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
-  EXPECT_NEAR((r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f, temperature, 0.011f);
+  // The temperatures tried are the calculation's own: the product's switching row keeps its value.
+  EXPECT_EQ(Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1"), 15.0f);
   EXPECT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
   EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0"),
             lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = -1"));
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
+  // The window calculated once at the temperature converged on, given as the product's
+  // switching value, stores the iterated results.
+  const float shgc = WindowValue(kOne, "SHGC"), u = WindowValue(kOne, "UvalSummer");
+  lib.Run("UPDATE Chromogenics SET PropertyValue = " + std::to_string(temperature) +
+          " WHERE ParentID = 120 AND [Index] = -1");
+  lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = 32");
+  EXPECT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(WindowValue(kOne, "SHGC"), shgc, 2e-4);
+  EXPECT_NEAR(WindowValue(kOne, "UvalSummer"), u, 1e-3);
 }
 
-// A thermochromic window whose computed state cannot be calculated (its other lite's system has
-// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
-// window rows are left out of date.
+// A thermochromic window whose computed state cannot be calculated (its iteration may not run)
+// is not reported as calculated: Calc fails, the run says why, and both window rows are left
+// out of date. Its other lite is on a plain system, which takes its only row in the computed
+// state as in any other: allowed to iterate, the same window is calculated, the plain lite's row
+// of the computed state holding its own results; and so it is with both lites thermochromic.
 TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
   AddThermochromicSystem();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
   EXPECT_EQ(Calc(kSide), -1);
-  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
+  EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
   // The refused run is undone but for that bit: no state row of its own passes for a result.
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
+  // Beside the plain lite (lite 2, on the clear double), never "refers to deleted records".
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_FALSE(Shown("The window (ID=2) refers to deleted records"));
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+  for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+    EXPECT_EQ(lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = -1"),
+              lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = 0"))
+        << column;
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");

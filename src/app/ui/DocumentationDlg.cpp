@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace fs = std::filesystem;
@@ -68,6 +69,10 @@ void CDocumentationDlg::ShowPage(int index) {
   if (index < 0 || index >= static_cast<int>(m_pages.size())) return;
   const Page& p = m_pages[static_cast<std::size_t>(index)];
   const QString text = ReadText(p.file);
-  if (p.markdown) m_browser->setMarkdown(text);
+  // Placeholders such as <path> are text to read, not markup: raw HTML is shown as it stands
+  // (taken as a tag, an unknown one hid every plain word after it).
+  if (p.markdown)
+    m_browser->document()->setMarkdown(
+        text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
   else m_browser->setPlainText(text);
 }

@@ -371,7 +371,7 @@ constexpr const char* kUnitSuffix = "fenrikUnitSuffix";
 
 void ShowUnitLabel(QWidget* label) {
   const QString text = label->property(kUnitPrefix).toString() +
-                       QString::fromUtf8(GetUnitLabel(label->property(kUnitQuantity).toInt())) +
+                       QString::fromStdString(GetGridUnitLabel(label->property(kUnitQuantity).toInt())) +
                        label->property(kUnitSuffix).toString();
   if (auto* l = qobject_cast<QLabel*>(label)) l->setText(text);
   else if (auto* b = qobject_cast<QAbstractButton*>(label)) b->setText(text);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Units.h"
 #include "geometry/ui/QtFacePainter.h"
 
 namespace {
@@ -53,13 +54,18 @@ class ImmediateGLSink : public GLSink {
     if (length > 0) nx /= length, ny /= length, nz /= length;
     else nx = 0, ny = 0, nz = 1;
     if (nz < 0) nx = -nx, ny = -ny, nz = -nz;
-    glBegin(GL_POLYGON);
-    glNormal3d(nx, ny, nz);
-    for (const V& v : vertices_) {
-      glColor3f(v.colour[0], v.colour[1], v.colour[2]);
-      glVertex3d(v.x, v.y, v.z);
+    // The polygon, then its outline in the same colours: bands meeting at a mitre or a bar do
+    // not share their edge's vertices exactly, and the outline closes the hairline the grey
+    // would show through (on the polygon itself it fails the depth test and changes nothing).
+    for (const GLenum mode : {GLenum(GL_POLYGON), GLenum(GL_LINE_LOOP)}) {
+      glBegin(mode);
+      glNormal3d(nx, ny, nz);
+      for (const V& v : vertices_) {
+        glColor3f(v.colour[0], v.colour[1], v.colour[2]);
+        glVertex3d(v.x, v.y, v.z);
+      }
+      glEnd();
     }
-    glEnd();
   }
 
  private:
@@ -399,10 +405,22 @@ CTemperatureLegendBar::CTemperatureLegendBar(const COpenGLView& view, QWidget* p
   setAutoFillBackground(false);
 }
 
+TemperatureLegend CTemperatureLegendBar::ShownLegend() const {
+  TemperatureLegend legend = view_.Legend();
+  if (theUnitSystem == 0) {
+    // In IP units the scale is labelled in degrees Fahrenheit: the range converted, so the same
+    // colours stand under the converted values.
+    legend.minimum = static_cast<float>(StoredToIP(legend.minimum, 1));
+    legend.maximum = static_cast<float>(StoredToIP(legend.maximum, 1));
+    legend.caption = "Temperature (\u00b0F)";
+  }
+  return legend;
+}
+
 void CTemperatureLegendBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(201, 201, 201));
-  TemperatureLegend legend = view_.Legend();
+  TemperatureLegend legend = ShownLegend();
   const int w = width();
   legend.x = w / 20;
   legend.width = 18 * w / 20;
@@ -482,11 +500,10 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   message_->setWordWrap(true);
   message_->setVisible(false);
   layout->addWidget(message_);
-  auto* pictures = new QHBoxLayout;
-  pictures->setSpacing(0);
-  pictures->addWidget(field_, 3);
-  pictures->addWidget(picture2D_, 2);
-  layout->addLayout(pictures, 1);
+  // The two pictures one above the other, each the panel's full width and half the height the
+  // legend leaves: a window is mostly wider than high, so stacked they are drawn largest.
+  layout->addWidget(field_, 1);
+  layout->addWidget(picture2D_, 1);
   layout->addWidget(legend_);
   connect(view_, &COpenGLView::LegendChanged, legend_, qOverload<>(&QWidget::update));
   connect(view_, &COpenGLView::ModelChanged, picture2D_, qOverload<>(&QWidget::update));

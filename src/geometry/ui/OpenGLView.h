@@ -138,12 +138,15 @@ class COpenGLView : public QOpenGLWidget {
   CLightSource light_;
 };
 
-// The legend bar of a view's temperature scale with its caption, in the view's grey.
+// The legend bar of a view's temperature scale with its caption, in the view's grey; its values
+// and caption in the unit system shown (the scale itself is kept in degrees Celsius).
 class CTemperatureLegendBar : public QWidget {
   Q_OBJECT
  public:
   explicit CTemperatureLegendBar(const COpenGLView& view, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {400, 82}; }
+  // The view's scale as the bar labels it: in IP units its range in degrees Fahrenheit.
+  TemperatureLegend ShownLegend() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -167,7 +170,8 @@ class CWindowFacePicture2D : public QWidget {
   COpenGLView& view_;
 };
 
-// The three-dimensional view with the flat pictures beside it, and the legend bar below.
+// The three-dimensional view above the flat pictures, each the panel's width, and the legend bar
+// below them.
 class CWindowTemperaturePanel : public QWidget {
   Q_OBJECT
  public:

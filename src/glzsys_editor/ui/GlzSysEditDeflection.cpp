@@ -293,7 +293,7 @@ void CGlzSysEdit::OnGridButton(int, long row) {
   dlg.m_strVelocity = FormatValue(velocity, 2, 4, 0);
   dlg.m_strTemperature = FormatValue(temperature, 2, 1, 0);
   dlg.m_strVelocityUnits = GetUnitLabel(4);
-  dlg.m_strTemperatureUnits = GetUnitLabel(1);
+  dlg.m_strTemperatureUnits = GetGridUnitLabel(1);
   if (dlg.exec() != QDialog::Accepted) return;
   int errorT = 0, errorV = 0;
   const double t = StringToDouble(dlg.m_strTemperature.c_str(), &errorT);

@@ -144,7 +144,7 @@ void CCIDetailDlg::OnInitDialog() {
     values(row, "%6.4f", [&](int j) { return r.edge_cr[j][f]; });
     ++row;
   }
-  m_grid->SetSideHeading(row, std::string("Dewpoint (") + GetUnitLabel(1) + ")");
+  m_grid->SetSideHeading(row, std::string("Dewpoint (") + GetGridUnitLabel(1) + ")");
   for (int j = 0; j < n; ++j) m_grid->QuickSetText(2 + j, row, std::string(FormatValue(r.ci_dew_points[j], 1, 1, 5)));
   const QColor grey(200, 200, 200);
   for (long k = 0; k < 4; ++k) m_grid->SetCellBackColor(0, k, grey);

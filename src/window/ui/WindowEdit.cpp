@@ -935,25 +935,13 @@ void CWindowEdit::LoadGlzSysNames() {
   if (m_bDeflection && m_bChromogenic)
     ShowMessageText("Error: chromogenic glazing system cannot combine with deflection glazing system in a window");
   if (chromogenicCount > 1) ShowMessageText("Error: only one chromogenic glazing system is allowed in a window");
-  // The state rows the window is shown and calculated with; a window without chromogenic
-  // glazing keeps none of them.
+  // The states the window is shown and calculated with, read without writing: a window shown is
+  // left as stored. Its state rows are made when it is saved, edited or calculated.
   m_ChromogenicKind = 0;
   m_ChromogenicStates.clear();
   m_StateIndexes.clear();
   try {
-    if (chromogenicCount > 0) {
-      m_ChromogenicKind = m_set->CreateChromogenicStateRows(&m_StateIndexes, &m_ChromogenicStates);
-    } else {
-      const std::string id = std::to_string(m_set->m_ID);
-      std::int64_t rows = 0;
-      for (const std::string& sql : {"SELECT COUNT(*) FROM Window WHERE ID=" + id + " AND ChromicsIndex<>0",
-                                     "SELECT COUNT(*) FROM GlzSysList WHERE ParentID=" + id + " AND ChromicsIndex<>0"}) {
-        fenrik::dao::DaoRecordset count(m_set->m_pDatabase);
-        count.Open(fenrik::dao::dbOpenSnapshot, sql);
-        if (!count.IsEOF()) rows += count.GetFieldValue(0).AsInt64();
-      }
-      if (rows > 0) m_set->DeleteChromogenicStateRows();
-    }
+    if (chromogenicCount > 0) m_ChromogenicKind = m_set->FindChromogenicStates(&m_StateIndexes, &m_ChromogenicStates);
   } catch (const std::exception& e) {
     LogEntry(std::string("CWindowEdit::LoadGlzSysNames threw unknown error: ") + e.what());
   }
@@ -961,6 +949,28 @@ void CWindowEdit::LoadGlzSysNames() {
   SetText(kCaption1, second ? QString::fromUtf8(m_bDeflection ? "Non-deflected" : "Light") : QString());
   SetText(kCaption2, second ? QString::fromUtf8(m_bDeflection ? "Deflected" : "Dark") : QString());
   for (int id : {kU2, kSHGC2, kVT2, kCR2, kCaption2}) Control(id)->setVisible(second);
+}
+
+void CWindowEdit::StoreChromogenicStateRows() {
+  if (!IsPositioned()) return;
+  try {
+    if (m_bChromogenic) {
+      m_set->CreateChromogenicStateRows();
+      return;
+    }
+    // A window without chromogenic glazing keeps no state rows.
+    const std::string id = std::to_string(m_set->m_ID);
+    std::int64_t rows = 0;
+    for (const std::string& sql : {"SELECT COUNT(*) FROM Window WHERE ID=" + id + " AND ChromicsIndex<>0",
+                                   "SELECT COUNT(*) FROM GlzSysList WHERE ParentID=" + id + " AND ChromicsIndex<>0"}) {
+      fenrik::dao::DaoRecordset count(m_set->m_pDatabase);
+      count.Open(fenrik::dao::dbOpenSnapshot, sql);
+      if (!count.IsEOF()) rows += count.GetFieldValue(0).AsInt64();
+    }
+    if (rows > 0) m_set->DeleteChromogenicStateRows();
+  } catch (const std::exception& e) {
+    LogEntry(std::string("The window's chromogenic state rows could not be stored: ") + e.what());
+  }
 }
 
 void CWindowEdit::SetCombos() {
@@ -1378,6 +1388,9 @@ void CWindowEdit::InvalidateResults() {
   m_status->clear();
   if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
   m_set->SetResultsOutOfDate(true);
+  // An edit: the window holds the rows of the states its glazing has from now on (marked out
+  // of date below with the rest).
+  StoreChromogenicStateRows();
   try {
     MarkWindowOutOfDate(m_set->m_ID);
   } catch (const std::exception& e) {
@@ -1615,6 +1628,9 @@ void CWindowEdit::SaveRecord(bool withReferences) {
     if (m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->Update();
     AfterGeometryChange();
   }
+  // Saved, the window holds a row of each state of its glazing, and none when it has no
+  // chromogenic glazing.
+  if (IsPositioned()) StoreChromogenicStateRows();
   m_StatusText.clear();
   UpdateData(false);
   if (!references.empty())

@@ -127,6 +127,10 @@ class CWindowEdit : public CF5DaoRecordView {
   // ---- Loading ----------------------------------------------------------------------------
   void ReloadAllWindowData();
   void LoadGlzSysNames();
+  // Makes the missing rows of the states the window's chromogenic glazing has (as its Calc makes
+  // them), or removes the state rows of a window without chromogenic glazing: on Save and on an
+  // edit, never when a window is only shown.
+  void StoreChromogenicStateRows();
   void LoadFrameData();
   void SetCombos();
   void UpdateFeedbackData();

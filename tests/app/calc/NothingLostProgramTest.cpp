@@ -13,89 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "../../support/ProgramRun.h"
+#include "../../support/LibraryCopyFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs SQL on the file with plain SQLite; the first value of its last statement's first row.
-std::string Sql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string first;
-  char* error = nullptr;
-  const int rc = sqlite3_exec(
-      db, sql.c_str(),
-      [](void* out, int n, char** values, char**) {
-        if (n > 0) *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
-        return 0;
-      },
-      &first, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
-  sqlite3_free(error);
-  sqlite3_close(db);
-  return first;
-}
+using testing_support::ReadAll;
+using testing_support::Sql;
 
 // Every row of every table, in order, as text: what a dump of the library compares.
-std::vector<std::string> Dump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  std::vector<std::string> rows;
-  for (const std::string& table : tables) {
-    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* v = sqlite3_column_text(st, i);
-        row += (v ? reinterpret_cast<const char*>(v) : "NULL") + std::string("|");
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return rows;
-}
+std::vector<std::string> Dump(const fs::path& file) { return testing_support::SqliteDump(file, {.sorted = false}); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class NothingLostProgramTest : public ::testing::Test {
+class NothingLostProgramTest : public testing_support::LibraryCopyFolder {
  protected:
-  fs::path folder;
-  fs::path lib;
+  NothingLostProgramTest() : LibraryCopyFolder("fenrik-nothing-lost-") {}
 
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fenrik-nothing-lost-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    lib = folder / "lib.mdb";
-    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, lib);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-
-  int Run(std::vector<std::string> args) {
-    std::error_code ec;
-    fs::remove(folder / "run.log", ec);
-    args.insert(args.begin(), {"-log", "run.log", "-db", lib.string()});
-    args.push_back("-exit");
-    return testing_support::RunF7InFolder(folder, args);
-  }
-  std::string Log() const { return ReadAll(folder / "run.log") + ReadAll(folder / "stderr.txt"); }
   // The files of the folder but the program's own folders and its log and error files.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;

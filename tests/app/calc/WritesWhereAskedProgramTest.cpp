@@ -18,67 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "../../support/ProgramRun.h"
+#include "../../support/LibraryCopyFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadAll;
+using testing_support::Sql;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Runs SQL on the file with plain SQLite; the first value of its last statement's first row.
-std::string Sql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string first;
-  char* error = nullptr;
-  const int rc = sqlite3_exec(
-      db, sql.c_str(),
-      [](void* out, int n, char** values, char**) {
-        if (n > 0) *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
-        return 0;
-      },
-      &first, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
-  sqlite3_free(error);
-  sqlite3_close(db);
-  return first;
-}
-
 // Every row of every table, in rowid order, every column (stamps and status bits included).
-std::vector<std::string> Dump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  std::vector<std::string> rows;
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr) != SQLITE_OK)
-      continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* v = sqlite3_column_text(st, i);
-        row += (v ? reinterpret_cast<const char*>(v) : "NULL") + std::string("|");
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return rows;
-}
+std::vector<std::string> Dump(const fs::path& file) { return testing_support::SqliteDump(file, {.sorted = false}); }
 
 bool IsLibrary(const fs::path& file) { return ReadAll(file).rfind(std::string("SQLite format 3\0", 16), 0) == 0; }
 
@@ -119,37 +71,9 @@ std::string Changes(const std::map<std::string, std::vector<std::string>>& befor
   return text;
 }
 
-class WritesWhereAskedProgramTest : public ::testing::Test {
+class WritesWhereAskedProgramTest : public testing_support::LibraryCopyFolder {
  protected:
-  fs::path folder;
-  fs::path lib;
-
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fenrik-writes-where-asked-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    lib = folder / "lib.mdb";
-    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, lib);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-
-  // The program in the folder with these switches, then -exit.
-  int RunPlain(std::vector<std::string> args) {
-    args.push_back("-exit");
-    return testing_support::RunF7InFolder(folder, args);
-  }
-  // The same after "-log run.log -db <library>".
-  int Run(std::vector<std::string> args) {
-    std::error_code ec;
-    fs::remove(folder / "run.log", ec);
-    args.insert(args.begin(), {"-log", "run.log", "-db", lib.string()});
-    return RunPlain(args);
-  }
-  std::string Log() const { return ReadAll(folder / "run.log") + ReadAll(folder / "stderr.txt"); }
-  std::string Errors() const { return ReadAll(folder / "stderr.txt"); }
+  WritesWhereAskedProgramTest() : LibraryCopyFolder("fenrik-writes-where-asked-") {}
 };
 
 // An IDF export into a folder whose name holds ".idf" is written into that folder, named after

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <cctype>
+#include <set>
+#include <fstream>
 
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
@@ -13,8 +17,14 @@
 #include "database/SchemaV59.h"
 #include "base/ui/AboutDlg.h"
 #include "app/ui/DocumentationDlg.h"
+#include "base/ui/PreferencesSheet.h"
+#include <QRadioButton>
+#include "mainframe/ui/LibraryGrid.h"
 #include "base/Units.h"
+#include "platform/paths/Paths.h"
+#include <QApplication>
 #include <QTest>
+#include <cstdlib>
 #include <QTextBrowser>
 #include <algorithm>
 #include "mainframe/GuiTestSupport.h"
@@ -165,6 +175,42 @@ TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
   EXPECT_EQ(shown, "F7 test title");
 }
 
+// The status bar's unit pane names the unit system in force: Preferences OK with IP units turns
+// it to "IP" together with the grids' headings, and OK with SI turns both back.
+TEST_F(F5AppCommandsTest, PreferencesTurnTheUnitPaneWithTheGrids) {
+  RegisterSubsystemServices();
+  theUnitSystem = 1;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.resize(1280, 800);
+  frame.show();
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  EXPECT_EQ(frame.UnitsPaneText(), "SI");
+  QAction* preferences = FindCommand(frame.menuBar()->actions(), 32780);
+  ASSERT_NE(preferences, nullptr);
+  for (int units : {0, 1}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<CPreferencesSheet*>(w);
+      ASSERT_NE(sheet, nullptr);
+      shown = true;
+      (units ? sheet->m_options.RadioSI() : sheet->m_options.RadioIP())->click();
+      if (sheet->OnOK()) sheet->accept();
+      else sheet->reject();
+    });
+    preferences->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(theUnitSystem, units);
+    EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
+    EXPECT_EQ(frame.ActiveListView()->Grid()->GetColumnHeading(7), units ? "mm" : "inches");
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+      frame.grab().save(QString(dir) + (units ? "/units-pane-si.png" : "/units-pane-ip.png"));
+  }
+}
+
 // Help > Tutorials and F1 open the documentation installed with the program as local pages
 // (here the source tree's, as the build tree finds it): the user's guide first, with its
 // command line, and the package's other documents; no web address is asked for.
@@ -213,6 +259,61 @@ TEST_F(F5AppCommandsTest, TutorialsAndF1OpenTheInstalledDocumentation) {
     }
   }
   frame.close();
+}
+
+// The user's guide is shown whole: a placeholder such as <path> in its text is shown as written,
+// and the words after it stay (taken as a tag, it hid every plain word that followed).
+TEST_F(F5AppCommandsTest, TheUsersGuideShowsPlaceholdersAndEveryWordAfterThem) {
+  const std::filesystem::path folder = std::filesystem::path(GetProgramDataFolder()) / "guide";
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream readme(folder / "README.md");
+    readme << "# Guide\n\nA missing library is named: \"Could not find file '<path>'.\" Then the run ends.\n\n"
+              "## Later\n\nEvery word after it is shown.\n\n| switch | what it does |\n|---|---|\n"
+              "| `-db <path>` | opens <path> for the switches after it |\n\n- a point of a list, <F6XMLInput> too\n";
+  }
+  CDocumentationDlg dlg(folder);
+  const std::string shown = dlg.Browser()->toPlainText().toStdString();
+  for (const char* text : {"Could not find file '<path>'.", "Then the run ends.", "Every word after it is shown.",
+                           "opens <path> for the switches after it", "-db <path>", "a point of a list, <F6XMLInput> too"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text << " in:\n" << shown;
+  EXPECT_EQ(shown.find("##"), std::string::npos);
+}
+
+// The guide installed with the program loses no word in the dialog: every word of six letters
+// or more of its text (outside code spans and link targets) is on the page.
+TEST_F(F5AppCommandsTest, TheInstalledUsersGuideIsShownWhole) {
+  const std::filesystem::path folder = fenrik::paths::DocumentationFolder();
+  ASSERT_FALSE(folder.empty());
+  std::ifstream in(folder / "README.md");
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(source.size(), 1000u);
+  CDocumentationDlg dlg(folder);
+  const std::string shown = dlg.Browser()->toPlainText().toStdString();
+  // The words of the source, code spans and link targets left out.
+  std::string text;
+  bool code = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '`') code = !code;
+    else if (!code && source.compare(i, 2, "](") == 0) i = source.find(')', i);
+    else if (!code) text += source[i];
+    if (i == std::string::npos) break;
+  }
+  std::set<std::string> words, missing;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalpha(static_cast<unsigned char>(c))) word += c;
+    else {
+      if (word.size() >= 6) words.insert(word);
+      word.clear();
+    }
+  }
+  for (const std::string& w : words)
+    if (shown.find(w) == std::string::npos) missing.insert(w);
+  ASSERT_GT(words.size(), 200u);
+  std::string list;
+  for (const std::string& w : missing) list += w + " ";
+  EXPECT_TRUE(missing.empty()) << missing.size() << " of " << words.size() << " words not shown: " << list;
 }
 
 // File > Compact Database (32805) reaches the application: its prompt is shown with it, the

@@ -1,10 +1,10 @@
 // A relation every drawn library keeps in the program's own main window: opening any drawn record
 // in its editor and leaving it without typing asks nothing and changes no byte of what the
 // library stores, and neither do starting the window on the library and closing it (its closing
-// check included). The records are those the property tests draw (glass, chromogenic products,
-// mixtures, vacuum gaps, shading layers of every kind with their materials, glazing systems with
-// and without a chromogenic layer, and the windows glazed without one), over a copy of the
-// example library that also holds the other drawn windows.
+// check included). The records are those the property tests draw (glass, electrochromic and
+// thermochromic products, mixtures, vacuum gaps, shading layers of every kind with their
+// materials, glazing systems with and without a chromogenic layer, and the windows glazed with
+// them), over a copy of the example library, calculated first or not.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -18,11 +18,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
+#include "SqliteDump.h"
 #include "TestLibraryDatabase.h"
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
@@ -31,6 +33,7 @@
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
 #include "database/F5Database.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MainFrame.h"
@@ -42,34 +45,7 @@ namespace {
 
 // Every row of every table of a library file, as text, sorted: here nothing may change, not even
 // a stamp.
-std::vector<std::string> FullDump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* text = sqlite3_column_text(st, i);
-        row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<std::string> FullDump(const fs::path& file) { return SqliteDump(file); }
 
 std::string Difference(const std::vector<std::string>& before, const std::vector<std::string>& after) {
   std::vector<std::string> gone, added;
@@ -92,27 +68,21 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
     records.emplace_back(kLibShadingLayer, sh.id);
     if (sh.type != 2) records.emplace_back(kLibShadeMaterial, sh.MaterialId());
   }
-  // Windows glazed with a chromogenic system are left out for now: showing one still adds the
-  // window's lite rows of its states.
-  const auto chromogenic = [&](int systemId) {
-    for (const GenSystem& s : lib.systems)
-      if (s.id == systemId)
-        return std::any_of(s.layers.begin(), s.layers.end(),
-                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
-    return false;
-  };
   for (const GenSystem& s : lib.systems) records.emplace_back(kLibGlzSys, s.id);
-  // Windows, lites without bars among them (whose divider rows the closing check removes).
-  for (const GenWindow& w : lib.windows)
-    if (!chromogenic(w.systemId) && !(w.secondSystemId && chromogenic(w.secondSystemId)))
-      records.emplace_back(kLibWindow, w.id);
+  // Windows, lites without bars and lites on chromogenic systems among them (whose divider rows
+  // the closing check removes; whose state rows are made only when the window is saved, edited
+  // or calculated).
+  for (const GenWindow& w : lib.windows) records.emplace_back(kLibWindow, w.id);
   return records;
 }
 
 // The library written over a copy of the example library in folder, the shading layers' files
-// beside it; then the window is started on it, every drawn record opened in its editor and left,
-// and the window closed. "" when nothing was asked and no row changed.
-std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::path& folder) {
+// beside it, its systems and windows calculated first by the lists' Calc when asked; then the
+// window is started on it, every drawn record opened in its editor and left, and the window
+// closed. "" when nothing was asked and no row changed. calcs, when given, counts the records
+// the calculation calculated and those it failed.
+std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::path& folder, bool calculated = false,
+                                              librecords::BulkCalcResult* calcs = nullptr) {
   fs::create_directories(folder);
   const fs::path db = folder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
@@ -130,6 +100,21 @@ std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::p
   // properties behind it) and closed it (the closing check's tidying of placeholder rows).
   main.Open(1, db.string(), false, false, "");
   RebuildGapPropertiesTable(&main);
+  if (calculated) {
+    // The files a calculation writes by relative name go beside the library.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder);
+    const std::vector<int> systems = lib.SystemIds(), windows = lib.WindowIds();
+    for (const auto& [type, ids] : {std::pair{kLibGlzSys, systems}, std::pair{kLibWindow, windows}}) {
+      if (ids.empty()) continue;
+      const librecords::BulkCalcResult done = librecords::BulkCalc(main, type, {ids.begin(), ids.end()}, {});
+      if (calcs) {
+        calcs->calculated += done.calculated;
+        calcs->failed += done.failed;
+      }
+    }
+    fs::current_path(cwd);
+  }
   theApp.CloseDatabase();
   const std::vector<std::string> before = FullDump(db);
   main.Open(1, db.string(), false, false, "");
@@ -212,6 +197,60 @@ TEST(EditorProperties, AnUncalculatedChromogenicSystemShownAndLeftChangesNoByte)
   }
 }
 
+// An electrochromic or thermochromic product numbered from 0 or from 1, with and without its
+// switching row, a double on it and two windows on the double (one lite; the double as the
+// second of two lites): the product, the system and the windows shown in their editors and left,
+// never calculated and calculated, are stored as before, byte for byte.
+TEST(EditorProperties, AChromogenicProductItsSystemAndItsWindowsShownAndLeftChangeNoByte) {
+  StartApplication();
+  TempFolder folder("fenrik-editor-chromogenic-window-");
+  struct Case {
+    int kind, firstState;
+    double switchAt;
+  } cases[] = {{9, 0, 2.5}, {9, 1, 1.25}, {9, 1, -1}, {10, 0, -1}, {10, 1, -1}, {10, 1, 3.5}};
+  int n = 0;
+  for (const Case& c : cases) {
+    for (bool calculated : {false, true}) {
+      SCOPED_TRACE((c.kind == 9 ? std::string("electrochromic") : std::string("thermochromic")) + " from " +
+                   std::to_string(c.firstState) + (c.switchAt >= 0 ? ", switching row" : "") +
+                   (calculated ? ", calculated" : ", never calculated"));
+      GenLibrary lib;
+      GenChromogenic product;
+      product.productId = 7020;
+      product.glazingId = 7520;
+      product.kind = c.kind;
+      product.firstState = c.firstState;
+      product.switchAt = c.switchAt;
+      product.states = {{0.7, 0.08}, {0.6, 0.08}, {0.45, 0.1}, {0.3, 0.1}, {0.2, 0.12}};
+      lib.chromogenics.push_back(product);
+      GenSystem sys;
+      sys.id = 7100;
+      sys.layers = {{product.productId, false}, {102, false}};
+      sys.gaps = {{1, 12.7}};
+      lib.systems.push_back(sys);
+      GenSystem plain;
+      plain.id = 7101;
+      plain.layers = {{102, false}, {102, false}};
+      plain.gaps = {{1, 12.7}};
+      lib.systems.push_back(plain);
+      for (const auto& [id, type, first, second] : {std::tuple{7700, 102, 7100, 0}, std::tuple{7701, 100, 7101, 7100}}) {
+        GenWindow w;
+        w.id = id;
+        w.type = type;
+        w.systemId = first;
+        w.secondSystemId = second;
+        for (int k = 0; k < (type == 100 ? 7 : 4); ++k) w.sections.push_back({1 + k % 4, 50.0 + 10 * k});
+        lib.windows.push_back(w);
+      }
+      librecords::BulkCalcResult calcs;
+      EXPECT_EQ(CheckOpeningRecordsChangesNothing(lib, folder.path / std::to_string(++n), calculated, &calcs), "");
+      // Calculated, every system and window holds its results and state rows.
+      EXPECT_EQ(calcs.calculated, calculated ? 4 : 0);
+      EXPECT_EQ(calcs.failed, 0);
+    }
+  }
+}
+
 TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
   StartApplication();
   TempFolder folder("fenrik-editor-property-");
@@ -225,13 +264,15 @@ TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
   std::string firstFault, firstCase;
   const auto result = rc::detail::checkTestable(
       [&] {
-        const GenLibrary lib = *GenGlazingLibrary(3, 4, 2);
+        const GenLibrary lib = *GenGlazingLibrary(3, 4, 2, true);
+        // Calculated first in one library of three: stored results and state rows to show.
+        const bool calculated = *rc::gen::inRange(0, 3) == 0;
         const fs::path here = folder.path / std::to_string(++run);
-        const std::string fault = CheckOpeningRecordsChangesNothing(lib, here);
+        const std::string fault = CheckOpeningRecordsChangesNothing(lib, here, calculated);
         std::error_code ec;
         fs::remove_all(here, ec);
         if (!fault.empty() && firstFault.empty()) {
-          firstFault = fault;
+          firstFault = fault + (calculated ? "(calculated first)\n" : "");
           firstCase = LibraryText(lib);
         }
         RC_ASSERT(fault == "");

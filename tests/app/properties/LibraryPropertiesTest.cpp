@@ -30,9 +30,12 @@
 #include "OldDatabaseBuilder.h"
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
+#include "SqliteDump.h"
 #include "StoredRows.h"
 #include "app/SubsystemServices.h"
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
@@ -557,39 +560,7 @@ std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& fold
 // the out-of-date bit 0x10 of a Status column taken off, the two things a refused calculation
 // may change.
 std::vector<std::string> LibraryDump(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const std::string column = sqlite3_column_name(st, i);
-        if (column == "Timestamp") {
-          row += "-|";
-        } else if (column == "Status" && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
-          row += std::to_string(sqlite3_column_int64(st, i) & ~0x10LL) + "|";
-        } else {
-          const unsigned char* text = sqlite3_column_text(st, i);
-          row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return SqliteDump(file, {.withoutStamps = true, .withoutOutOfDate = true});
 }
 
 // The first rows in which two dumps differ, for the message.
@@ -660,14 +631,61 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
   return inputs;
 }
 
+// The output's chromogenic state named beyond an electrochromic product's last state, on a copy of
+// a calculated library: -calcGlz and -calcWin refuse each system and window on the product by
+// name, the same way, and leave the library as it was but for the out-of-date bits.
+std::string StateBeyondTheLastFault(const GenLibrary& lib, const fs::path& calculated, const fs::path& folder) {
+  const GenChromogenic* c = lib.chromogenics.empty() ? nullptr : &lib.chromogenics.front();
+  if (!c || c->kind != 9 || c->states.empty()) return "";
+  std::set<int> systems, windows;
+  for (const GenSystem& s : lib.systems)
+    for (const GenLayer& l : s.layers)
+      if (!l.shade && l.glassId == c->productId) systems.insert(s.id);
+  for (const GenWindow& w : lib.windows)
+    if (systems.count(w.systemId) || systems.count(w.secondSystemId)) windows.insert(w.id);
+  if (systems.empty()) return "";
+  const int last = c->firstState + static_cast<int>(c->states.size()) - 1;
+  fs::create_directories(folder);
+  WriteSettings(folder, "");
+  const fs::path db = folder / "lib.mdb";
+  fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
+  for (const GenShade& sh : lib.shades)
+    if (fs::exists(calculated.parent_path() / sh.FileName()))
+      fs::copy_file(calculated.parent_path() / sh.FileName(), folder / sh.FileName(), fs::copy_options::overwrite_existing);
+  const std::vector<std::string> before = LibraryDump(db);
+  std::vector<std::string> args = {"-log", "beyond.log", "-db", db.string(), "-ChromogenicStateIndex",
+                                   std::to_string(last + 1)};
+  for (int id : systems) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcGlz"});
+  for (int id : windows) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcWin"});
+  args.push_back("-exit");
+  const int rc = RunF7InFolder(folder, args);
+  const std::string errors = TextWithoutBanner(folder / "stderr.txt");
+  const std::string why = ": the chromogenic state " + std::to_string(last + 1) +
+                          " that the output names is beyond its last state (" + std::to_string(last) + ")";
+  std::string faults;
+  if (rc != 2) faults += "a state beyond the last: exit " + std::to_string(rc) + "\n";
+  for (int id : systems)
+    if (errors.find("Glazing system " + std::to_string(id) + " (Generated system " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: glazing system " + std::to_string(id) + " is not refused by name\n";
+  for (int id : windows)
+    if (errors.find("Window " + std::to_string(id) + " (Generated window " + std::to_string(id) + ")" + why) ==
+        std::string::npos)
+      faults += "a state beyond the last: window " + std::to_string(id) + " is not refused by name\n";
+  const std::vector<std::string> after = LibraryDump(db);
+  if (after != before) faults += "a state beyond the last changed the library:\n" + DumpDifference(before, after);
+  return faults.empty() ? "" : faults + errors;
+}
+
 // A library calculated once, then one input put outside its range: the next calculation refuses
 // it by its table and column, and the library stays as it was but for the out-of-date bits and
-// the stamps.
+// the stamps. So does a run that names a chromogenic state beyond the last for the output.
 std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
   const std::vector<BadInput> inputs = BadInputsOf(lib);
   if (inputs.empty()) return "";
   const CalcOutcome first = CalcLibrary(lib, folder, {}, "");
   if (first.exitCode > 1) return "";
+  std::string faults = StateBeyondTheLastFault(lib, first.db, folder / "beyond");
   const BadInput& bad = inputs[lib.orderSeed % inputs.size()];
   ApplySql(first.db, {"UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value + " WHERE " + bad.where});
   const std::vector<std::string> before = LibraryDump(first.db);
@@ -683,7 +701,6 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   const int rc = RunF7InFolder(folder, args);
   const std::string errors = TextWithoutBanner(folder / "stderr.txt");
   const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
-  std::string faults;
   if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
   if (errors.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
     faults += what + ": the refusal does not name the column:\n" + errors + "\n";
@@ -856,9 +873,13 @@ std::string XmlEscaped(const std::string& text) {
 std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder) {
   GenLibrary lib = given;
   lib.windows.clear();
+  // A batch file names no switching row (its systems are chromogenic without one): a system on a
+  // product with one is left out.
   std::erase_if(lib.systems, [&](const GenSystem& s) {
-    return !GenLibrary::Specular(s) ||
-           std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return lib.Chromogenic(l.glassId); });
+    return !GenLibrary::Specular(s) || std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) {
+             const GenChromogenic* c = lib.ChromogenicOf(l.glassId);
+             return c && c->switchAt >= 0;
+           });
   });
   if (lib.systems.empty()) return "";
   const CalcOutcome rows = CalcLibrary(lib, folder / "rows", {}, "");
@@ -970,9 +991,15 @@ std::string CheckRenumberedStates(const GenLibrary& lib, const fs::path& folder)
 const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
 int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
 
+// Whether a library of the version holds chromogenic products: their Chromogenics rows, the
+// glazing types that mark them and the state rows of systems and windows came with version 34.
+bool HoldsChromogenicProducts(int version) { return version >= 34; }
+
 // The records of a drawn library an old library holds: glass by integrated values, pure gases
-// and mixtures in glazing systems, and windows on them. Spectral and electrochromic glass and
-// shading layers become one of the integrated glasses, vacuum gaps air of at least 3 mm.
+// and mixtures in glazing systems, and windows on them; from version 34 on the chromogenic
+// products too (electrochromic and thermochromic, with their switching rows). Spectral glass,
+// chromogenic glass before version 34 and shading layers become one of the integrated glasses,
+// vacuum gaps air of at least 3 mm.
 GenLibrary OldVersionRecords(const GenLibrary& given) {
   GenLibrary lib;
   lib.glasses = given.glasses;
@@ -980,11 +1007,13 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
   lib.windows = given.windows;
   lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
+  if (HoldsChromogenicProducts(OldVersionOf(lib))) lib.chromogenics = given.chromogenics;
   std::vector<int> integrated = {111, 112, 121};
   for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
   for (GenSystem& s : lib.systems) {
     for (GenLayer& l : s.layers) {
-      const bool kept = !l.shade && std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end();
+      const bool kept = !l.shade && (std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end() ||
+                                     lib.Chromogenic(l.glassId));
       if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
     }
     for (GenGap& g : s.gaps)
@@ -1036,10 +1065,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   const CalcOutcome current = CalcLibrary(lib, folder / "current", {}, "");
   // Both sides without results would agree on nothing worth comparing.
   if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
+  // A chromogenic record numbered from 1 stores its results in its state rows, its base row may
+  // hold none.
+  const auto hasResults = [](const auto& r) {
+    if (!r.values.empty() && !std::isnan(r.values[0])) return true;
+    for (const auto& [state, s] : r.states)
+      if (!s.values.empty() && !std::isnan(s.values[0])) return true;
+    return false;
+  };
   for (const auto& [id, r] : current.systems)
-    if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(r)) return "system " + std::to_string(id) + " stored no U-value";
   for (const auto& [id, w] : current.windows)
-    if (w.values.empty() || std::isnan(w.values[0])) return "window " + std::to_string(id) + " stored no U-value";
+    if (!hasResults(w)) return "window " + std::to_string(id) + " stored no U-value";
 
   // The same records in the old version's layout: the old library with the drawn glasses and
   // systems, the example's integrated glasses and its two condition records copied into it. Before
@@ -1069,6 +1106,18 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   }
   CopyRowsInto(source, "EnvCond", old.db, "EnvCond", "ID IN (1, 2)");
   CopyRowsInto(source, "Conditions", old.db, "Conditions", "ParentID IN (1, 2)");
+  // A chromogenic product: its glass, its states' glasses, their optical data and its Chromogenics rows.
+  std::string glazings;
+  for (const GenChromogenic& c : lib.chromogenics)
+    for (int k = 0; k <= static_cast<int>(c.states.size()); ++k) {
+      glasses += ", " + std::to_string(c.productId + k);
+      glazings += (glazings.empty() ? "" : ", ") + std::to_string(c.glazingId + k);
+    }
+  if (!glazings.empty()) {
+    CopyRowsInto(source, "GlazingProperties", old.db, "GlazingProperties", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "SpectralData", old.db, "SpectralData", "GlazingID IN (" + glazings + ")");
+    CopyRowsInto(source, "Chromogenics", old.db, "Chromogenics", "ParentID IN (" + glazings + ")");
+  }
   CopyRowsInto(source, "Glass", old.db, "Glass", "ID IN (" + glasses + ")");
   CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
   CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
@@ -1174,23 +1223,23 @@ TEST(LibraryProperties, RenumberedChromogenicStatesChangeNoStoredDigit) {
 // -- end of renumbered chromogenic states --
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
-  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6, 0, true);
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
-  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3, true);
 }
 
 TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
-  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2, true);
 }
 
 TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2);
+  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
@@ -1198,35 +1247,35 @@ TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
-  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4);
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4, 0, true);
 }
 
 TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
-  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4);
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4, 0, true);
 }
 
 TEST(LibraryProperties, InputOutsideItsRangeIsRefusedByNameAndChangesNothing) {
-  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
-  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
-  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
-  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
+  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6, 0, true);
 }
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
-  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2);
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2, true);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
-  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3, 0, true);
 }
 
 // A glass given by integrated values whose solar and visible values leave the solar share outside
@@ -1259,6 +1308,97 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
   EXPECT_EQ(CheckMatrixPath(thick, folder.path / "thick"), "");
 }
 
+namespace {
+std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
+}  // namespace
+
+// A chromogenic system whose calculation fails in one state (a state without its glass, two
+// states at one switching value that leave the switching state no interpolation, a thermochromic
+// iteration that does not converge) is refused whole on every path: the batch -calcGlz and
+// -calcWin, the lists' Calc on one thread and on many. Each leaves the library as written but for
+// the out-of-date bits, says the system failed, naming it (the batch ends with exit code 2, the
+// list counts it failed), and writes nothing into the product's switching row.
+TEST(LibraryProperties, AChromogenicSystemFailingInOneStateIsRefusedWholeOnEveryPath) {
+  struct Case {
+    const char* what;
+    int kind, firstState;
+    double switchAt;
+    std::string breakIt;   // SQL on the written library, {G} the glazing product, {S} a state's glass
+    std::string settings;  // of the program and of the list's Calc
+  };
+  const Case cases[] = {
+      {"electrochromic, a state's glass missing, from 0", 9, 0, 2.5, "DELETE FROM Glass WHERE ID = {S}", ""},
+      {"electrochromic, two states at one value, from 1", 9, 1, 2.5,
+       "UPDATE Chromogenics SET PropertyValue = 3 WHERE ParentID = {G} AND [Index] = 1", ""},
+      {"thermochromic, no convergence, from 1", 10, 1, -1, "", "ThermochromicConvergenceMaxIterations=1\r\n"},
+      {"thermochromic, no convergence, from 0, a switching row", 10, 0, 1.25, "UPDATE GlzSys SET ModelOptions = 2",
+       "ThermochromicConvergenceMaxIterations=1\r\n"},
+  };
+  TempFolder folder("fenrik-failed-state-");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GenLibrary lib;
+    GenChromogenic product;
+    product.productId = 6020;
+    product.glazingId = 6520;
+    product.firstState = c.firstState;
+    product.kind = c.kind;
+    product.switchAt = c.switchAt;
+    product.states = {{0.7, 0.05}, {0.6, 0.06}, {0.45, 0.07}, {0.3, 0.08}, {0.2, 0.09}};
+    lib.chromogenics.push_back(product);
+    lib.systems.push_back({6100, 1, 90, {{6020, false}, {102, false}}, {{1, 12}}});
+    GenWindow window;
+    window.id = 6700;
+    window.systemId = 6100;
+    window.sections = {{1, 80}, {2, 70}, {3, 60}, {4, 50}};
+    lib.windows.push_back(window);
+    std::string breakIt = c.breakIt;
+    for (const auto& [key, value] : {std::pair<std::string, int>{"{G}", product.glazingId},
+                                     std::pair<std::string, int>{"{S}", product.StateGlass(product.firstState + 2)}})
+      for (size_t at; (at = breakIt.find(key)) != std::string::npos;) breakIt.replace(at, key.size(), std::to_string(value));
+    const std::string& settings = c.settings;
+    for (const char* path : {"batch", "list, one thread", "list, many threads"}) {
+      SCOPED_TRACE(path);
+      const fs::path here = folder.path / std::to_string(++n);
+      const fs::path db = WriteLibrary(lib, here, {}, settings);
+      if (!breakIt.empty()) ApplySql(db, {breakIt});
+      const std::vector<std::string> before = LibraryDump(db);
+      const std::string states = "SELECT [Index], GlzID, PropertyValue, PropertyType FROM Chromogenics WHERE ParentID = " +
+                                 std::to_string(product.glazingId) + " ORDER BY [Index]";
+      const auto productRows = QueryRows(db, states);
+      std::string said;
+      if (path[0] == 'b') {
+        const int rc = RunF7InFolder(here, {"-log", "run.log", "-db", db.string(), "-idStart", "6100", "-idStop", "6100",
+                                            "-calcGlz", "-idStart", "6700", "-idStop", "6700", "-calcWin", "-exit"});
+        said = TextWithoutBanner(here / "stderr.txt");
+        EXPECT_EQ(rc, 2) << said;
+        EXPECT_NE(said.find("Glazing system 6100 "), std::string::npos) << said;
+        EXPECT_NE(said.find("Window 6700 "), std::string::npos) << said;
+      } else {
+        const int threads = thePreferences.CalcThreads;
+        thePreferences.CalcThreads = path[6] == 'o' ? 1 : 8;
+        IniFile& ini = RunningProgram().m_IniFile;
+        if (!c.settings.empty()) ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "1");
+        const auto [systems, systemMessages] = ListCalc(db, kLibGlzSys, {6100});
+        const auto [windows, windowMessages] = ListCalc(db, kLibWindow, {6700});
+        ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "100");
+        thePreferences.CalcThreads = threads;
+        said = systemMessages + windowMessages;
+        EXPECT_EQ(systems.failed, 1) << said;
+        EXPECT_EQ(windows.failed, 1) << said;
+        EXPECT_NE(librecords::CalcFailure(kLibGlzSys, 6100), "");
+        EXPECT_NE(said.find("Error in " + LibraryName(kLibGlzSys) + " 6100: "), std::string::npos) << said;
+        EXPECT_NE(said.find("Error in " + LibraryName(kLibWindow) + " 6700: "), std::string::npos) << said;
+      }
+      const std::vector<std::string> after = LibraryDump(db);
+      EXPECT_EQ(after, before) << DumpDifference(before, after);
+      EXPECT_TRUE(SameDigits(QueryRows(db, states), productRows)) << "the product's states changed";
+      EXPECT_NE(static_cast<int>(QueryRows(db, "SELECT Status FROM GlzSys WHERE ID = 6100 AND ChromicsIndex = 0")[0][0]) & 0x10, 0);
+    }
+  }
+}
+
 // Cases the properties found, kept with the name of the property that failed on them.
 TEST(LibraryProperties, KeptCasesHold) {
   const std::map<std::string, Check> checks = {
@@ -1267,7 +1407,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
-      {"renumbered-states", CheckRenumberedStates}};
+      {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
@@ -1290,45 +1430,7 @@ namespace {
 // Every row of every table of a library file, sorted, each value at the precision its column
 // holds (a single-precision column's value as a float, any other real with every digit).
 std::vector<std::string> RowsAtTheirPrecision(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {"cannot open " + file.string()};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const char* decl = sqlite3_column_decltype(st, i);
-        std::string type = decl ? decl : "";
-        for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        char text[64];
-        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
-          const double v = sqlite3_column_double(st, i);
-          if (type.find("SINGLE") != std::string::npos)
-            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(static_cast<float>(v)));
-          else
-            std::snprintf(text, sizeof text, "%.17g", v);
-          row += text + std::string("|");
-        } else {
-          const unsigned char* t = sqlite3_column_text(st, i);
-          row += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string("|");
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return SqliteDump(file, {.atColumnPrecision = true});
 }
 
 // The drawn systems and windows, as written (not calculated), exported with their trees to a new
@@ -1380,5 +1482,5 @@ std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const
 }  // namespace
 
 TEST(LibraryProperties, ExportAndImportBackIntoTheSourceFindsEveryRecordIdentical) {
-  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2);
+  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2, true);
 }

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <cmath>
 
+#include "base/Units.h"
 #include "geometry/SampleWindowSource.h"
 #include "geometry/ui/OpenGLView.h"
 
@@ -62,4 +64,54 @@ TEST(NoOpenGLPanelTest, ShownPanelSaysSoDrawsNothingAndKeepsTheFlatPicture) {
   panel->View().DeleteModel();
   EXPECT_EQ(panel->View().Model(), nullptr);
   QApplication::processEvents();
+}
+
+// The legend bar labels the scale in the unit system shown: in IP units its caption and its
+// values are in degrees Fahrenheit (20 to 30 °C as 68 to 86 °F), while the colours of the bar
+// stay those of the same temperatures.
+TEST(NoOpenGLPanelTest, TheLegendIsLabelledInTheUnitsShown) {
+  App();
+  const int saved = theUnitSystem;
+  CWindowTemperaturePanel panel;
+  panel.resize(800, 500);
+  panel.View().SetLegendRange(20.0f, 30.0f);
+  CTemperatureLegendBar& bar = panel.LegendBar();
+  bar.resize(760, 82);
+  struct Case {
+    int system;
+    float minimum, maximum;
+    const char* caption;
+  };
+  const Case cases[] = {{1, 20.0f, 30.0f, "Temperature (\u00b0C)"}, {0, 68.0f, 86.0f, "Temperature (\u00b0F)"}};
+  QImage pictures[2];
+  for (const Case& c : cases) {
+    theUnitSystem = c.system;
+    const TemperatureLegend shown = bar.ShownLegend();
+    EXPECT_NEAR(shown.minimum, c.minimum, 1e-4) << c.system;
+    EXPECT_NEAR(shown.maximum, c.maximum, 1e-4) << c.system;
+    EXPECT_EQ(shown.caption, c.caption);
+    pictures[c.system] = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+      pictures[c.system].save(QString(dir) + (c.system ? "/legend-bar-si.png" : "/legend-bar-ip.png"));
+  }
+  theUnitSystem = saved;
+  // The view's own scale is not touched.
+  EXPECT_EQ(panel.View().Legend().minimum, 20.0f);
+  const QImage& si = pictures[1];
+  const QImage& ip = pictures[0];
+  ASSERT_EQ(si.size(), ip.size());
+  // Inside the bar (rows 12 to 24) the colours agree column by column.
+  int colourDiffers = 0;
+  for (int y = 12; y < 25; ++y)
+    for (int x = 0; x < si.width(); ++x) {
+      const QRgb a = si.pixel(x, y), b = ip.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 || std::abs(qBlue(a) - qBlue(b)) > 3)
+        ++colourDiffers;
+    }
+  EXPECT_EQ(colourDiffers, 0);
+  // Below it the values and the caption are other texts.
+  int textDiffers = 0;
+  for (int y = 27; y < si.height(); ++y)
+    for (int x = 0; x < si.width(); ++x) textDiffers += si.pixel(x, y) != ip.pixel(x, y);
+  EXPECT_GT(textDiffers, 100);
 }

@@ -183,6 +183,16 @@ TEST(OpenGLViewTest, FlatWindowHasTheLegendColourOfItsTemperature) {
                             CDPoint3D{20, 20, 0}, CDPoint3D{1180, 880, 0}, CDPoint3D{600, 20, 0}})
     ExpectColour(image, Pixel(s.view, p, 360), c);
   ExpectOnlyGreyOutside(image, ProjectedBox(s.view, 360));
+  // No hairline of grey shows through where the bands meet (at the mitres and the mullion):
+  // inside the face's outline, four pixels in (its outer edge lies a little behind the front),
+  // every pixel is drawn.
+  const QPoint low = Pixel(s.view, {0, 0, 0}, 360), high = Pixel(s.view, {1200, 900, 0}, 360);
+  int grey = 0;
+  for (int y = high.y() + 4; y <= low.y() - 4; ++y)
+    for (int x = low.x() + 4; x <= high.x() - 4; ++x)
+      grey += image.pixel(x, y) == qRgb(201, 201, 201);
+  EXPECT_GT(high.x() - low.x(), 400);
+  EXPECT_EQ(grey, 0);
 }
 
 // Unlit by default. Lit by the headlight, a patch facing the viewer adds up the ambient light

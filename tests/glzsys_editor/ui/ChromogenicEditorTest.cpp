@@ -11,9 +11,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GlzSysEditorFixture.h"
+#include "SqliteDump.h"
 #include "base/ui/SharedControls.h"
 #include "support/ProgramRun.h"
 
@@ -25,49 +27,20 @@ namespace fs = std::filesystem;
 constexpr int kStates = 61;           // glasses 61..65, flat T 0.7, 0.6, 0.45, 0.3, 0.2
 constexpr int kEcc = 60, kEcd = 70;   // numbered 0..4 at 0..4 V / 1..5 at 1..5 V
 constexpr int kEccDouble = 160, kEcdDouble = 170;
-constexpr float kStateT[5] = {0.7f, 0.6f, 0.45f, 0.3f, 0.2f};
 
 // Every row of every table of a library file, sorted.
-std::vector<std::string> Dump(const std::string& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> all;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return all;
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i)
-        row += (sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("<null>")
-                                                          : reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
-               "|";
-      all.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(all.begin(), all.end());
-  return all;
-}
+std::vector<std::string> Dump(const std::string& file) { return testing_support::SqliteDump(file, {.null = "<null>"}); }
 
 class ChromogenicEditorTest : public GlzSysEditorFixture {
  protected:
-  void AddProduct(int glass, int first, float switching) {
-    AddFlatGlass(glass, "Electrochromic " + std::to_string(glass), 6.0f, 0.7f, 0.1f, 0.84f, 45);
-    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(glass));
-    for (int k = 0; k < 5; ++k) AddChromogenicRow(100 + glass, first + k, 100 + kStates + k, 1.0f * (first + k));
-    AddChromogenicRow(100 + glass, -1, -1, switching);
-  }
   ChromogenicEditorTest() {
     lib.db.BeginTrans();
-    for (int k = 0; k < 5; ++k)
-      AddFlatGlass(kStates + k, "State T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
-    AddProduct(kEcc, 0, 2.5f);
-    AddProduct(kEcd, 1, 3.5f);
+    AddChromogenicStateGlasses(kStates, "State T ");
+    for (const auto& [product, first, switching] : {std::tuple{kEcc, 0, 2.5f}, std::tuple{kEcd, 1, 3.5f}}) {
+      std::vector<float> volts;
+      for (int k = 0; k < 5; ++k) volts.push_back(1.0f * (first + k));
+      AddChromogenicProduct({product, 9, kStates, first, volts, switching}, "Electrochromic " + std::to_string(product));
+    }
     for (const auto& [system, product] : {std::pair{kEccDouble, kEcc}, std::pair{kEcdDouble, kEcd}}) {
       AddSystem(system, "EC double " + std::to_string(system), 2, 6);
       AddLayer(system, 0, product, false);
@@ -176,4 +149,39 @@ TEST_F(ChromogenicEditorTest, EditorCalcStoresEveryStateAsTheBatchDoes) {
     }
   }
   batch.Close();
+}
+
+// A thermochromic system calculated by the iteration on its layer temperature, its product without
+// a switching row: the editor shows its switching state at the temperature the iteration converged
+// on (the layer's mean temperature the state's layer row stores), and viewing it writes nothing;
+// the product has no switching row after the calculation either.
+TEST_F(ChromogenicEditorTest, ThermochromicSwitchingStateShowsTheTemperatureItConvergedOn) {
+  constexpr int kTc = 80, kTcDouble = 180;
+  lib.db.BeginTrans();
+  AddFlatGlass(kTc, "Thermochromic", 6.0f, 0.7f, 0.1f, 0.84f, 45);
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = " + std::to_string(kTc));
+  for (int k = 0; k < 5; ++k) AddChromogenicRow(100 + kTc, 1 + k, 100 + kStates + k, 15.0f * k);
+  AddSystem(kTcDouble, "TC double", 2, 2);
+  AddLayer(kTcDouble, 0, kTc, false);
+  AddLayer(kTcDouble, 1, kFlatClear3, false);
+  AddGap(kTcDouble, 0, kAir, 12.7f);
+  lib.db.CommitTrans();
+  ASSERT_EQ(CalcGlz(File(), kTcDouble), 0);
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM Chromogenics WHERE ParentID = " + std::to_string(100 + kTc) + " AND Index = -1"),
+            "0");
+  const std::string layer = " FROM GlassList WHERE ParentID = " + std::to_string(kTcDouble) +
+                            " AND Index = 1 AND ChromicsIndex = -1";
+  const double converged = (std::stod(Text("SELECT T1SHGC" + layer)) + std::stod(Text("SELECT T2SHGC" + layer))) / 2 - 273.15;
+  EXPECT_GT(converged, 24.0);
+  const auto before = Dump(File());
+  CGlzSysEdit& edit = Show(kTcDouble);
+  edit.SelectResultPage(kPageDynamic);
+  ASSERT_EQ(edit.CurrentPage(), kPageDynamic);
+  const GridTable& table = edit.ResultsGrid()->Table();
+  ASSERT_EQ(table.rows, 6);
+  EXPECT_NEAR(std::stod(table.At(0, 5).text), converged, 2e-3) << table.At(0, 5).text;
+  Screenshot(&edit, "thermochromic_dynamic");
+  edit.OnList();
+  view.reset();
+  EXPECT_EQ(Dump(File()), before);
 }

@@ -73,7 +73,7 @@ TEST_F(GlzSysEditPanelsTest, DeflectionPanelStoresWhatIsTypedAndShowsItAfterReop
     // The pressure/temperature input, seeded from the settings, with its units.
     EXPECT_TRUE(Edit(1460)->isVisible());
     EXPECT_FALSE(Edit(1461)->isVisible());
-    EXPECT_EQ(Label(1473).toStdString(), "C");
+    EXPECT_EQ(Label(1473).toStdString(), "\u00b0C");
     EXPECT_EQ(Label(1474).toStdString(), "Pa");
     EXPECT_EQ(Label(1475).toStdString(), "Pa");
     char seeded[40];
@@ -141,7 +141,7 @@ TEST_F(GlzSysEditPanelsTest, DeflectionPressuresInIPUnitsAreTypedInPsiAndStoredI
   QTest::mouseClick(qobject_cast<QCheckBox*>(edit.Control(1458)), Qt::LeftButton);
   Pick(1459, 0);
   EXPECT_EQ(Label(1474).toStdString(), "psi");
-  EXPECT_EQ(Label(1473).toStdString(), "F");
+  EXPECT_EQ(Label(1473).toStdString(), "\u00b0F");
   Type(1007, "14.696");
   EXPECT_NEAR(Stored("PressureAtmospheric"), 101325.0, 5.0);
   Type(1460, "68");
@@ -300,7 +300,7 @@ TEST_F(GlzSysEditPanelsTest, TheVentilatedCavityDialogEditsTheGapsVelocityAndTem
     ASSERT_TRUE(velocity && temperature);
     EXPECT_EQ(velocity->text().toStdString(), "0.50");
     EXPECT_EQ(temperature->text().toStdString(), "20.00");
-    EXPECT_EQ(units.join(",").toStdString(), "m/s,C");
+    EXPECT_EQ(units.join(",").toStdString(), "m/s,\u00b0C");
     Screenshot(dlg, "ventilated_cavity");
     velocity->setText("1.25");
     temperature->setText("25");

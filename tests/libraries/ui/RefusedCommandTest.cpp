@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "EditorTestSupport.h"
+#include "SqliteDump.h"
 #include "app/F5App.h"
 #include "libraries/ui/FrameEdit.h"
 #include "libraries/ui/GapEdit.h"
@@ -19,31 +20,7 @@ namespace {
 using editors_test::MainWindowTest;
 
 // Every row of every table of a library file, as text, sorted.
-std::vector<std::string> FileDump(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& table : tables) {
-    sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row = table + ":";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* text = sqlite3_column_text(st, i);
-        row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<std::string> FileDump(const std::filesystem::path& file) { return testing_support::SqliteDump(file); }
 
 std::string Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -1,7 +1,7 @@
 // Every field an editor registers with a physical quantity, and every list column with one,
-// carries the unit its number is shown in, and every angle "°": walked over the display-format
-// table and the list headings of the example library, in SI and in IP, after the main window's
-// unit switch.
+// carries the unit its number is shown in (a temperature in degrees, "°C" or "°F"), and every
+// angle "°": walked over the display-format table and the list headings of the example library,
+// in SI and in IP, after the main window's unit switch.
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -170,7 +170,8 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
           const CDialogFormat* f = theDialogFormats.At(i);
           const auto owner = dialogs.find(f->dialog);
           if (owner == dialogs.end() || !HasUnit(f->quantity)) continue;
-          const QString unit = QString::fromUtf8(GetUnitLabel(f->quantity)).trimmed();
+          // A temperature in degrees, "°C" or "°F", as the lists show it.
+          const QString unit = QString::fromStdString(GetGridUnitLabel(f->quantity)).trimmed();
           const QString other = QString::fromUtf8(GetUnitLabelForSystem(f->quantity, 1 - system)).trimmed();
           if (unit.isEmpty()) continue;
           for (QLineEdit* edit : owner->second->findChildren<QLineEdit*>()) {

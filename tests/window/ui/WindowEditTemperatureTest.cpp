@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "window/FaceLibrary.h"
@@ -282,20 +283,76 @@ TEST_F(WindowEditTemperatureTest, AModelThatCannotBeBuiltIsToldInTheBoxAndInTheV
   editor->grab().save(dir + "/window_edit_model_not_built.png");
 }
 
-// In a 1280 x 800 editor the Temperature view's pictures fill the column's height, beside each
-// other, and the legend keeps its full height under them.
-TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanel) {
-  OpenInTemperatureMode(1, 2);
-  if (HasFatalFailure()) return;
-  editor->resize(1280, 800);
+// The box of an image's pixels that differ from the pictures' grey background.
+QRect DrawnBox(const QImage& image) {
+  const QRgb grey = qRgb(201, 201, 201);
+  int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xffffff) != (grey & 0xffffff)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Saves a picture where FENRIK_SCREENSHOT_DIR points, for a person to look at.
+void KeepPicture(QWidget& widget, const char* name) {
+  if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR")) widget.grab().save(QString(dir) + "/" + name);
+}
+
+// In a 1280 x 800 editor the Temperature view's two pictures fill the panel, one above the
+// other: each takes the panel's full width and a fair share of its height, the flat face and the
+// three-dimensional one are drawn large in them (the face's side that limits it takes most of
+// its picture, nothing cut), and the legend keeps its full height and width under them, labelled
+// in the units shown. Run once per unit system.
+void CheckThePicturesFillThePanel(CWindowEdit& editor, const char* screenshot) {
+  editor.resize(1280, 800);
   QApplication::processEvents();
-  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  auto* panel = editor.findChild<CWindowTemperaturePanel*>();
   ASSERT_NE(panel, nullptr);
-  EXPECT_GE(panel->height(), editor->height() * 6 / 10) << panel->height();
+  EXPECT_GE(panel->height(), editor.height() * 6 / 10) << panel->height();
+  const double panelArea = double(panel->width()) * panel->height();
+  for (QWidget* picture : {&panel->PictureField(), static_cast<QWidget*>(&panel->Picture2D())}) {
+    EXPECT_GE(picture->width(), panel->width() * 95 / 100) << picture->width() << " of " << panel->width();
+    EXPECT_GE(double(picture->width()) * picture->height(), 0.4 * panelArea)
+        << picture->width() << " x " << picture->height() << " in " << panel->width() << " x " << panel->height();
+  }
+  // The 1600 x 1200 face in the flat picture: its limiting side takes at least 80 % of it.
+  QWidget& flat = panel->Picture2D();
+  const QRect flatBox = DrawnBox(flat.grab().toImage());
+  EXPECT_GE(std::max(double(flatBox.width()) / flat.width(), double(flatBox.height()) / flat.height()), 0.8)
+      << flatBox.width() << " x " << flatBox.height() << " in " << flat.width() << " x " << flat.height();
+  if (COpenGLView::OpenGLAvailable()) {
+    // The same in the three-dimensional picture, its camera fitted to the picture's shape.
+    COpenGLView& gl = panel->View();
+    const QImage picture = gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QRect box = DrawnBox(picture);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GE(std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height()), 0.85)
+        << box.width() << " x " << box.height() << " in " << picture.width() << " x " << picture.height();
+    EXPECT_GT(box.left(), 0);
+    EXPECT_GT(box.top(), 0);
+    EXPECT_LT(box.right(), picture.width() - 1);
+    EXPECT_LT(box.bottom(), picture.height() - 1);
+  }
   auto* legend = panel->findChild<CTemperatureLegendBar*>();
   ASSERT_NE(legend, nullptr);
   EXPECT_GE(legend->height(), legend->sizeHint().height());
-  const QString dir = QStringLiteral(SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  editor->grab().save(dir + "/window_edit_temperature_1280.png");
+  EXPECT_GE(legend->width(), panel->width() * 95 / 100);
+  EXPECT_EQ(legend->ShownLegend().caption, theUnitSystem == 0 ? "Temperature (\u00b0F)" : "Temperature (\u00b0C)");
+  KeepPicture(editor, screenshot);
+}
+
+TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanel) {
+  OpenInTemperatureMode(1, 2);
+  if (HasFatalFailure()) return;
+  CheckThePicturesFillThePanel(*editor, "temperature-view-1280-si.png");
+}
+
+TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanelInIPUnits) {
+  theUnitSystem = 0;
+  OpenInTemperatureMode(1, 2);
+  if (!HasFatalFailure()) CheckThePicturesFillThePanel(*editor, "temperature-view-1280-ip.png");
+  theUnitSystem = 1;
 }

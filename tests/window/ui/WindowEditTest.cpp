@@ -843,10 +843,10 @@ class WindowEditStatesTest : public WindowEditTest {
 
 }  // namespace
 
-// Showing a window with an electrochromic glazing makes its state rows once; Calc fills every
-// state, the Light and Dark columns and the state details show them, and each state equals the
-// batch calculation of that state of an identical window. Without chromogenic glazing the
-// state rows go.
+// Showing a window with an electrochromic glazing writes no state row; saving it makes them
+// once; Calc fills every state, the Light and Dark columns and the state details show them, and
+// each state equals the batch calculation of that state of an identical window. Saved without
+// chromogenic glazing, the window keeps no state rows.
 TEST_F(WindowEditStatesTest, ElectrochromicStatesAreShownAsTheBatchCalculatesThem) {
   AddElectrochromic();
   AddWindow(1, kOneLite, 1200, 1500, {kChromicW});
@@ -854,6 +854,9 @@ TEST_F(WindowEditStatesTest, ElectrochromicStatesAreShownAsTheBatchCalculatesThe
   Open(1);
   EXPECT_EQ(editor->m_ChromogenicKind, 9);
   EXPECT_EQ(editor->m_StateIndexes, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(Rows("Window", 1), 0);
+  EXPECT_EQ(Rows("GlzSysList", 1), 0);
+  editor->OnSaveRecord();
   EXPECT_EQ(Rows("Window", 1), 2);
   EXPECT_EQ(Rows("GlzSysList", 1), 2);
   EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = 2"), kChromicW);
@@ -930,10 +933,14 @@ TEST_F(WindowEditStatesTest, ElectrochromicStatesAreShownAsTheBatchCalculatesThe
   EXPECT_EQ(Rows("Window", 1), 0);
   EXPECT_EQ(Rows("GlzSysList", 1), 0);
   EXPECT_FALSE(editor->Control(1027)->isVisible());
-  // A window shown without chromogenic glazing keeps no state rows left from before.
+  // A window saved without chromogenic glazing keeps no state rows left from before; shown,
+  // it is left as stored.
   rows.AddWindow(11, kOneLite, 1200, 1500, 1, "Stale", 0, 5);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 52 WHERE ParentID = 11 AND ChromicsIndex = 0");
+  const int stale = Rows("Window", 11);
   Open(11);
+  EXPECT_EQ(Rows("Window", 11), stale);
+  editor->OnSaveRecord();
   EXPECT_EQ(Rows("Window", 11), 0);
   EXPECT_EQ(Rows("GlzSysList", 11), 0);
   EXPECT_EQ(editor->m_ChromogenicKind, 0);
