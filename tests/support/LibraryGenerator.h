@@ -675,12 +675,14 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
       << num(sh.rsol) << ", 0, 0, " << num(sh.emis) << ", " << num(sh.emis) << ", 160, 0, '', 0, 300, 2, 0, 1,"
       << " 'generated', 'Generated', 'Generated')";
     sql.push_back(m.str());
-    // The permeability as the editors compute it from the geometry.
+    // The permeability as the editors compute it from the geometry, of threads and holes as
+    // stored (single precision).
     const double pi = 3.14159265358979323846, rad = sh.c * pi / 180;
+    const double a = static_cast<float>(sh.a), b = static_cast<float>(sh.b), radius = static_cast<float>(sh.a / 2);
     double permeability = 0;
     if (sh.type == 0) permeability = std::clamp(1 - (sh.a * std::abs(std::sin(rad)) + 0.2 * std::cos(rad)) / sh.b, 0.0, 1.0);
-    if (sh.type == 3) permeability = (1 - sh.a / sh.b) * (1 - sh.a / sh.b);
-    if (sh.type == 6) permeability = pi * sh.a * sh.a / 4 / (sh.b * sh.b);
+    if (sh.type == 3) permeability = (b - a) * (b - a) / (b * b);
+    if (sh.type == 6) permeability = pi * radius * radius / (b * b);
     sql.push_back("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status,"
                   " Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification,"
                   " OpticalOpenness) VALUES (" + std::to_string(id) + ", 'Generated shade " + std::to_string(sh.id) +

@@ -823,8 +823,12 @@ void CShadingLayerEdit::ApplyProtection() {
 
 void CShadingLayerEdit::ShowPermeability(double openness) {
   if (!HasCurrentRow()) return;
-  // A protected layer keeps what is stored; it only shows the value.
-  if (!m_set->IsProtected() && std::fabs(openness - m_set->m_PermeabilityFactor) > 0.001) {
+  // A protected layer keeps what is stored; it only shows the value. Showing a record keeps a
+  // stored factor within 0.001 of its geometry's; a geometry the user changes takes its own
+  // openness to the column's last digit, or the calculation would go on with the old one.
+  const bool differs = m_bLoading ? std::fabs(openness - m_set->m_PermeabilityFactor) > 0.001
+                                  : static_cast<float>(openness) != m_set->m_PermeabilityFactor;
+  if (!m_set->IsProtected() && differs) {
     MarkDirty(&m_set->m_PermeabilityFactor);
     m_set->m_PermeabilityFactor = static_cast<float>(openness);
   }

@@ -350,6 +350,32 @@ TEST_F(ShadingLayerEditTest, WovenOpennessAndTouchingThreadsAreRefused) {
   Screenshot(page, "woven-page");
 }
 
+// A thread diameter or spacing typed a little off the stored one moves the openness by less
+// than 0.001: the layer still takes the openness of its new geometry, (1 - d / s)^2 of the
+// threads as stored, and the calculation reads that.
+TEST_F(ShadingLayerEditTest, ASmallChangeOfTheThreadsStoresTheOpennessOfTheNewGeometry) {
+  struct Case {
+    int control;
+    const char* typed;
+  } cases[] = {{1332, "2.002"}, {1318, "4.003"}, {1332, "1.9995"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CShadingLayerEdit& v = Open(13);
+    CWovenShadeDlg* page = v.WovenPage();
+    Type(page->Edit(1332), "2");
+    Type(page->Edit(1318), "4");
+    v.OnSaveButton();
+    ASSERT_NEAR(Number("SELECT PermeabilityFactor FROM ShadingLayer WHERE ID=13"), 0.25, 1e-7);
+    Type(page->Edit(c.control), c.typed);
+    v.OnSaveButton();
+    const double d = Number("SELECT ThreadDiameter FROM WovenShades WHERE ID=13");
+    const double s = Number("SELECT ThreadSpacing FROM WovenShades WHERE ID=13");
+    ASSERT_NE(d / s, 0.5);
+    EXPECT_NEAR(Number("SELECT PermeabilityFactor FROM ShadingLayer WHERE ID=13"), (1 - d / s) * (1 - d / s), 1e-7);
+    EXPECT_NEAR(v.LayerSet()->m_PermeabilityFactor, (1 - d / s) * (1 - d / s), 1e-7);
+  }
+}
+
 // Each number of a layer and its device that the calculation reads is accepted within the
 // calculation's own limits: a value outside is refused by the field's name, with the limits in
 // the units shown, and nothing of it is stored; one inside is stored.
