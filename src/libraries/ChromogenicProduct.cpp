@@ -110,9 +110,31 @@ std::int32_t StateOneGlazingID(const LayerGlazingProduct& layer) {
   return -1;
 }
 
+// Whether glazing system glzSysID is marked chromogenic in db: its base row's chromogenic option
+// (bit 2 of ModelOptions) or a row of a state other than 0 (a state or the switching state).
+bool SystemMarkedChromogenic(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID) {
+  try {
+    fenrik::dao::DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT ChromicsIndex, ModelOptions FROM GlzSys WHERE ID = " + std::to_string(glzSysID));
+    bool marked = false;
+    for (; !rs.IsEOF() && !marked; rs.MoveNext()) {
+      const auto state = rs.GetFieldValue(0), options = rs.GetFieldValue(1);
+      if (state.IsNull()) continue;
+      marked = state.AsInt64() != 0 || (!options.IsNull() && (options.AsInt64() & 0x2) != 0);
+    }
+    rs.Close();
+    return marked;
+  } catch (const fenrik::dao::DaoException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void ReadStateLayerProducts(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID, std::vector<LayerGlazingProduct>& layers) {
+  const bool marked = SystemMarkedChromogenic(db, glzSysID);
+  for (LayerGlazingProduct& layer : layers) layer.systemChromogenic = marked;
   try {
     fenrik::dao::DaoRecordset rs(db);
     // The first optical-data row of each row's glass, as the base row's product is read.
@@ -162,6 +184,9 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
     const LayerGlazingProduct& at = layers[static_cast<std::size_t>(k)];
     const std::int32_t product = at.glazingID;
     if (product == 0 || StateOneGlazingID(at) == product) continue;
+    // A plain system (no state rows, not marked chromogenic) on a glass that is some product's
+    // state 0 is a plain system on that glass.
+    if (!at.systemChromogenic && at.stateGlazingIDs.empty() && StateOneGlazingID(at) == -1) continue;
     const auto [parent, kind] = ChromogenicProductOfState(db, product, true, at);
     if (kind == 0) continue;
     ++layer.count;

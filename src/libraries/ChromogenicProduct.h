@@ -35,10 +35,15 @@ struct LayerGlazingProduct {
   // system's calculation wrote them: which product's states they are tells the system's own
   // product when its base row holds a glass that several products have among their states.
   std::vector<std::pair<int, std::int32_t>> stateGlazingIDs;
+  // Whether the system is marked chromogenic of its own (its chromogenic option, or rows of a
+  // state other than 0): only then is a base row holding some product's state 0 glass taken for
+  // that product, a plain system on the same glass staying plain.
+  bool systemChromogenic = false;
 };
 
 // Fills the stateGlazingIDs (and an unknown stateOneGlazingID) of the layers (in position order)
-// of glazing system glzSysID from its layer rows of the states above 0 in db.
+// of glazing system glzSysID from its layer rows of the states above 0 in db, and their
+// systemChromogenic from the system's own rows.
 void ReadStateLayerProducts(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID, std::vector<LayerGlazingProduct>& layers);
 
 // The chromogenic layer among layers (in position order) of a system in db. onLayer, when given,

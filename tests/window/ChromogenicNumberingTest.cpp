@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -198,6 +199,44 @@ TEST_F(ChromogenicNumberingTest, AWindowOnAnUncalculatedChromogenicSystemCalcula
     ASSERT_EQ(done.exitCode, 0) << done.errors;
     EXPECT_EQ(SystemRows(system), systemFirst);
     EXPECT_EQ(WindowRowsByState(WindowOf(system)), windowFirst);
+  }
+}
+
+// A plain double (ModelOptions 0, no state rows) whose pane is the glass a product numbered from
+// 0 has as its own state 0 is a plain double, on every path: -calcGlz, -calcWin and -calcGlz again
+// store its base rows only, with the digits of the same double and window on an identical glass
+// of another ID that no product names.
+TEST_F(ChromogenicNumberingTest, APlainSystemOnAProductsStateZeroGlassIsCalculatedAsPlain) {
+  constexpr int kTwins = 41;  // glasses 41..45, the optics of 61..65 and 81..85
+  lib.db.BeginTrans();
+  AddChromogenicStateGlasses(kTwins, "Plain T ");
+  const std::pair<int, int> cases[] = {{200, kEcStates}, {210, kTcStates}, {220, kTwins}};
+  for (const auto& [system, glass] : cases) {
+    AddWindowGlazing(system, {glass, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 0 WHERE ID = " + std::to_string(system));
+    rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
+  }
+  lib.db.CommitTrans();
+  std::map<int, std::string> systemRows[3], windowRows[3];
+  for (int k = 0; k < 3; ++k) {
+    const int system = cases[k].first;
+    SCOPED_TRACE(system);
+    for (const auto& [what, id] : {std::pair{"-calcGlz", system}, std::pair{"-calcWin", WindowOf(system)},
+                                   std::pair{"-calcGlz", system}}) {
+      const auto done = Batch(what, id);
+      ASSERT_EQ(done.exitCode, 0) << what << ": " << done.errors;
+    }
+    systemRows[k] = SystemRows(system);
+    windowRows[k] = WindowRowsByState(WindowOf(system));
+    EXPECT_EQ(systemRows[k].size(), 1u);
+    EXPECT_EQ(systemRows[k].count(0), 1u);
+    EXPECT_EQ(windowRows[k].size(), 1u);
+    EXPECT_EQ(windowRows[k].count(0), 1u);
+  }
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(cases[k].first);
+    EXPECT_EQ(systemRows[k], systemRows[2]);
+    EXPECT_EQ(windowRows[k], windowRows[2]);
   }
 }
 
