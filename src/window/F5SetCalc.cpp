@@ -194,6 +194,17 @@ bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const Chrom
 
 // Every chromogenic system of the window's lites that has no rows of its states, calculated
 // first (layer: that of chromicGlzSys, already found); false when one could not be.
+// Two chromogenic layers give a window the same state rows: the same kind, the same measured
+// states of an electrochromic layer, and the computed state (-1) both or neither.
+bool SameWindowStates(const ChromicLayer& a, const ChromicLayer& b) {
+  if (a.type != b.type) return false;
+  if (a.type != kGlazingTypeElectrochromic) return true;
+  if ((a.custom.Valid && a.customerFlag) != (b.custom.Valid && b.customerFlag) || a.measured != b.measured) return false;
+  for (int k = 0; k < a.measured; ++k)
+    if (a.states[static_cast<std::size_t>(k)].Index != b.states[static_cast<std::size_t>(k)].Index) return false;
+  return true;
+}
+
 bool ChromogenicSystemsCalculatedFirst(CF5Set& w, long chromicGlzSys, const ChromicLayer& layer) {
   for (int i = 0; i < w.GetNumVisionAreas(); ++i) {
     const std::optional<std::int32_t> system = w.BaseLiteSystem(i);
@@ -207,6 +218,14 @@ bool ChromogenicSystemsCalculatedFirst(CF5Set& w, long chromicGlzSys, const Chro
     const int outputState = thePreferences.ChromgenicStateIndex_OutputFile;
     const ChromicLayer its = *system == chromicGlzSys ? layer : FindChromicLayer(w.m_pDatabase, *system);
     thePreferences.ChromgenicStateIndex_OutputFile = outputState;
+    // The window is calculated in the states of its first chromogenic lite: a lite on a product
+    // of other states has no row for them, and is refused by name before anything is written.
+    if (!SameWindowStates(its, layer)) {
+      ShowMessage("Window " + std::to_string(w.m_ID) + " (" + w.m_Name + "): its lites are on chromogenic glazing systems " +
+                  std::to_string(chromicGlzSys) + " and " + std::to_string(*system) +
+                  " of products whose states differ; a window is calculated in the states of one product.");
+      return false;
+    }
     if (!SystemHasStateRows(w.m_pDatabase, *system, its) && !w.CalcSystemFirst(*system, i)) return false;
   }
   return true;

@@ -516,6 +516,19 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       win.type = *rc::gen::element(102, 102, 100);
       win.systemId = lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id;
       win.secondSystemId = win.type == 100 ? lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id : 0;
+      // A window is calculated in the states of one chromogenic product: lites on two products
+      // (a product and the one sharing its glasses, numbered the other way) are refused by name,
+      // so the second lite takes the first one's system then.
+      const auto productOf = [&](int id) {
+        for (const GenSystem& g : lib.systems)
+          if (g.id == id)
+            for (const GenLayer& layer : g.layers)
+              for (const GenChromogenic& c : lib.chromogenics)
+                if (layer.glassId == c.productId) return c.productId;
+        return 0;
+      };
+      if (productOf(win.systemId) && productOf(win.secondSystemId) && productOf(win.systemId) != productOf(win.secondSystemId))
+        win.secondSystemId = win.systemId;
       win.width = *rc::gen::element(600.0, 1000.0, 1200.0, 2400.0, 6000.0);
       win.height = *rc::gen::element(400.0, 800.0, 1500.0, 3000.0, 6000.0);
       win.tilt = *rc::gen::element(90.0, 90.0, 45.0, 0.0);

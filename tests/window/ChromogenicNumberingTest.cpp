@@ -437,3 +437,39 @@ TEST_F(SharedStateGlassesTest, EachSystemKeepsItsOwnProductSystemFirstAndTwice) 
 }
 
 TEST_F(SharedStateGlassesTest, EachSystemKeepsItsOwnProductWindowFirst) { RunAndCheck({"-calcWin", "-calcGlz", "-calcWin"}); }
+
+// A window is calculated in the states of one chromogenic product. Lites on two products whose
+// states differ (numbered from 0 and from 1, or electrochromic beside thermochromic) have no rows
+// for each other's states: the window is refused by name, never as "refers to deleted records",
+// and the run writes only its out-of-date bit. Two lites on one product are calculated.
+TEST_F(ChromogenicNumberingTest, LitesOnProductsOfOtherStatesAreRefusedByName) {
+  constexpr int kTwoLites = 100;
+  struct Case {
+    const char* what;
+    int first, second;
+    bool refused;
+  };
+  const Case cases[] = {{"numbered from 0 beside from 1", kEccDouble, kEcdDouble, true},
+                        {"electrochromic beside thermochromic", kEccDouble, kTc2Double, true},
+                        {"one product on both lites", kEccDouble, kEccDouble, false}};
+  for (int system : {kEccDouble, kEcdDouble, kTc2Double}) ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+  int window = 880;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++window;
+    lib.db.BeginTrans();
+    rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{c.first}, {c.second}}, 0, [](int s) { return kFrame + s % 4; });
+    lib.db.CommitTrans();
+    const auto before = Dump(File(), true);
+    const auto run = Batch("-calcWin", window);
+    if (!c.refused) {
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_NE(run.errors.find("Window " + std::to_string(window) + " "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("of products whose states differ"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("refers to deleted records"), std::string::npos) << run.errors;
+    EXPECT_EQ(Dump(File(), true), before);
+  }
+}
