@@ -110,6 +110,12 @@ std::int32_t StateOneGlazingID(const LayerGlazingProduct& layer) {
   return -1;
 }
 
+// Whether the layer is in a plain system: one without state rows that is not marked chromogenic.
+// Only a system marked chromogenic takes a state glass for the product it is a state of.
+bool IsPlainSystemLayer(const LayerGlazingProduct& layer) {
+  return !layer.systemChromogenic && layer.stateGlazingIDs.empty() && StateOneGlazingID(layer) == -1;
+}
+
 // Whether glazing system glzSysID is marked chromogenic in db: its base row's chromogenic option
 // (bit 2 of ModelOptions) or a row of a state other than 0 (a state or the switching state).
 bool SystemMarkedChromogenic(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID) {
@@ -167,9 +173,12 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
     int kind = layers[static_cast<std::size_t>(k)].kind;
     if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) continue;
     // A state glass stored with the chromogenic type (as the PRISMO import stores every state)
-    // stands for the product it is a state of.
+    // stands for the product it is a state of, in a system marked chromogenic; a plain system on
+    // it is a plain system on that glass, whatever the glass's type.
     if (!HasStatesOfItsOwn(db, product)) {
-      const auto [parent, parentKind] = ChromogenicProductOfState(db, product, false, layers[static_cast<std::size_t>(k)]);
+      const LayerGlazingProduct& at = layers[static_cast<std::size_t>(k)];
+      const auto [parent, parentKind] = ChromogenicProductOfState(db, product, false, at);
+      if (parentKind != 0 && IsPlainSystemLayer(at)) continue;
       if (parentKind != 0) {
         product = parent;
         kind = parentKind;
@@ -184,9 +193,8 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
     const LayerGlazingProduct& at = layers[static_cast<std::size_t>(k)];
     const std::int32_t product = at.glazingID;
     if (product == 0 || StateOneGlazingID(at) == product) continue;
-    // A plain system (no state rows, not marked chromogenic) on a glass that is some product's
-    // state 0 is a plain system on that glass.
-    if (!at.systemChromogenic && at.stateGlazingIDs.empty() && StateOneGlazingID(at) == -1) continue;
+    // A plain system on a glass that is some product's state 0 is a plain system on that glass.
+    if (IsPlainSystemLayer(at)) continue;
     const auto [parent, kind] = ChromogenicProductOfState(db, product, true, at);
     if (kind == 0) continue;
     ++layer.count;

@@ -203,40 +203,54 @@ TEST_F(ChromogenicNumberingTest, AWindowOnAnUncalculatedChromogenicSystemCalcula
 }
 
 // A plain double (ModelOptions 0, no state rows) whose pane is the glass a product numbered from
-// 0 has as its own state 0 is a plain double, on every path: -calcGlz, -calcWin and -calcGlz again
-// store its base rows only, with the digits of the same double and window on an identical glass
-// of another ID that no product names.
+// 0 has as its own state 0 is a plain double, on every path, whatever glazing type the state
+// glasses are stored with (a plain type, or their product's chromogenic type as an optical-data
+// import stores every state): -calcGlz, -calcWin and -calcGlz again store its base rows only,
+// with the digits of the same double and window on an identical glass of another ID that no
+// product names.
 TEST_F(ChromogenicNumberingTest, APlainSystemOnAProductsStateZeroGlassIsCalculatedAsPlain) {
   constexpr int kTwins = 41;  // glasses 41..45, the optics of 61..65 and 81..85
   lib.db.BeginTrans();
   AddChromogenicStateGlasses(kTwins, "Plain T ");
-  const std::pair<int, int> cases[] = {{200, kEcStates}, {210, kTcStates}, {220, kTwins}};
-  for (const auto& [system, glass] : cases) {
-    AddWindowGlazing(system, {glass, kFlatClear3}, -1);
-    lib.Run("UPDATE GlzSys SET ModelOptions = 0 WHERE ID = " + std::to_string(system));
-    rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
-  }
   lib.db.CommitTrans();
-  std::map<int, std::string> systemRows[3], windowRows[3];
-  for (int k = 0; k < 3; ++k) {
-    const int system = cases[k].first;
-    SCOPED_TRACE(system);
-    for (const auto& [what, id] : {std::pair{"-calcGlz", system}, std::pair{"-calcWin", WindowOf(system)},
-                                   std::pair{"-calcGlz", system}}) {
-      const auto done = Batch(what, id);
-      ASSERT_EQ(done.exitCode, 0) << what << ": " << done.errors;
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "state glasses of their product's type" : "state glasses of a plain type");
+    if (typed) {
+      lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID BETWEEN " + std::to_string(kEcStates) +
+              " AND " + std::to_string(kEcStates + 4));
+      lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID BETWEEN " + std::to_string(kTcStates) +
+              " AND " + std::to_string(kTcStates + 4));
     }
-    systemRows[k] = SystemRows(system);
-    windowRows[k] = WindowRowsByState(WindowOf(system));
-    EXPECT_EQ(systemRows[k].size(), 1u);
-    EXPECT_EQ(systemRows[k].count(0), 1u);
-    EXPECT_EQ(windowRows[k].size(), 1u);
-    EXPECT_EQ(windowRows[k].count(0), 1u);
-  }
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(cases[k].first);
-    EXPECT_EQ(systemRows[k], systemRows[2]);
-    EXPECT_EQ(windowRows[k], windowRows[2]);
+    const int base = typed ? 300 : 200;
+    const std::pair<int, int> cases[] = {{base, kEcStates}, {base + 10, kTcStates}, {base + 20, kTwins}};
+    lib.db.BeginTrans();
+    for (const auto& [system, glass] : cases) {
+      AddWindowGlazing(system, {glass, kFlatClear3}, -1);
+      lib.Run("UPDATE GlzSys SET ModelOptions = 0 WHERE ID = " + std::to_string(system));
+      rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
+    }
+    lib.db.CommitTrans();
+    std::map<int, std::string> systemRows[3], windowRows[3];
+    for (int k = 0; k < 3; ++k) {
+      const int system = cases[k].first;
+      SCOPED_TRACE(system);
+      for (const auto& [what, id] : {std::pair{"-calcGlz", system}, std::pair{"-calcWin", WindowOf(system)},
+                                     std::pair{"-calcGlz", system}}) {
+        const auto done = Batch(what, id);
+        ASSERT_EQ(done.exitCode, 0) << what << ": " << done.errors;
+      }
+      systemRows[k] = SystemRows(system);
+      windowRows[k] = WindowRowsByState(WindowOf(system));
+      EXPECT_EQ(systemRows[k].size(), 1u);
+      EXPECT_EQ(systemRows[k].count(0), 1u);
+      EXPECT_EQ(windowRows[k].size(), 1u);
+      EXPECT_EQ(windowRows[k].count(0), 1u);
+    }
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(cases[k].first);
+      EXPECT_EQ(systemRows[k], systemRows[2]);
+      EXPECT_EQ(windowRows[k], windowRows[2]);
+    }
   }
 }
 

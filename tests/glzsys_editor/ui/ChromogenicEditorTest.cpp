@@ -217,19 +217,14 @@ TEST_F(ChromogenicEditorTest, ACalculatedSystemOpensWithItsOwnProductWhenAnother
 }
 
 // A plain double (ModelOptions 0, no state rows) whose pane is ECC's own state 0 glass is a plain
-// double in the editor: viewing it writes nothing, and the editor's Calc and -calcGlz store its
-// base rows only, with the digits of the same double on an identical glass of another ID.
+// double in the editor, whatever glazing type its state glasses are stored with (a plain type, or
+// the product's own chromogenic type as an optical-data import stores every state): viewing it
+// writes nothing, and the editor's Calc and -calcGlz store its base rows only, with the digits of
+// the same double on an identical glass of another ID.
 TEST_F(ChromogenicEditorTest, APlainSystemOnAProductsStateZeroGlassStaysPlain) {
   constexpr int kTwins = 41;  // glasses 41..45, the optics of 61..65
-  constexpr int kOnState0 = 200, kOnTwin = 210;
   lib.db.BeginTrans();
   AddChromogenicStateGlasses(kTwins, "Plain T ");
-  for (const auto& [system, glass] : {std::pair{kOnState0, kStates}, std::pair{kOnTwin, kTwins}}) {
-    AddSystem(system, "Plain double", 2, 0);
-    AddLayer(system, 0, glass, false);
-    AddLayer(system, 1, kFlatClear3, false);
-    AddGap(system, 0, kAir, 12.7f);
-  }
   lib.db.CommitTrans();
   const auto rows = [this](const std::string& sql) {
     std::vector<std::string> out;
@@ -249,30 +244,48 @@ TEST_F(ChromogenicEditorTest, APlainSystemOnAProductsStateZeroGlassStaysPlain) {
     }
     return out;
   };
-  std::vector<std::string> stored[2];
-  for (int k = 0; k < 2; ++k) {
-    const int id = k == 0 ? kOnState0 : kOnTwin;
-    SCOPED_TRACE(id);
-    const auto before = Dump(File());
-    Show(id).OnList();
-    view.reset();
-    const auto after = Dump(File());
-    std::vector<std::string> changed;
-    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changed));
-    EXPECT_EQ(changed, std::vector<std::string>{});
-    ASSERT_EQ(Show(id).OnCalc(), 0) << Shown();
-    view.reset();
-    const std::string key = std::to_string(id);
-    const auto editor = rows("SELECT * FROM GlzSys WHERE ID = " + key + " ORDER BY ChromicsIndex");
-    const auto layers = rows("SELECT * FROM GlassList WHERE ParentID = " + key + " ORDER BY ChromicsIndex, Index");
-    EXPECT_EQ(editor.size(), 1u);
-    EXPECT_EQ(layers.size(), 2u);
-    ASSERT_EQ(CalcGlz(File(), id), 0);
-    stored[k] = rows("SELECT * FROM GlzSys WHERE ID = " + key + " ORDER BY ChromicsIndex");
-    EXPECT_EQ(stored[k], editor);
-    const auto batchLayers = rows("SELECT * FROM GlassList WHERE ParentID = " + key + " ORDER BY ChromicsIndex, Index");
-    EXPECT_EQ(batchLayers, layers);
-    stored[k].insert(stored[k].end(), batchLayers.begin(), batchLayers.end());
+  // The state glasses' own glazing type: as the fixture writes them, electrochromic, thermochromic.
+  const int types[] = {-1, 9, 10};
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE("state glasses of glazing type " + std::to_string(types[t]));
+    if (types[t] > 0)
+      lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(types[t]) + " WHERE NFRC_ID BETWEEN " +
+              std::to_string(kStates) + " AND " + std::to_string(kStates + 4));
+    const int kOnState0 = 200 + 20 * t, kOnTwin = 210 + 20 * t;
+    lib.db.BeginTrans();
+    for (const auto& [system, glass] : {std::pair{kOnState0, kStates}, std::pair{kOnTwin, kTwins}}) {
+      AddSystem(system, "Plain double", 2, 0);
+      AddLayer(system, 0, glass, false);
+      AddLayer(system, 1, kFlatClear3, false);
+      AddGap(system, 0, kAir, 12.7f);
+    }
+    lib.db.CommitTrans();
+    std::vector<std::string> stored[2];
+    for (int k = 0; k < 2; ++k) {
+      const int id = k == 0 ? kOnState0 : kOnTwin;
+      SCOPED_TRACE(id);
+      const auto before = Dump(File());
+      Show(id).OnList();
+      view.reset();
+      const auto after = Dump(File());
+      std::vector<std::string> changed;
+      std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                    std::back_inserter(changed));
+      EXPECT_EQ(changed, std::vector<std::string>{});
+      ASSERT_EQ(Show(id).OnCalc(), 0) << Shown();
+      view.reset();
+      const std::string key = std::to_string(id);
+      const auto editor = rows("SELECT * FROM GlzSys WHERE ID = " + key + " ORDER BY ChromicsIndex");
+      const auto layers = rows("SELECT * FROM GlassList WHERE ParentID = " + key + " ORDER BY ChromicsIndex, Index");
+      EXPECT_EQ(editor.size(), 1u);
+      EXPECT_EQ(layers.size(), 2u);
+      ASSERT_EQ(CalcGlz(File(), id), 0);
+      stored[k] = rows("SELECT * FROM GlzSys WHERE ID = " + key + " ORDER BY ChromicsIndex");
+      EXPECT_EQ(stored[k], editor);
+      const auto batchLayers = rows("SELECT * FROM GlassList WHERE ParentID = " + key + " ORDER BY ChromicsIndex, Index");
+      EXPECT_EQ(batchLayers, layers);
+      stored[k].insert(stored[k].end(), batchLayers.begin(), batchLayers.end());
+    }
+    EXPECT_EQ(stored[0], stored[1]);
   }
-  EXPECT_EQ(stored[0], stored[1]);
 }
