@@ -450,6 +450,29 @@ std::int32_t RecordCopier::CopyEdgeCorrelation(const std::string& table, const s
   return to;
 }
 
+// A new ID for a record of table whose own ID is taken: free in the target and never one of the
+// source's IDs, which the records this run has still to place may take as they are. The largest
+// ID of both + 1, or, past the largest ID a record may have, the smallest ID neither holds.
+std::int32_t RecordCopier::ProposedNewID(const std::string& table) {
+  const std::int64_t above =
+      static_cast<std::int64_t>(std::max(MaxID(m_dst, table), m_src.HasTable(table) ? MaxID(m_src, table) : 0)) + 1;
+  if (above <= CF5DaoRecordset::kLargestRecordID) return static_cast<std::int32_t>(above);
+  std::set<std::int32_t> taken;
+  for (DaoDatabase* db : {&m_dst, &m_src}) {
+    if (!db->HasTable(table)) continue;
+    DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID] FROM [" + table + "] WHERE [ID] > 0");
+    for (; !rs.IsEOF(); rs.MoveNext())
+      if (!rs.GetFieldValue(0).IsNull()) taken.insert(rs.GetFieldValue(0).AsLong());
+  }
+  std::int32_t id = 1;
+  for (const std::int32_t t : taken) {
+    if (t != id) break;
+    ++id;
+  }
+  return id;
+}
+
 std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
                                        const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides,
                                        bool stopOnChromogenic) {
@@ -493,16 +516,19 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
       Row row = *src;
       Set(row, "ID", DaoVariant(id));
       WriteRow(m_dst, table, row);
+      m_written[type].insert(id);
       // Results that were out of date in the source arrive cleared.
       if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, id, 0);
       return id;
     }
     if (existing && !otherTable && same(*existing)) return id;
     int answer = 0;
-    // Never overwritten: a protected record, the source record itself, another table's ID.
+    // Never overwritten: a protected record, the source record itself, another table's ID, a
+    // record this run has written (another record of the same import, such as a state glass).
     const bool isProtected = existing && (Long(*existing, "Status") & kProtected) && Long(*existing, "Status") >= 0;
     const bool ownSource = m_sameDatabase && id == srcID;
-    if (existing && !isProtected && !ownSource && !otherTable)
+    const bool writtenByThisRun = existing && m_written[type].count(id) > 0;
+    if (existing && !isProtected && !ownSource && !otherTable && !writtenByThisRun)
       answer = m_questions.askOverwrite(TypeName(type) + " Record " + Id(id) + " already exists in " + m_dstPath +
                                         ".  Do you want to overwrite it with the current record?");
     if (answer < 0) {
@@ -513,7 +539,7 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
       DeleteTargetRecord(m_dst, type, id);
       continue;
     }
-    std::int32_t proposed = MaxID(m_dst, table) + 1;
+    std::int32_t proposed = ProposedNewID(table);
     if (optical) proposed = FreeOpticalDataID(m_dst, proposed);
     const std::int32_t chosen = m_questions.askNewID(
         type, "Enter a new ID for the " + TypeName(type) + " record in " +

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ class RecordCopier {
   std::int32_t Fail(const std::string& why);
   // A referenced record that failed: its kind and ID put before the reason it gave; -1.
   std::int32_t FailedReference(int type, std::int32_t id);
+  std::int32_t ProposedNewID(const std::string& table);
   std::int32_t CopyPillar(std::int32_t srcPillar);
   std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   // acceptance, when not empty, replaces the Acceptance text of the copied optical data.
@@ -88,6 +90,8 @@ class RecordCopier {
   // keep naming the glazing products written with them, and a record whose stale results were
   // left out is not taken for a different one by its next reference.
   std::map<int, std::map<std::int32_t, std::int32_t>> m_run;
+  // The target IDs this copier has written, by library: never offered for overwriting.
+  std::map<int, std::set<std::int32_t>> m_written;
   // Why the copy of the record under way fails, innermost record first; whether the user
   // cancelled it, or a message has said it already.
   std::string m_why;

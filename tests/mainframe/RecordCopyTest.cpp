@@ -553,14 +553,17 @@ TEST_F(Libraries, AnExportImportedBackIntoItsSourceIsFoundIdentical) {
 // A chromogenic system is copied the same way whether or not it was calculated (after which its
 // base layer row names state 0's own glass and each state row its state's glass): a target glass
 // holding a state glass's ID is asked about and the state glass renumbered, in every row that
-// names it, its Chromogenics row among them.
+// names it, its Chromogenics row among them. The ID proposed is free in the target and none of
+// the IDs the same copy has still to place: taken, it never leads to a question about the copy's
+// own next state glass (which, answered Yes, deleted it).
 TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
   // State glasses of a plain glazing type, or carrying the product's type as an import stores them.
+  for (const bool takeProposal : {false, true})
   for (const char* stateType : {"2", "9"})
   for (const int theirs : {61, 62, 63})
   for (bool calculated : {false, true}) {
     SCOPED_TRACE(std::string(calculated ? "calculated" : "never calculated") + ", theirs " + std::to_string(theirs) +
-                 ", state glazing type " + stateType);
+                 ", state glazing type " + stateType + (takeProposal ? ", the proposed ID taken" : ", ID 500 typed"));
     src.Execute("DELETE FROM Chromogenics", fenrik::dao::dbFailOnError);
     src.Execute("DELETE FROM GlzSys WHERE ID = 30", fenrik::dao::dbFailOnError);
     src.Execute("DELETE FROM GlassList WHERE ParentID = 30", fenrik::dao::dbFailOnError);
@@ -594,12 +597,17 @@ TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
                 fenrik::dao::dbFailOnError);
     std::vector<std::string> asked;
     librecords::CopyQuestions q;
+    // No to the first question (the target's own glass), Yes to any after it.
     q.askOverwrite = [&](const std::string& text) {
       asked.push_back(text);
-      return 0;
+      return asked.size() == 1 ? 0 : 1;
     };
-    // A free ID well above the source's.
-    q.askNewID = [&](int, const std::string&, std::int32_t) { return 500; };
+    // A free ID well above the source's, or the proposal.
+    std::int32_t proposal = 0;
+    q.askNewID = [&](int, const std::string&, std::int32_t proposed) {
+      proposal = proposed;
+      return takeProposal ? proposed : 500;
+    };
     auto copier = Copier(false, q);
     ASSERT_EQ(copier.CopyRecords(kLibGlzSys, {30}), 1);
     std::string all;
@@ -607,9 +615,15 @@ TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
     ASSERT_EQ(asked.size(), 1u) << all;
     EXPECT_NE(asked[0].find("Glass Record " + std::to_string(theirs) + " already exists"), std::string::npos)
         << asked[0];
+    EXPECT_GT(proposal, 63) << "the proposal is one of the IDs the copy has still to place";
     EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = " + std::to_string(theirs)), "Theirs");
     const std::string renumbered = Text(dst, "SELECT ID FROM Glass WHERE Name = 'EC " + std::to_string(theirs) + "'");
-    EXPECT_EQ(renumbered, "500");
+    EXPECT_EQ(renumbered, takeProposal ? std::to_string(proposal) : "500");
+    // Every state names a glass of its own that the target holds.
+    EXPECT_EQ(Text(dst, "SELECT COUNT(DISTINCT g.NFRC_ID) FROM Chromogenics c, GlazingProperties g, GlazingProperties p, "
+                        "Glass x WHERE g.GlazingID = c.GlzID AND p.GlazingID = c.ParentID AND p.NFRC_ID = 60 AND "
+                        "x.ID = g.NFRC_ID"),
+              "3");
     // The product's state 1 names the renumbered glass; so does the state row of a calculated system.
     EXPECT_EQ(Text(dst, "SELECT g.NFRC_ID FROM Chromogenics c, GlazingProperties g, GlazingProperties p WHERE "
                         "c.[Index] = " + std::to_string(theirs - 61) + " AND g.GlazingID = c.GlzID AND p.GlazingID = c.ParentID AND p.NFRC_ID = 60"),
