@@ -63,6 +63,9 @@ struct GenChromogenic {
   double Value(double k) const { return kind == 10 ? 15 * k : firstState + k; }
   // The glazing-system option bits a system on the product is drawn with.
   int ModelOptions() const { return switchAt >= 0 ? 6 : 2; }
+  // -- State glasses of every glazing type: the type the product's own state glasses are stored
+  // with, 2 a plain type, or the product's kind (as an optical-data import stores every state) --
+  int stateType = 2;
 };
 // A vacuum gap record with its own pillar record.
 struct GenVacuum {
@@ -392,6 +395,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       };
       if (c.kind == 10)
         std::sort(c.states.begin(), c.states.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      if (chromogenicKinds) c.stateType = *rc::gen::element(2, c.kind);
       lib.chromogenics.push_back(c);
       // A second product on the same state glasses, numbered the other way, of either kind.
       if (chromogenicKinds && *rc::gen::inRange(0, 3) == 0) {
@@ -484,6 +488,16 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
                                          : lib.chromogenics.front())
                 .productId,
             *rc::gen::arbitrary<bool>()};
+      // A plain system (no product among its layers) on one of a product's own state glasses,
+      // state 0 of a product numbered from 0 among them, of whatever type the glasses are
+      // stored with: a plain system on that glass.
+      const bool onProduct =
+          std::any_of(sys.layers.begin(), sys.layers.end(), [&](const GenLayer& l) { return lib.Chromogenic(l.glassId); });
+      if (chromogenicKinds && !onProduct && !lib.chromogenics.empty() && *rc::gen::inRange(0, 3) == 0) {
+        const GenChromogenic& c = lib.chromogenics.front();  // the product whose state glasses they are
+        const int state = c.firstState + *rc::gen::inRange(0, static_cast<int>(c.states.size()));
+        sys.layers[*rc::gen::inRange(0, n)] = {c.StateGlass(state), *rc::gen::arbitrary<bool>()};
+      }
       // A shading layer at any position, with glass on at least one side of it.
       int shadeAt = -1;
       if (!lib.shades.empty() && n > 1 && *rc::gen::inRange(0, 2) == 0) {
@@ -651,8 +665,8 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
     for (size_t k = 0; k < c.states.size(); ++k) {
       const int state = c.firstState + static_cast<int>(k);
       if (!c.statesOf)
-        glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second, 2,
-              "Generated state " + std::to_string(state));
+        glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second,
+              c.stateType, "Generated state " + std::to_string(state));
       sql.push_back("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (" +
                     std::to_string(c.glazingId + opt.idShift) + ", " + std::to_string(state) + ", " +
                     std::to_string(statesGlazing + 1 + static_cast<int>(k) + opt.idShift) + ", " +
@@ -876,7 +890,7 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // [bars2 id width nh nv]" (the second lite's own grid), "divider id like width" (a bar record of its own
 // width), "calculated-first 0" (windows before systems),
 // "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at
-// [states-of states-glazing-of]",
+// [states-of states-glazing-of] [statetype type]" (the type its state glasses are stored with, when not 2),
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
 // "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
 // "order seed". A layer's flip of 2 names a shading layer.
@@ -892,6 +906,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
     for (const auto& [t, r] : c.states) os << ' ' << t << ' ' << r;
     os << ' ' << c.kind << ' ' << c.switchAt;
     if (c.statesOf) os << ' ' << c.statesOf << ' ' << c.statesGlazingOf;
+    if (c.stateType != 2) os << " statetype " << c.stateType;
     os << '\n';
   }
   for (const GenVacuum& v : lib.vacuums)
@@ -1004,6 +1019,12 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       } else if (!(ls >> c.statesOf >> c.statesGlazingOf)) {
         ls.clear();
         c.statesOf = c.statesGlazingOf = 0;
+      }
+      // The state glasses' type, when not a plain one.
+      if (std::string tag; ls >> tag) {
+        if (tag != "statetype" || !(ls >> c.stateType)) throw std::runtime_error("unreadable case line: " + line);
+      } else if (!ls.bad()) {
+        ls.clear();
       }
       lib.chromogenics.push_back(c);
     } else if (kind == "vacuum") {
