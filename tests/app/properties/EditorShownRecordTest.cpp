@@ -177,8 +177,8 @@ TEST_F(EditorShownRecordTest, SavingTheFirstGlassShownWritesOnlyTheTypedName) {
   frame->close();
 }
 
-// The numeric fields of every library's editor, each editor shown in turn on its record: by
-// library, control and text.
+// The fields of every library's editor (its pages' too), each editor shown in turn on its
+// record: by library, control and text.
 static std::map<std::pair<int, int>, std::string> ShownNumbers(CMainFrame& frame, const std::vector<std::pair<int, std::int32_t>>& records) {
   std::map<std::pair<int, int>, std::string> texts;
   for (const auto& [type, id] : records) {
@@ -188,9 +188,7 @@ static std::map<std::pair<int, int>, std::string> ShownNumbers(CMainFrame& frame
     if (!view) continue;
     for (QLineEdit* edit : view->findChildren<QLineEdit*>()) {
       const QVariant control = edit->property("fenrikControlId");
-      if (!control.isValid() || !edit->isVisibleTo(view) ||
-          theDialogFormats.Find(DialogHandleOf(view), control.toInt())->controlId != control.toInt())
-        continue;
+      if (!control.isValid() || !edit->isVisibleTo(view)) continue;
       texts[{type, control.toInt()}] = edit->text().toStdString();
     }
   }
