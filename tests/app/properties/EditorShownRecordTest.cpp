@@ -99,6 +99,13 @@ class EditorShownRecordTest : public ::testing::Test {
     thePreferences = kept;
     ASSERT_EQ(theUnitSystem, system);
   }
+  // The main window as shown, in the build's screenshots folder.
+  static void Picture(QWidget& window, const std::string& name) {
+    QApplication::processEvents();
+    const fs::path dir = SCREENSHOT_DIR;
+    fs::create_directories(dir);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString((dir / (name + ".png")).string()))) << name;
+  }
   std::string Text(const std::string& select) const {
     sqlite3* h = nullptr;
     sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
@@ -218,7 +225,9 @@ TEST_F(EditorShownRecordTest, AUnitSwitchInThePreferencesShowsEveryOpenEditorInT
     frame->ShowDetailedView(kLibWindow, 1);
     auto* window = qobject_cast<CF5DaoRecordView*>(frame->ActiveView());
     ASSERT_NE(window, nullptr);
+    Picture(*frame, to == 0 ? "window_editor_si_before_switch" : "window_editor_ip_before_switch");
     SwitchUnitsInThePreferences(*frame, to);
+    Picture(*frame, to == 0 ? "window_editor_switched_to_ip" : "window_editor_switched_to_si");
     EXPECT_EQ(qobject_cast<QLineEdit*>(window->FindControl(1006))->text().toStdString(), to == 0 ? "47.244" : "1200");
     EXPECT_EQ(qobject_cast<QLineEdit*>(window->FindControl(1008))->text().toStdString(), to == 0 ? "59.055" : "1500");
     const auto switched = ShownNumbers(*frame, records);

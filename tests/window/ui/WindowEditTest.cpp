@@ -1954,6 +1954,7 @@ TEST_F(WindowEditTest, AUnitSwitchStoresNoShownSizeBackInTheOtherUnits) {
     Open(id);
     theUnitSystem = c.to;
     if (c.shownAgain) editor->UpdateData(false);
+    if (c.shownAgain) Screenshot(editor.get(), c.to == 0 ? "window_edit_switched_to_ip" : "window_edit_switched_to_si");
     EXPECT_EQ(Text(1006).toStdString(), c.width);
     EXPECT_EQ(Text(1008).toStdString(), c.height);
     // A name typed, and a frame for one jamb as the user chooses it (the component panel shows
