@@ -1940,23 +1940,40 @@ TEST_F(WindowEditTest, AUnitSwitchStoresNoShownSizeBackInTheOtherUnits) {
   const struct {
     int from, to;
     bool shownAgain;
+    bool newWindow;  // a new window made after the switch, from the library's template
     const char* width;  // shown after the switch
     const char* height;
-  } cases[] = {{1, 0, true, "47.244", "59.055"},
-               {1, 0, false, "1200", "1500"},
-               {0, 1, true, "1200", "1500"},
-               {0, 1, false, "47.244", "59.055"}};
+  } cases[] = {{1, 0, true, false, "47.244", "59.055"},
+               {1, 0, false, false, "1200", "1500"},
+               {0, 1, true, false, "1200", "1500"},
+               {0, 1, false, false, "47.244", "59.055"},
+               {1, 0, true, true, nullptr, nullptr},
+               {0, 1, true, true, nullptr, nullptr}};
   int id = 1;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.from ? "SI to IP" : "IP to SI") + (c.shownAgain ? ", shown again" : ", not shown again"));
+    SCOPED_TRACE(std::string(c.from ? "SI to IP" : "IP to SI") + (c.shownAgain ? ", shown again" : ", not shown again") +
+                 (c.newWindow ? ", new window" : ""));
     AddWindow(id, kOneLite, 1200, 1500, {kDoubleW});
     theUnitSystem = c.from;
     Open(id);
     theUnitSystem = c.to;
     if (c.shownAgain) editor->UpdateData(false);
-    if (c.shownAgain) Screenshot(editor.get(), c.to == 0 ? "window_edit_switched_to_ip" : "window_edit_switched_to_si");
-    EXPECT_EQ(Text(1006).toStdString(), c.width);
-    EXPECT_EQ(Text(1008).toStdString(), c.height);
+    if (c.shownAgain && !c.newWindow)
+      Screenshot(editor.get(), c.to == 0 ? "window_edit_switched_to_ip" : "window_edit_switched_to_si");
+    float width = 1200, height = 1500;
+    if (c.newWindow) {
+      // New: the template's size, shown in the new units.
+      ++id;
+      ASSERT_EQ(editor->CopyRecord(-1, id, false), id);
+      editor->GoToRecord(id);
+      ASSERT_EQ(editor->Set()->m_ID, id);
+      width = static_cast<float>(Number("SELECT Width FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)));
+      height = static_cast<float>(Number("SELECT Height FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)));
+      EXPECT_EQ(Text(1006).toStdString(), FormatValueForSystem(c.to, width, c.to == 0 ? 3 : 0, 6, 0));
+    } else {
+      EXPECT_EQ(Text(1006).toStdString(), c.width);
+      EXPECT_EQ(Text(1008).toStdString(), c.height);
+    }
     // A name typed, and a frame for one jamb as the user chooses it (the component panel shows
     // in the new units).
     auto* name = static_cast<QLineEdit*>(editor->Control(1001));
@@ -1966,11 +1983,11 @@ TEST_F(WindowEditTest, AUnitSwitchStoresNoShownSizeBackInTheOtherUnits) {
     Click(Centroid(editor->Picture().polygons[0]));
     ASSERT_EQ(editor->FeedbackType(), kCompFrame);
     Choose(kFrameB);
-    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    EXPECT_TRUE(editor->OnCalc()) << editor->m_StatusText;
     const std::string row = " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
-    EXPECT_EQ(Number("SELECT Width" + row), 1200.0);
-    EXPECT_EQ(Number("SELECT Height" + row), 1500.0);
-    EXPECT_NEAR(Number("SELECT ProjectedArea" + row), 1.8, 1e-6);
+    EXPECT_EQ(Number("SELECT Width" + row), width);
+    EXPECT_EQ(Number("SELECT Height" + row), height);
+    EXPECT_NEAR(Number("SELECT ProjectedArea" + row), width * height * 1e-6, 1e-6);
     ++id;
   }
   theUnitSystem = 1;
