@@ -221,7 +221,37 @@ void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity,
   CheckWhenLeft(dialog, controlId);
 }
 
+namespace {
+const char* const kShownTextProperty = "fenrikShownText";
+const char* const kShownValueProperty = "fenrikShownValue";
+const char* const kShownSystemProperty = "fenrikShownSystem";
+}  // namespace
+
+void NoteUnitEditShown(QLineEdit* edit, double stored) {
+  edit->setProperty(kShownTextProperty, edit->text());
+  edit->setProperty(kShownValueProperty, stored);
+  edit->setProperty(kShownSystemProperty, theUnitSystem);
+}
+
+bool UnitEditUntouched(const QLineEdit* edit, double* stored) {
+  const QVariant text = edit->property(kShownTextProperty);
+  if (!text.isValid() || text.toString() != edit->text()) return false;
+  *stored = edit->property(kShownValueProperty).toDouble();
+  return true;
+}
+
+QString UnitEditTextFor(QWidget* dialog, int controlId, double stored) {
+  CDataExchange find(dialog, false);
+  const QLineEdit* edit = find.PrepareEditCtrl(controlId);
+  const QVariant system = edit->property(kShownSystemProperty);
+  const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(dialog), controlId);
+  return QString::fromUtf8(FormatValueForSystem(system.isValid() ? system.toInt() : theUnitSystem, stored,
+                                                format->decimals, format->quantity, 0));
+}
+
 bool ParseUnitEditDouble(QLineEdit* edit, double* value, int quantity) {
+  // The text the edit was filled with stands for the value it was filled with.
+  if (UnitEditUntouched(edit, value)) return true;
   double v = 0;
   if (!ParseNumber(EditText(edit).c_str(), &v)) {
     *value = v;
@@ -241,6 +271,7 @@ bool ParseUnitEdit(QLineEdit* edit, float* value, int quantity) {
 
 void SetUnitEditText(QLineEdit* edit, double stored, int quantity, int decimals) {
   edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, stored, decimals, quantity, 0)));
+  NoteUnitEditShown(edit, stored);
 }
 
 namespace {
@@ -248,9 +279,14 @@ namespace {
 // "" when the edit's text is a number its format and limits accept (kept: the value to store),
 // else the refusal. What is kept is what the calculation reads: a float field is checked as a float.
 std::string UnitEditRefusal(QLineEdit* edit, const CDialogFormat& format, bool isDouble, double* kept) {
-  double shown = 0;
-  if (!ParseNumber(EditText(edit).c_str(), &shown)) return LoadResString(161);
-  const double stored = FromDisplayUnits(shown, format.quantity, 0);
+  double stored = 0;
+  // A text the user left as it was filled stands for the value it was filled with, not for its
+  // rounded digits read in the unit system of the moment.
+  if (!UnitEditUntouched(edit, &stored)) {
+    double shown = 0;
+    if (!ParseNumber(EditText(edit).c_str(), &shown)) return LoadResString(161);
+    stored = FromDisplayUnits(shown, format.quantity, 0);
+  }
   if (const unsigned id = RangeCheckMessageId(stored, format.check); id != 0) return LoadResString(id);
   if (const unsigned id = QuantityRangeMessageId(stored, format.quantity); id != 0) return LoadResString(id);
   *kept = isDouble ? stored : static_cast<double>(static_cast<float>(stored));
@@ -305,6 +341,7 @@ void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double curren
   const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(pDX->m_pDlgWnd), controlId);
   if (!pDX->m_bSaveAndValidate) {
     edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, current, format->decimals, format->quantity, 0)));
+    NoteUnitEditShown(edit, current);
     return;
   }
   // The refusal names the field it is about.

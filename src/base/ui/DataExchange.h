@@ -91,6 +91,16 @@ bool ParseUnitEditDouble(QLineEdit* edit, double* value, int quantity);
 // Writes FormatValueForSystem(current system, stored, decimals, quantity, width 0).
 void SetUnitEditText(QLineEdit* edit, double stored, int quantity, int decimals);
 
+// A unit edit remembers the value it was filled with (by SetUnitEditText or a loading exchange)
+// and the text that showed it: as long as the user has not changed that text, reading the edit
+// gives the very value back, whatever unit system is on now, instead of parsing its rounded text.
+void NoteUnitEditShown(QLineEdit* edit, double stored);
+// True, with the value it was filled with, while the edit still shows the text it was filled with.
+bool UnitEditUntouched(const QLineEdit* edit, double* stored);
+// The text stored shows as in the control's registered format, in the unit system the control
+// was last filled in (the current one for a control never filled).
+QString UnitEditTextFor(QWidget* dialog, int controlId, double stored);
+
 // Unit-aware exchange of one edit: loading writes the formatted value; saving parses it (the
 // real-number prompt and a failed exchange when it is not a number), converts and checks it
 // with FromDisplayUnits (its message and a failed exchange when the check refuses it).

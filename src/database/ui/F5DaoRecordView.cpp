@@ -68,7 +68,11 @@ bool CF5DaoRecordView::OnMove(unsigned nIDMove) {
 
 void CF5DaoRecordView::OnInitialUpdate() {
   OnGetRecordset();
+  const bool chosen = m_pSet && m_pSet->m_lCurrentID >= 0;
   RestoreCurrentRecord();
+  // Without a record chosen the view shows the row its recordset stands on: a form showing
+  // nothing would save its empty fields over that row.
+  if (!chosen) UpdateData(false);
 }
 
 void CF5DaoRecordView::OnList() {}

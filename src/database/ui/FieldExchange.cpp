@@ -104,15 +104,15 @@ void DDX_FieldUnitFloat(CDataExchange* pDX, int controlId, float& field, fenrik:
 }
 
 bool IsUnitFieldEdited(QWidget* dialog, int controlId, float stored) {
-  CDataExchange load(dialog, false);
-  QLineEdit* edit = load.PrepareEditCtrl(controlId);
+  CDataExchange find(dialog, false);
+  QLineEdit* edit = find.PrepareEditCtrl(controlId);
   if (edit->isReadOnly() || (dialog && !edit->isVisibleTo(dialog))) return false;
-  const QString shown = edit->text();
-  float copy = stored;
-  edit->blockSignals(true);
-  DDX_UnitFloat(&load, controlId, copy);
-  const bool same = edit->text() == shown;
-  edit->setText(shown);
-  edit->blockSignals(false);
-  return !same;
+  // A text left as it was filled is compared in the unit system it was filled in: the view may
+  // not have been shown again since the unit system changed.
+  double filled = 0;
+  if (UnitEditUntouched(edit, &filled))
+    return static_cast<float>(filled) != stored && UnitEditTextFor(dialog, controlId, stored) != edit->text();
+  const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(dialog), controlId);
+  return QString::fromUtf8(FormatValueForSystem(theUnitSystem, stored, format->decimals, format->quantity, 0)) !=
+         edit->text();
 }

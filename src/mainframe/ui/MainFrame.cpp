@@ -639,9 +639,16 @@ void CMainFrame::UpdateKorv() {
 void CMainFrame::LaunchPrismo() { LaunchProgram(false, nullptr); }
 
 void CMainFrame::SetUnitSystem(int system) {
+  const int before = theUnitSystem;
   if (system < 0) theUnitSystem = theUnitSystem == 0 ? 1 : 0;
   else theUnitSystem = system == 0 ? 0 : 1;
   if (m_unitsPane) m_unitsPane->setText(theUnitSystem == 0 ? QStringLiteral("IP") : QStringLiteral("SI"));
+  if (theUnitSystem == before) return;
+  // Every open view shows its values again in the new units, shown or not: no field keeps a
+  // text of the other system.
+  for (auto& [type, view] : m_listViews) view->OnUpdate(0);
+  for (auto& [type, view] : m_detailedViews)
+    if (!view->m_bRecreateRecordset) view->UpdateData(false);
 }
 
 QString CMainFrame::UnitsPaneText() const { return m_unitsPane ? m_unitsPane->text() : QString(); }
@@ -654,8 +661,6 @@ void CMainFrame::SetModeText(const std::string& mode) {
 void CMainFrame::OnSwitchUnits() {
   if (!CanLeaveActiveView()) return;
   SetUnitSystem(-1);
-  for (auto& [type, view] : m_listViews) view->OnUpdate(0);
-  for (auto& [type, view] : m_detailedViews) view->UpdateData(false);
 }
 
 void CMainFrame::OnApplicationLook(int id) {
@@ -711,6 +716,10 @@ void CMainFrame::OnDetailedView() {
     return;
   }
   m_listMode[m_libraryType] = false;
+  // From the list, the detailed view shows the record selected there, as the list's own
+  // Detailed View button does.
+  if (CLibraryList* list = ActiveListView(); list && list->Grid()->GetNumberRows() > 0)
+    SetListSelection(list->Grid()->GetCurrentID());
   SwitchLibraryView(m_libraryType, -1, true);
   UpdateCommandStates();
 }

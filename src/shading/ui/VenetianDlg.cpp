@@ -263,6 +263,8 @@ void CVenetianDlg::ShowMembers() {
 
 void CVenetianDlg::DoDataExchange(CDataExchange* pDX) {
   if (!pDX->m_bSaveAndValidate) {
+    // The slat sizes' decimals are those of the unit system of the moment.
+    RegisterFormats();
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
   }
   try {

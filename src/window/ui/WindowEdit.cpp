@@ -767,6 +767,8 @@ void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
     if (m_envCombo->currentIndex() >= 0) m_set->m_EnvConditions = m_envCombo->currentData().toInt();
   } else {
     LogEntry("Retrieving a record");
+    // The sizes' decimals are those of the unit system of the moment.
+    RegisterFormats();
     m_loading = true;
     m_typedSizePending = false;
     LogEntry("Calling CWindowEdit::ReloadAllWindowData from CWindowEdit::DoDataExchange");

@@ -1,7 +1,8 @@
 // A relation every drawn library keeps in the program's own main window: opening any drawn record
 // in its editor and leaving it without typing asks nothing and changes no byte of what the
 // library stores, and neither do starting the window on the library and closing it (its closing
-// check included). The records are those the property tests draw (glass, electrochromic and
+// check included), nor switching the unit system in the preferences with every editor open.
+// The records are those the property tests draw (glass, electrochromic and
 // thermochromic products, mixtures, vacuum gaps, shading layers of every kind with their
 // materials, glazing systems with and without a chromogenic layer, and the windows glazed with
 // them), over a copy of the example library, calculated first or not.
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,11 +34,14 @@
 #include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
+#include "base/ui/CalcOptions.h"
+#include "base/ui/PreferencesSheet.h"
 #include "database/F5Database.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MainFrame.h"
+#include "window/ui/WindowEdit.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -81,8 +86,23 @@ std::vector<std::pair<int, int>> DrawnRecords(const GenLibrary& lib) {
 // window is started on it, every drawn record opened in its editor and left, and the window
 // closed. "" when nothing was asked and no row changed. calcs, when given, counts the records
 // the calculation calculated and those it failed.
+// OK on the preferences with the other unit system chosen, as the user gives it; the settings
+// of the test process are as they were afterwards, but for the unit system.
+void SwitchUnitsInThePreferences(CMainFrame& frame, int system) {
+  const CPreferences kept = thePreferences;
+  CPreferencesSheet sheet(&frame);
+  const int shown = theApp.FillPreferencesSheet(sheet);
+  (system == 0 ? sheet.m_options.RadioIP() : sheet.m_options.RadioSI())->click();
+  if (sheet.OnOK()) theApp.ApplyPreferencesSheet(sheet, shown);
+  thePreferences = kept;
+}
+
+// switchUnitsTo >= 0 (relation b): the window starts in the other unit system; the first drawn
+// record of every library is opened in its editor, so that every editor is open, the unit
+// system is switched in the preferences, and each of those is shown again and left before every
+// drawn record is opened and left in the new units.
 std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::path& folder, bool calculated = false,
-                                              librecords::BulkCalcResult* calcs = nullptr) {
+                                              librecords::BulkCalcResult* calcs = nullptr, int switchUnitsTo = -1) {
   fs::create_directories(folder);
   const fs::path db = folder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
@@ -119,11 +139,41 @@ std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::p
   const std::vector<std::string> before = FullDump(db);
   main.Open(1, db.string(), false, false, "");
   std::string faults;
+  if (switchUnitsTo >= 0) theUnitSystem = switchUnitsTo == 0 ? 1 : 0;
   {
     CMainFrame frame;
     frame.OnCreate();
     frame.show();
     frame.SwitchLibraryView(kLibWindow, -1, false);
+    if (switchUnitsTo >= 0) {
+      std::vector<std::pair<int, int>> open;
+      std::set<int> types;
+      for (const auto& record : DrawnRecords(lib))
+        if (types.insert(record.first).second) open.push_back(record);
+      const std::size_t asked = ui.CallsOf("AskYesNo").size();
+      for (const auto& [type, id] : open) {
+        frame.ShowDetailedView(type, id);
+        QApplication::processEvents();
+      }
+      SwitchUnitsInThePreferences(frame, switchUnitsTo);
+      if (theUnitSystem != switchUnitsTo) faults += "the preferences did not switch the unit system\n";
+      for (const auto& [type, id] : open) {
+        frame.ShowDetailedView(type, id);
+        QApplication::processEvents();
+        // In the window editor a frame section is looked at (selected in the picture, its panel
+        // shown in the new units): looking is not typing either.
+        if (auto* window = qobject_cast<CWindowEdit*>(frame.ActiveView()); window && window->Picture().nFrames > 0) {
+          const int(&p)[8] = window->Picture().polygons[0];
+          window->SelectComponentAt((p[0] + p[2] + p[4] + p[6]) / 4, (p[1] + p[3] + p[5] + p[7]) / 4);
+          QApplication::processEvents();
+        }
+        frame.ShowListView(id, true);
+        QApplication::processEvents();
+      }
+      const auto questions = ui.CallsOf("AskYesNo");
+      for (std::size_t i = asked; i < questions.size(); ++i)
+        faults += "open across the unit switch and left, untouched, asked: " + questions[i].text + "\n";
+    }
     for (const auto& [type, id] : DrawnRecords(lib)) {
       const std::size_t asked = ui.CallsOf("AskYesNo").size();
       frame.ShowDetailedView(type, id);
@@ -138,6 +188,7 @@ std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::p
     frame.close();
   }
   theApp.CloseDatabase();
+  theUnitSystem = 1;
   const std::vector<std::string> after = FullDump(db);
   if (after != before) faults += "opening and leaving the records changed the library:\n" + Difference(before, after);
   return faults;
@@ -281,5 +332,42 @@ TEST(EditorProperties, OpeningAndLeavingAnyRecordInItsEditorChangesNoByte) {
   std::ostringstream report;
   rc::detail::printResultMessage(result, report);
   std::cout << "property editors: " << run << " libraries\n";
+  EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << report.str() << "\n" << firstFault << "\n" << firstCase;
+}
+
+// Relation b: the unit system switched in the preferences (SI to IP or IP to SI) with every
+// library's editor open on a drawn record, each of them shown again and left, and then every drawn
+// record opened and left in the new units: nothing is asked and no byte changes. No shown
+// (rounded, or other-unit) text is read back as if typed.
+TEST(EditorProperties, SwitchingTheUnitSystemWithEveryEditorOpenAndLeavingEachChangesNoByte) {
+  StartApplication();
+  TempFolder folder("fenrik-editor-units-property-");
+  int run = 0;
+  rc::detail::TestMetadata metadata;
+  metadata.id = "editor-units";
+  metadata.description = "editor-units";
+  rc::detail::TestParams params = rc::detail::configuration().testParams;
+  params.maxSuccess = Cases(8);
+  params.seed = Seed() + 2;
+  std::string firstFault, firstCase;
+  const auto result = rc::detail::checkTestable(
+      [&] {
+        const GenLibrary lib = *GenGlazingLibrary(3, 4, 2, true);
+        const bool calculated = *rc::gen::inRange(0, 3) == 0;
+        const int to = *rc::gen::inRange(0, 2);
+        const fs::path here = folder.path / std::to_string(++run);
+        const std::string fault = CheckOpeningRecordsChangesNothing(lib, here, calculated, nullptr, to);
+        std::error_code ec;
+        fs::remove_all(here, ec);
+        if (!fault.empty() && firstFault.empty()) {
+          firstFault = fault + (to == 0 ? "(SI to IP" : "(IP to SI") + (calculated ? ", calculated first)\n" : ")\n");
+          firstCase = LibraryText(lib);
+        }
+        RC_ASSERT(fault == "");
+      },
+      metadata, params);
+  std::ostringstream report;
+  rc::detail::printResultMessage(result, report);
+  std::cout << "property editor-units: " << run << " libraries\n";
   EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << report.str() << "\n" << firstFault << "\n" << firstCase;
 }

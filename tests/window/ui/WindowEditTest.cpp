@@ -1926,8 +1926,69 @@ TEST_F(WindowEditTest, UnitLabelsFollowTheUnitSystemWithTheNumbers) {
     editor->UpdateData(false);
     for (auto [id, quantity] : units)
       EXPECT_EQ(label(id), QString::fromUtf8(GetUnitLabelForSystem(quantity, system))) << id << " in system " << system;
-    EXPECT_EQ(Text(1006).toDouble(), ToDisplayUnitsForSystem(system, 1200, 6, 0)) << "width in system " << system;
-    EXPECT_EQ(Text(1006).toDouble(), system == 0 ? 47 : 1200) << "width in system " << system;
+    // Inches to the thousandth: the decimals follow the unit system too.
+    EXPECT_EQ(Text(1006).toStdString(), system == 0 ? "47.244" : "1200") << "width in system " << system;
+  }
+  theUnitSystem = 1;
+}
+
+// The unit system switched while a window is shown, the editor shown again in the new units (as
+// the main window does on a switch) or not yet: a name typed, a frame section chosen and Calc store and
+// calculate the window at its own size, 1200 x 1500 mm, not at what its shown text reads in the
+// other units. Shown again, the sizes read in the new units with their decimals.
+TEST_F(WindowEditTest, AUnitSwitchStoresNoShownSizeBackInTheOtherUnits) {
+  const struct {
+    int from, to;
+    bool shownAgain;
+    bool newWindow;  // a new window made after the switch, from the library's template
+    const char* width;  // shown after the switch
+    const char* height;
+  } cases[] = {{1, 0, true, false, "47.244", "59.055"},
+               {1, 0, false, false, "1200", "1500"},
+               {0, 1, true, false, "1200", "1500"},
+               {0, 1, false, false, "47.244", "59.055"},
+               {1, 0, true, true, nullptr, nullptr},
+               {0, 1, true, true, nullptr, nullptr}};
+  int id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from ? "SI to IP" : "IP to SI") + (c.shownAgain ? ", shown again" : ", not shown again") +
+                 (c.newWindow ? ", new window" : ""));
+    AddWindow(id, kOneLite, 1200, 1500, {kDoubleW});
+    theUnitSystem = c.from;
+    Open(id);
+    theUnitSystem = c.to;
+    if (c.shownAgain) editor->UpdateData(false);
+    if (c.shownAgain && !c.newWindow)
+      Screenshot(editor.get(), c.to == 0 ? "window_edit_switched_to_ip" : "window_edit_switched_to_si");
+    float width = 1200, height = 1500;
+    if (c.newWindow) {
+      // New: the template's size, shown in the new units.
+      ++id;
+      ASSERT_EQ(editor->CopyRecord(-1, id, false), id);
+      editor->GoToRecord(id);
+      ASSERT_EQ(editor->Set()->m_ID, id);
+      width = static_cast<float>(Number("SELECT Width FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)));
+      height = static_cast<float>(Number("SELECT Height FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)));
+      EXPECT_EQ(Text(1006).toStdString(), FormatValueForSystem(c.to, width, c.to == 0 ? 3 : 0, 6, 0));
+    } else {
+      EXPECT_EQ(Text(1006).toStdString(), c.width);
+      EXPECT_EQ(Text(1008).toStdString(), c.height);
+    }
+    // A name typed, and a frame for one jamb as the user chooses it (the component panel shows
+    // in the new units).
+    auto* name = static_cast<QLineEdit*>(editor->Control(1001));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Renamed"));
+    Click(Centroid(editor->Picture().polygons[0]));
+    ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+    Choose(kFrameB);
+    EXPECT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    const std::string row = " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
+    EXPECT_EQ(Number("SELECT Width" + row), width);
+    EXPECT_EQ(Number("SELECT Height" + row), height);
+    EXPECT_NEAR(Number("SELECT ProjectedArea" + row), width * height * 1e-6, 1e-6);
+    ++id;
   }
   theUnitSystem = 1;
 }
