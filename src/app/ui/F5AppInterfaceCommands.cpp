@@ -34,14 +34,19 @@ std::string FolderOfPath(const std::string& path) {
   return p.has_parent_path() ? p.parent_path().string() : std::string();
 }
 
-// A height typed on the Options page, in the unit system now in use; unchanged when the text
-// is no number or the height is not positive.
-void ReadHeight(const std::string& text, float& field) {
+// A height of the Options page: the stored value it was shown with while its text is as shown,
+// else the number typed, in the unit system now in use; unchanged when the text is no number or
+// the height is not positive.
+void ReadHeight(const std::string& text, const std::string& shown, double stored, float& field) {
+  if (text == shown) {
+    field = static_cast<float>(stored);
+    return;
+  }
   int error = 0;
-  const double shown = StringToDouble(text.c_str(), &error);
+  const double typed = StringToDouble(text.c_str(), &error);
   if (error != 0) return;
   try {
-    field = static_cast<float>(FromDisplayUnits(shown, 6, 2));
+    field = static_cast<float>(FromDisplayUnits(typed, 6, 2));
   } catch (const CUserException&) {
   }
 }
@@ -65,8 +70,10 @@ int CF5App::FillPreferencesSheet(CPreferencesSheet& sheet) {
   o.useNominalHeights = p.UseNominalHeight;
   o.useNominalGlassThickness = p.UseNominalGlassThickness;
   const int decimals = theUnitSystem == 1 ? 3 : 6;
-  o.glazingSystemHeightText = FormatValue(p.NominalGlazingHeight, decimals, 6, 0);
-  o.nominalWindowHeightText = FormatValue(p.NominalWindowHeight, decimals, 6, 0);
+  o.glazingSystemHeightText = o.glazingSystemHeightShown = FormatValue(p.NominalGlazingHeight, decimals, 6, 0);
+  o.nominalWindowHeightText = o.nominalWindowHeightShown = FormatValue(p.NominalWindowHeight, decimals, 6, 0);
+  o.glazingSystemHeightStored = p.NominalGlazingHeight;
+  o.nominalWindowHeightStored = p.NominalWindowHeight;
   o.heightUnitLabel = o.windowHeightUnitLabel = GetUnitLabel(6);
   o.defaultFrameAbsorptance = p.DefaultFrameAbs;
   o.dontShowCRWarnings = p.ShowCRWarning;
@@ -131,8 +138,8 @@ void CF5App::ApplyPreferencesSheet(CPreferencesSheet& sheet, int shownStandard) 
     resultsStale = true;
   }
   // 4.
-  ReadHeight(o.glazingSystemHeightText, p.NominalGlazingHeight);
-  ReadHeight(o.nominalWindowHeightText, p.NominalWindowHeight);
+  ReadHeight(o.glazingSystemHeightText, o.glazingSystemHeightShown, o.glazingSystemHeightStored, p.NominalGlazingHeight);
+  ReadHeight(o.nominalWindowHeightText, o.nominalWindowHeightShown, o.nominalWindowHeightStored, p.NominalWindowHeight);
   // 5. Debug output opens in the folder of the main database when it is now on.
   p.DebugMode = o.createDebugOutput != 0;
   p.CreateLogFile = o.createLogFile != 0;

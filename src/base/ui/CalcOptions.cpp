@@ -20,14 +20,18 @@ QLineEdit* NewEdit(QWidget* parent, int id) {
   return e;
 }
 
-// The height text in another unit system: read as a number (converted from inches when it was
-// shown in IP) and written with 3 decimals in the new system; other text is kept.
-std::string ConvertHeightText(const std::string& text, int previous, int next) {
-  int error = 0;
-  double value = StringToDouble(text.c_str(), &error);
-  if (error != 0) return text;
-  if (previous == 0) value = IPToStored(value, 6);
-  return FormatValueForSystem(next, value, 3, 6, 0);
+// A height text in another unit system, written with 3 decimals in the new system. A text the
+// user has left as it was filled stands for the stored value it was filled with, never for its
+// rounded digits; a typed number (converted from inches when it was shown in IP) becomes that
+// value; other text is kept.
+void ConvertHeightText(std::string& text, double& stored, std::string& shown, int previous, int next) {
+  if (text != shown) {
+    int error = 0;
+    double value = StringToDouble(text.c_str(), &error);
+    if (error != 0) return;
+    stored = previous == 0 ? IPToStored(value, 6) : value;
+  }
+  text = shown = FormatValueForSystem(next, stored, 3, 6, 0);
 }
 }  // namespace
 
@@ -132,7 +136,7 @@ void CCalcOptions::OnUnitSystem() {
   }
   const int next = unitSystem;
   heightUnitLabel = windowHeightUnitLabel = GetUnitLabelForSystem(6, next);
-  glazingSystemHeightText = ConvertHeightText(glazingSystemHeightText, previous, next);
-  nominalWindowHeightText = ConvertHeightText(nominalWindowHeightText, previous, next);
+  ConvertHeightText(glazingSystemHeightText, glazingSystemHeightStored, glazingSystemHeightShown, previous, next);
+  ConvertHeightText(nominalWindowHeightText, nominalWindowHeightStored, nominalWindowHeightShown, previous, next);
   UpdateData(false);
 }

@@ -33,6 +33,12 @@ class CCalcOptions : public CPropertyPage {
   int useTorrUnits = 0;
   int dbIntegrityCheck = 1;
   float frameThicknessTolerance = 0;
+  // The stored (SI) value each height text was filled with, and the text it was shown as: a text
+  // left as it was stands for that value, never for its rounded digits.
+  double glazingSystemHeightStored = 0;
+  double nominalWindowHeightStored = 0;
+  std::string glazingSystemHeightShown;
+  std::string nominalWindowHeightShown;
 
   void OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;

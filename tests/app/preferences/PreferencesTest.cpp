@@ -152,7 +152,8 @@ TEST_F(PreferencesTest, OkAppliesTheUnitSystemBeforeTheHeights) {
   theApp.ApplyPreferencesSheet(sheet, shown);
 
   EXPECT_EQ(theUnitSystem, 0);
-  EXPECT_NEAR(thePreferences.NominalGlazingHeight, 999.998, 1e-3);
+  // Shown as 39.370 inches and left so: the height stored, not its rounded text read back.
+  EXPECT_FLOAT_EQ(thePreferences.NominalGlazingHeight, 1000.0f);
   EXPECT_FLOAT_EQ(thePreferences.NominalWindowHeight, 1500.0f);
   // No standard chosen: stored as -1 and no result marked out of date.
   EXPECT_EQ(thePreferences.KELVORStandard, -1);

@@ -48,10 +48,19 @@ TEST_F(CalcOptionsTest, HeightsTravelThroughTheirThreeDecimalText) {
   // A text that is no number stays as it was.
   EXPECT_EQ(Edit(page, 1226)->text().toStdString(), "not a number");
 
+  // Back, untouched: the value typed, not the rounded inches shown in between.
+  page.RadioSI()->setChecked(true);
+  page.OnUnitSystem();
+  EXPECT_EQ(Edit(page, 1224)->text().toStdString(), "1000.000");
+  EXPECT_EQ(page.glazingSystemHeightStored, 1000.0);
+  EXPECT_EQ(page.heightUnitLabel, "mm");
+  // A number typed in inches is taken as typed.
+  page.RadioIP()->setChecked(true);
+  page.OnUnitSystem();
+  Edit(page, 1224)->setText("39.37");
   page.RadioSI()->setChecked(true);
   page.OnUnitSystem();
   EXPECT_EQ(Edit(page, 1224)->text().toStdString(), "999.998");
-  EXPECT_EQ(page.heightUnitLabel, "mm");
   EXPECT_TRUE(ui.calls.empty());
 }
 
