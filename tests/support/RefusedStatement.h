@@ -10,6 +10,7 @@
 // the file keeps no trace of it, and the dump of the file compares as it is.
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,10 +51,16 @@ class RefusedStatement {
     nth_ = nth;
     statement_ = 0;
     writing_.clear();
+    texts_.clear();
     refused_ = false;
   }
   // The numbers (since Arm) of the statements that wrote or tried to write a row.
   const std::set<int>& RowWritingStatements() const { return writing_; }
+  // The SQL of a statement RowWritingStatements names, for messages.
+  std::string Text(int statement) const {
+    const auto it = texts_.find(statement);
+    return it == texts_.end() ? std::string() : it->second.substr(0, 200);
+  }
   // Whether the armed statement was reached and refused.
   bool Refused() const { return refused_; }
 
@@ -66,12 +73,15 @@ class RefusedStatement {
     // A trigger's own program is announced as "-- TRIGGER ..."; transaction control and reads
     // count as read-only.
     if (sql && sql[0] == '-' && sql[1] == '-') return 0;
-    if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt))) ++me->statement_;
+    if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt))) {
+      ++me->statement_;
+      me->sql_ = sql ? sql : "";
+    }
     return 0;
   }
   static void Rule(sqlite3_context* ctx, int, sqlite3_value**) {
     auto* me = static_cast<RefusedStatement*>(sqlite3_user_data(ctx));
-    me->writing_.insert(me->statement_);
+    if (me->writing_.insert(me->statement_).second) me->texts_[me->statement_] = me->sql_;
     if (me->nth_ > 0 && me->statement_ == me->nth_) {
       me->refused_ = true;
       sqlite3_result_error(ctx, kReason, -1);
@@ -86,6 +96,8 @@ class RefusedStatement {
   int statement_ = 0;
   bool refused_ = false;
   std::set<int> writing_;
+  std::string sql_;
+  std::map<int, std::string> texts_;
 };
 
 }  // namespace testing_support
