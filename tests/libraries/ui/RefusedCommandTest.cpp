@@ -177,6 +177,53 @@ TEST_F(ExampleLibraryTest, AReadOnlyLibraryListsEveryGapAndOpensTheOneChosen) {
   EXPECT_TRUE(Bytes(file) == bytes) << "the read-only file was written";
 }
 
+// The list's Copy of glazing system 2 that the database refuses part-way (its gap row by a rule
+// on GapList; with "Overwrite" onto system 7, the delete of 7's layer rows by a rule on
+// GlassList) says it could not be copied and leaves the library as it was: no new system with
+// its glass rows and no gap row, no system 7 lost over its old layers.
+TEST_F(ExampleLibraryTest, TheListsCopyThatTheDatabaseRefusesPartWayLeavesTheLibraryAsItWas) {
+  struct Case {
+    const char* what;
+    const char* rule;
+    std::int32_t id;  // typed into the new-record dialog; -1 takes the proposal
+    bool overwrite;
+  };
+  const Case cases[] = {
+      {"Copy of 2, its gap row refused",
+       "CREATE TRIGGER refuse BEFORE INSERT ON GapList BEGIN SELECT RAISE(ABORT, 'no insert'); END", -1, false},
+      {"Copy of 2 onto 7, the delete of 7's layers refused",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'no delete'); END", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.calls.clear();
+    const std::filesystem::path file = Library();
+    RunSql(file, c.rule);
+    GetMainDatabase().Open(1, file.string(), false, false, "");
+    std::vector<std::string> before;
+    {
+      auto frame = Start();
+      CLibraryList* list = List(*frame, kLibGlzSys);
+      ASSERT_NE(list, nullptr);
+      QApplication::processEvents();
+      GetMainDatabase().Close();
+      before = FileDump(file);
+      GetMainDatabase().Open(1, file.string(), false, false, "");
+      list = List(*frame, kLibGlzSys);
+      ASSERT_NE(list, nullptr);
+      SelectRow(*list, 2);
+      ui.calls.clear();
+      AcceptNewId(c.id, c.overwrite);
+      list->OnCopyRecords();
+      testing_support::EndPendingModals();
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_NE(LastMessage().find("The record could not be copied"), std::string::npos) << LastMessage();
+    }
+    GetMainDatabase().Close();
+    EXPECT_EQ(FileDump(file), before);
+  }
+}
+
 // Starting the program on the example library and closing it, twice (the second start met
 // what the first one left), writes nothing: window 1 has no glazing bars and gets no row for
 // them, and the closing check finds nothing to tidy.
