@@ -875,6 +875,14 @@ std::string PlainSql(const std::filesystem::path& file, const std::string& sql) 
 TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfDateBitItSets) {
   const std::filesystem::path file = lib.dir.path / "lib.db";
   const std::filesystem::path pristine = lib.dir.path / "pristine.db";
+  // Calculated once with its angular tables, which a calculation clears before it writes its own.
+  const auto angular = [&] {
+    CGlzSysRS rs;
+    EXPECT_TRUE(rs.SelectState(kDoubleClear, 0));
+    return rs.Calc(true, true, nullptr);
+  };
+  ASSERT_EQ(angular(), 0) << Messages();
+  ASSERT_GT(lib.Count("SELECT COUNT(*) FROM GlassListAngularData WHERE ParentID = " + std::to_string(kDoubleClear)), 0);
   lib.Run("UPDATE GlzSys SET Status = 16 WHERE ID = " + std::to_string(kDoubleClear));
   struct Variant {
     const char* what;
@@ -909,6 +917,7 @@ TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfD
     return result < 0 ? -1 : result;
   };
   const Path paths[] = {{"Calc", [&] { return Calc(kDoubleClear); }},
+                        {"Calc with the angular tables", angular},
                         {"the batch switch", [&] { return bulk(false, 1); }},
                         {"the batch switch, four threads", [&] { return bulk(false, 4); }},
                         {"the lists' Calc", [&] { return bulk(true, 1); }},

@@ -14,6 +14,7 @@
 #include "app/F5App.h"
 #include "libraries/ui/FrameEdit.h"
 #include "libraries/ui/GapEdit.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ struct RefusedCommand {
   const char* button;   // "&New", "&Copy" or "&Delete"
   const char* rule;     // a table rule that refuses the write; null: the library is opened read-only
   const char* because;  // what the message must say about why
+  std::int32_t copyTo = 9000;  // the ID a Copy is given
+  bool overwrite = false;      // and whether it replaces the record of that ID
 };
 
 }  // namespace
@@ -65,6 +68,14 @@ TEST_F(RefusedCommandTest, ACommandTheDatabaseRefusesChangesNothingAndTheProgram
       {"Delete of a mixture whose component rows are kept by a rule", kLibGap, 104, "&Delete",
        "CREATE TRIGGER refuse BEFORE DELETE ON GapMixtures BEGIN SELECT RAISE(ABORT, 'mixtures are kept'); END",
        "mixtures are kept"},
+      // The glazing system's own row goes before its layer rows: it must come back with them.
+      {"Delete of a glazing system whose layer rows are kept by a rule", kLibGlzSys, 3, "&Delete",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'layers are kept'); END",
+       "layers are kept"},
+      // The replaced system's layer rows are deleted before the copy's are written: they must stay.
+      {"Copy of a glazing system over another whose layer rows are kept by a rule", kLibGlzSys, 3, "&Copy",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'layers are kept'); END",
+       "layers are kept", 2, true},
   };
   for (const RefusedCommand& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,16 +92,17 @@ TEST_F(RefusedCommandTest, ACommandTheDatabaseRefusesChangesNothingAndTheProgram
     std::vector<std::string> before;
     {
       auto frame = Start();
-      CF5DaoRecordView* editor = c.library == kLibGap
-                                     ? static_cast<CF5DaoRecordView*>(OpenRecord<CGapEdit>(*frame, c.library, c.id))
-                                     : OpenRecord<CFrameEdit>(*frame, c.library, c.id);
+      CF5DaoRecordView* editor =
+          c.library == kLibGap      ? static_cast<CF5DaoRecordView*>(OpenRecord<CGapEdit>(*frame, c.library, c.id))
+          : c.library == kLibGlzSys ? static_cast<CF5DaoRecordView*>(OpenRecord<CGlzSysEdit>(*frame, c.library, c.id))
+                                    : OpenRecord<CFrameEdit>(*frame, c.library, c.id);
       ASSERT_NE(editor, nullptr);
       ASSERT_EQ(ShownID(editor), c.id);
       // The library as the user met it in the editor (a writable one lists its gaps' properties).
       before = FileDump(fixture.file);
       const std::int32_t proposed = 9000;
       if (std::string(c.button) == "&Delete") ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
-      else if (c.rule) AcceptNewId(proposed);
+      else if (c.rule) AcceptNewId(c.copyTo == 9000 ? proposed : c.copyTo, c.overwrite);
       Click(editor, c.button);
       QApplication::processEvents();
 
