@@ -1,6 +1,7 @@
 // Batch commands that are refused or fail leave the library and the files they name as they
 // were: a damaged library is refused at open, a report that fails keeps an earlier report of its
-// name, an XML export on a disk that fills keeps an earlier export, the AERC report's temporary window copy takes a free ID and leaves no row, and a thread
+// name, an XML export on a disk that fills keeps an earlier export, a record stored twice is
+// refused, the AERC report's temporary window copy takes a free ID and leaves no row, and a thread
 // setting beyond the machine still calculates. Each runs the program file on a copy of the
 // example library; the library is compared row by row before and after.
 #include <gtest/gtest.h>
@@ -133,6 +134,43 @@ TEST_F(NothingLostProgramTest, AnXmlExportOnAFullDiskKeepsTheEarlierExport) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"lib.mdb", "systems.xml"}));
   EXPECT_TRUE(Has(Log(), "could not be written")) << Log();
   EXPECT_EQ(Dump(lib), rows);
+}
+
+// The table, rebuilt outside the program without its key, holding the base row of a record twice.
+void StoreRowTwice(const fs::path& lib, const std::string& table, int id) {
+  const std::string create = Sql(lib, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'");
+  const std::size_t key = create.rfind(", PRIMARY KEY(");
+  ASSERT_NE(key, std::string::npos) << create;
+  Sql(lib, "CREATE TABLE held AS SELECT * FROM [" + table + "]; DROP TABLE [" + table + "]; " + create.substr(0, key) +
+               "); INSERT INTO [" + table + "] SELECT * FROM held; INSERT INTO [" + table +
+               "] SELECT * FROM held WHERE ID = " + std::to_string(id) + "; DROP TABLE held; UPDATE [" + table +
+               "] SET Status = Status | 16 WHERE ID = " + std::to_string(id));
+}
+
+// A glazing system or window whose table holds its base row twice (the library changed outside
+// the program) is refused by name, exit code 2, and no row changes: -calcGlz used to calculate
+// one of the two rows, mark it current and say the system could not be calculated.
+TEST_F(NothingLostProgramTest, ARecordStoredTwiceIsRefusedByNameAndNoRowChanges) {
+  struct Case {
+    const char* table;
+    const char* calc;
+    int id;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"GlzSys", "-calcGlz", 2, "the table GlzSys holds 2 rows of state 0 (columns ID and ChromicsIndex)"},
+      {"Window", "-calcWin", 4, "the table Window holds 2 rows of state 0 (columns ID and ChromicsIndex)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, lib, fs::copy_options::overwrite_existing);
+    StoreRowTwice(lib, c.table, c.id);
+    const std::vector<std::string> rows = Dump(lib);
+    const std::string id = std::to_string(c.id);
+    EXPECT_EQ(Run({"-idStart", id, "-idStop", id, c.calc}), 2) << Log();
+    EXPECT_TRUE(Has(Log(), c.refusal)) << Log();
+    EXPECT_EQ(Dump(lib), rows);
+  }
 }
 
 // A window of ID 2147483647 in the library: the AERC report's temporary copy of window 1 takes
