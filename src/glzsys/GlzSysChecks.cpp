@@ -200,6 +200,21 @@ int CGlzSysRS::prepareCalc(int* layerID) {
   int shadeLayerID = -1;
   if (layerID) *layerID = -1;
 
+  // Two rows of one key (a table changed outside the program): results written into one would
+  // leave the other as it was, and either could be read as the system.
+  {
+    fenrik::dao::DaoRecordset rows(m_pDatabase);
+    rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM GlzSys WHERE ID = " + std::to_string(m_ID) +
+                                               " AND ChromicsIndex = " + std::to_string(m_ChromicsIndex));
+    const std::int64_t count = rows.IsEOF() || rows.GetFieldValue(0).IsNull() ? 0 : rows.GetFieldValue(0).AsInt64();
+    if (count > 1) {
+      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): the table GlzSys holds " +
+                  std::to_string(count) + " rows of state " + std::to_string(m_ChromicsIndex) +
+                  " (columns ID and ChromicsIndex); the library was changed outside the program.");
+      return -1;
+    }
+  }
+
   // A system without a chromogenic layer has no states: a row of another state would be left
   // as it is, uncalculated, beside the results of the base row.
   if (m_ChromicsIndex == 0 && FindChromogenicLayer(*this).count == 0) {

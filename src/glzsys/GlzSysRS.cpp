@@ -372,29 +372,26 @@ std::int32_t CGlzSysRS::DuplicateRecord(CGlzSysRS& source, std::int32_t sourceID
 void CGlzSysRS::DeleteGlzSysChildren(std::int32_t id) {
   DaoDatabase* db = m_pDatabase ? m_pDatabase : &GetMainDatabase();
   const std::string n = std::to_string(id);
-  const std::string statements[] = {
-      "Delete from GlassList where ParentID=" + n,
-      "Delete from ShadeList where ParentID=" + n,
-      "Delete from GapList where ParentID=" + n,
+  const std::pair<const char*, std::string> statements[] = {
+      {"GlassList", "ParentID=" + n},
+      {"ShadeList", "ParentID=" + n},
+      {"GapList", "ParentID=" + n},
       // The angular results belong to the old layers as much as the other results do.
-      "Delete from GlassListAngularData where ParentID=" + n,
-      "Delete from GlzsysAngularData where ParentID=" + n,
-      "Delete from GlassListDeflectionResults where ParentID=" + n,
-      "Delete from DeflectionLayerResults where ParentID=" + n,
-      "Delete from DeflectionGapResults where ParentID=" + n,
-      "Delete from DeflectionInputMeasuredDeflection where ParentID=" + n,
-      "Delete from GlzSysDeflectionResults where ID=" + n,
-      "Delete from DeflectionInput where ID=" + n,
-      "Delete from DeflectionInputPressureTemp where ID=" + n,
-      "Delete from GlzSys where ID=" + n + " AND ChromicsIndex<>0",
+      {"GlassListAngularData", "ParentID=" + n},
+      {"GlzsysAngularData", "ParentID=" + n},
+      {"GlassListDeflectionResults", "ParentID=" + n},
+      {"DeflectionLayerResults", "ParentID=" + n},
+      {"DeflectionGapResults", "ParentID=" + n},
+      {"DeflectionInputMeasuredDeflection", "ParentID=" + n},
+      {"GlzSysDeflectionResults", "ID=" + n},
+      {"DeflectionInput", "ID=" + n},
+      {"DeflectionInputPressureTemp", "ID=" + n},
+      {"GlzSys", "ID=" + n + " AND ChromicsIndex<>0"},
   };
-  for (const std::string& sql : statements) {
-    try {
-      db->Execute(sql, fenrik::dao::dbFailOnError);
-    } catch (const DaoException&) {
-      // Each statement stands alone: a table that cannot be cleared does not stop the others.
-    }
-  }
+  // A table the library lacks has nothing to clear; a delete the library refuses fails the
+  // command it belongs to (which is then undone whole) instead of leaving the rows behind.
+  for (const auto& [table, where] : statements)
+    if (db->HasTable(table)) db->Execute(std::string("Delete from ") + table + " where " + where, fenrik::dao::dbFailOnError);
 }
 
 void CGlzSysRS::WriteStatesCsv(std::FILE* file) {

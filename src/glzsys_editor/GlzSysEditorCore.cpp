@@ -944,7 +944,8 @@ bool RecordExists(fenrik::dao::DaoDatabase* db, const char* table, std::int32_t 
 
 void GlzSysEditorCore::ReferToExistingRecords(std::int32_t id) {
   fenrik::dao::DaoDatabase* db = &GetMainDatabase();
-  try {
+  // A write refused here fails the New it belongs to, which is then undone whole.
+  {
     const std::int32_t glass = FirstRecordID(db, "Glass");
     CGlassListRS layers(db);
     OpenWhere(layers, "ParentID=" + std::to_string(id) + " AND ChromicsIndex=0");
@@ -960,7 +961,6 @@ void GlzSysEditorCore::ReferToExistingRecords(std::int32_t id) {
     OpenWhere(gaps, "ParentID=" + std::to_string(id));
     for (; gas > 0 && !gaps.IsEOF(); gaps.MoveNext())
       if (!RecordExists(db, "Gap", gaps.m_ID)) SetFieldAndUpdate(gaps, gaps.m_ID, gas, true);
-  } catch (const DaoException&) {
   }
 }
 

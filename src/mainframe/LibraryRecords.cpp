@@ -6,6 +6,7 @@
 #include <memory>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -242,36 +243,62 @@ void ReferToExistingRecords(DaoDatabase& db, int type, std::int32_t id) {
       {kLibShadingLayer, "ShadingLayer", "ID", "ShadeMaterialID", " AND (Type IS NULL OR Type NOT IN (2, 4, 7))",
        "ShadeMaterial"},
   };
+  // A write refused here fails the command that makes the record: no half-referred record stays.
   for (const Reference& r : kReferences) {
     if (r.type != type) continue;
-    try {
-      DaoRecordset first(&db);
-      first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM [") + r.library + "] WHERE ID > 0");
-      const DaoVariant v = first.IsEOF() ? DaoVariant() : first.GetFieldValue(0);
-      first.Close();
-      if (v.IsNull()) continue;
-      db.Execute(std::string("UPDATE [") + r.list + "] SET [" + r.column + "] = " + std::to_string(v.AsInt64()) + " WHERE [" +
-                     r.owner + "] = " + Id(id) + r.where + " AND ([" + r.column + "] IS NULL OR [" + r.column +
-                     "] NOT IN (SELECT ID FROM [" + r.library + "] WHERE ID > 0))",
-                 fenrik::dao::dbFailOnError);
-    } catch (const std::exception& e) {
-      AddInfoToDefaultLog(std::string("A new record's ") + r.column + " could not be set: " + e.what());
-    }
+    DaoRecordset first(&db);
+    first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM [") + r.library + "] WHERE ID > 0");
+    const DaoVariant v = first.IsEOF() ? DaoVariant() : first.GetFieldValue(0);
+    first.Close();
+    if (v.IsNull()) continue;
+    db.Execute(std::string("UPDATE [") + r.list + "] SET [" + r.column + "] = " + std::to_string(v.AsInt64()) + " WHERE [" +
+                   r.owner + "] = " + Id(id) + r.where + " AND ([" + r.column + "] IS NULL OR [" + r.column +
+                   "] NOT IN (SELECT ID FROM [" + r.library + "] WHERE ID > 0))",
+               fenrik::dao::dbFailOnError);
   }
   // A new window's frame sections are as wide as the frames they now name.
-  if (type == kLibWindow) {
+  if (type == kLibWindow)
+    db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM frame WHERE frame.ID = FrameList.FrameID) WHERE ParentID = " +
+                   Id(id) + " AND FrameID IN (SELECT ID FROM frame)",
+               fenrik::dao::dbFailOnError);
+}
+
+void RunWhole(DaoDatabase& db, const std::function<void()>& write) {
+  const fenrik::dao::LockLimitForRun wholeRecord(&db);
+  const int depth = db.TransactionDepth();
+  db.BeginTrans();
+  try {
+    write();
+    db.CommitTrans();
+  } catch (...) {
+    // A commit the engine undid itself has ended the transaction already.
     try {
-      db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM frame WHERE frame.ID = FrameList.FrameID) WHERE ParentID = " +
-                     Id(id) + " AND FrameID IN (SELECT ID FROM frame)",
-                 fenrik::dao::dbFailOnError);
+      if (db.IsOpen() && db.TransactionDepth() > depth) db.Rollback();
     } catch (const std::exception& e) {
-      AddInfoToDefaultLog(std::string("A new window's frame widths could not be set: ") + e.what());
+      AddInfoToDefaultLog(std::string("A refused command could not be rolled back: ") + e.what());
     }
+    throw;
   }
 }
 
+namespace {
+
+std::int32_t DuplicateRecordRows(DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID, bool overwrite);
+
+}  // namespace
+
 std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
                                     bool overwrite) {
+  // The copy and the record it replaces go together or not at all: a statement the database
+  // refuses part-way (a table rule, a full disk, a lock) leaves the library as it was.
+  std::int32_t used = -1;
+  RunWhole(db, [&] { used = DuplicateRecordRows(db, type, srcID, newID, overwrite); });
+  return used;
+}
+
+namespace {
+
+std::int32_t DuplicateRecordRows(DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID, bool overwrite) {
   const std::string table = LibraryMainTable(type);
   if (table.empty() || newID < 1) return -1;
   if (!Exists(db, table, KeyWhere(type, srcID))) return -1;
@@ -375,8 +402,13 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
   // it: a calculation before it is first opened uses them, and opening it asks nothing.
   if (srcID == -1 && type == kLibShadingLayer && PeekShadingLayerServices().storeDerivedValues)
     PeekShadingLayerServices().storeDerivedValues(db, newID);
+  // A new frame or divider has no U-factor until the user enters one.
+  if (srcID == -1 && (type == kLibFrame || type == kLibDivider))
+    db.Execute("UPDATE [" + table + "] SET [Uval] = NULL WHERE [ID] = " + Id(newID), fenrik::dao::dbFailOnError);
   return newID;
 }
+
+}  // namespace
 
 namespace {
 
@@ -528,17 +560,11 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return;
   // The record and the rows that belong to it go together or not at all.
-  const fenrik::dao::LockLimitForRun wholeRecord(&db);
-  db.BeginTrans();
-  try {
+  RunWhole(db, [&] {
     const std::vector<RecordUser> users = RecordUsers(db, type, id);
     DeleteRecordRows(db, type, id);
     MarkUsersOutOfDate(db, users);
-    db.CommitTrans();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
+  });
 }
 
 namespace {

@@ -27,10 +27,15 @@ bool HasSpectralData(fenrik::dao::DaoDatabase& db, std::int32_t id, bool shadeMa
 
 // Copies record srcID of the library (srcID -1: the template record) with its child rows to
 // newID. Without overwrite an existing newID moves on to the next free ID; with overwrite the
-// row of newID is replaced. The copy is unprotected and stamped. Returns the ID used, or -1
+// row of newID is replaced. The copy is unprotected and stamped; a new frame or divider has no
+// U-factor. Whole or not at all: a refused statement throws with the library as it was. Returns the ID used, or -1
 // when the source row is missing or the copy would replace its own source.
 std::int32_t DuplicateLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
                                     bool overwrite);
+// Runs the writes of one command in one transaction of db (a level of the caller's when there is
+// one): every statement lands or none does. A failure rolls back what was written and goes on.
+void RunWhole(fenrik::dao::DaoDatabase& db, const std::function<void()>& write);
+
 // A new record made from the template (glazing system, window, shading layer): each of its rows
 // that names a record its library does not hold takes that library's first record instead.
 void ReferToExistingRecords(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);

@@ -113,6 +113,13 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems(bool allErrors) 
 
 std::string CF5Set::CheckCalcInputRows() {
   const std::string self = "Window " + std::to_string(m_ID) + " (" + m_Name + ")";
+  // Two rows of one key (a table changed outside the program): results written into one would
+  // leave the other as it was, and either could be read as the window.
+  if (const auto rows = QueryValue(m_pDatabase, "SELECT COUNT(*) FROM Window WHERE ID = " + std::to_string(m_ID) +
+                                                    " AND ChromicsIndex = " + std::to_string(m_ChromicsIndex));
+      !rows.IsNull() && rows.AsInt64() > 1)
+    return self + ": the table Window holds " + std::to_string(rows.AsInt64()) + " rows of state " +
+           std::to_string(m_ChromicsIndex) + " (columns ID and ChromicsIndex); the library was changed outside the program.";
   std::string message = CheckCalcInputs(*this, self, "Window", {"Width", "Height", "Tilt", "NVisionAreas"});
   if (!message.empty()) return message;
   int nFrames, nVisHor, nVisVer;

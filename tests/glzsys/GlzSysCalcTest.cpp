@@ -7,20 +7,26 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../support/AnotherProgramReading.h"
+#include "../support/RefusedStatement.h"
+#include "../support/SqliteDump.h"
 #include "GlzSysCalcFixture.h"
 #include "base/RunningProgram.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysBatchCommit.h"
+#include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
+#include "platform/dao/DaoConnection.h"
 
 namespace {
 
@@ -840,4 +846,140 @@ TEST_F(GlzSysCalcTest, ASingleAfterATripleAndBackStoreWhatTheyStoreAlone) {
   EXPECT_EQ(stored(kTriple, 3), triple);
   // The sloped spectra count: the single's solar and visible transmittances differ.
   EXPECT_NE(lib.Text("SELECT Tsol FROM GlzSys WHERE ID = 8"), lib.Text("SELECT Tvis FROM GlzSys WHERE ID = 8"));
+}
+
+// Runs SQL on a closed file with plain SQLite: the first value of its last row.
+std::string PlainSql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string first;
+  sqlite3_open(file.c_str(), &db);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(
+      db, sql.c_str(),
+      [](void* out, int n, char** values, char**) {
+        if (n > 0) *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
+        return 0;
+      },
+      &first, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return first;
+}
+
+// A calculation whose write-back the library refuses at any one of its statements (a table rule,
+// a full disk, a lock held by another program) changes no row but the out-of-date bit it sets:
+// and a table changed outside the program that holds the system's base row twice refuses the run
+// by name, whole: it used to write one of the two rows and leave it marked current while the
+// batch said the system could not be calculated.
+TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfDateBitItSets) {
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  const std::filesystem::path pristine = lib.dir.path / "pristine.db";
+  // Calculated once with its angular tables, which a calculation clears before it writes its own.
+  const auto angular = [&] {
+    CGlzSysRS rs;
+    EXPECT_TRUE(rs.SelectState(kDoubleClear, 0));
+    return rs.Calc(true, true, nullptr);
+  };
+  ASSERT_EQ(angular(), 0) << Messages();
+  ASSERT_GT(lib.Count("SELECT COUNT(*) FROM GlassListAngularData WHERE ParentID = " + std::to_string(kDoubleClear)), 0);
+  lib.Run("UPDATE GlzSys SET Status = 16 WHERE ID = " + std::to_string(kDoubleClear));
+  struct Variant {
+    const char* what;
+    const char* sql;  // run on the closed file with plain SQLite
+  };
+  const Variant variants[] = {
+      {"the base row once", ""},
+      {"the base row twice, the table without its key",
+       "CREATE TABLE copy AS SELECT * FROM GlzSys; DROP TABLE GlzSys; CREATE TABLE GlzSys AS SELECT * FROM copy WHERE 0; "
+       "INSERT INTO GlzSys SELECT * FROM copy; INSERT INTO GlzSys SELECT * FROM copy WHERE ID = 4; DROP TABLE copy;"},
+  };
+  // The editor's and the batch file's Calc; the batch switch's run (its groups committed by the
+  // run); the lists' Calc (each system in a transaction of its own inside the list's group).
+  struct Path {
+    const char* what;
+    std::function<int()> calc;
+  };
+  const auto bulk = [&](bool whole, int threads) {
+    CBatchCommit commits(lib.db);
+    GlzSysBulkOptions options;
+    options.wholeInTransaction = whole;
+    options.threads = threads;
+    options.commitGroup = [&] { commits.CommitNow(); };
+    options.finished = [&] { commits.Commit(); };
+    int result = -2;
+    CalcGlzSysBulk(lib.db, {kDoubleClear}, options, [](std::int32_t) { return true; },
+                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
+                     result = r;
+                     commits.RowDone();
+                   });
+    commits.Commit();
+    return result < 0 ? -1 : result;
+  };
+  const Path paths[] = {{"Calc", [&] { return Calc(kDoubleClear); }},
+                        {"Calc with the angular tables", angular},
+                        {"the batch switch", [&] { return bulk(false, 1); }},
+                        {"the batch switch, four threads", [&] { return bulk(false, 4); }},
+                        {"the lists' Calc", [&] { return bulk(true, 1); }},
+                        {"the lists' Calc, four threads", [&] { return bulk(true, 4); }}};
+  const std::filesystem::path original = lib.dir.path / "original.db";
+  lib.db.Close();
+  std::filesystem::copy_file(file, original);
+  for (const Path& path : paths)
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(std::string(path.what) + ", " + v.what);
+    std::filesystem::copy_file(original, pristine, std::filesystem::copy_options::overwrite_existing);
+    if (*v.sql) PlainSql(pristine, v.sql);
+    const auto fresh = [&] {
+      if (lib.db.IsOpen()) lib.db.Close();
+      std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+    };
+    fresh();
+    testing_support::SqliteDumpOptions withoutBits;
+    withoutBits.withoutOutOfDate = true;
+    if (*v.sql) {
+      // Which of the two rows is the system is not known: the run is refused by name, whole.
+      lib.db.Close();
+      const std::vector<std::string> before = testing_support::SqliteDump(file, withoutBits);
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+      ui.calls.clear();
+      EXPECT_EQ(path.calc(), -1);
+      EXPECT_NE(Messages().find("the table GlzSys holds 2 rows of state 0"), std::string::npos) << Messages();
+      lib.db.Close();
+      EXPECT_TRUE(testing_support::SqliteDump(file, withoutBits) == before);
+      EXPECT_EQ(PlainSql(file, "SELECT group_concat(Status & 16) FROM GlzSys WHERE ID = 4"), "16,16");
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+      continue;
+    }
+    std::set<int> statements;
+    {
+      testing_support::RefusedStatement rule(lib.db.Connection()->Db());
+      rule.Arm(0);
+      ASSERT_EQ(path.calc(), 0) << Messages();
+      statements = rule.RowWritingStatements();
+    }
+    ASSERT_FALSE(statements.empty());
+    for (int nth : statements) {
+      fresh();
+      lib.db.Close();
+      const std::vector<std::string> before = testing_support::SqliteDump(file, withoutBits);
+      const std::string bits = PlainSql(file, "SELECT group_concat(Status & 16) FROM GlzSys WHERE ID = 4");
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+      std::string text;
+      {
+        testing_support::RefusedStatement rule(lib.db.Connection()->Db());
+        rule.Arm(nth);
+        EXPECT_EQ(path.calc(), -1);
+        ASSERT_TRUE(rule.Refused());
+        text = rule.Text(nth);
+      }
+      SCOPED_TRACE("statement " + std::to_string(nth) + " refused: " + text);
+      EXPECT_EQ(lib.db.TransactionDepth(), 0);
+      lib.db.Close();
+      EXPECT_TRUE(testing_support::SqliteDump(file, withoutBits) == before);
+      EXPECT_EQ(PlainSql(file, "SELECT group_concat(Status & 16) FROM GlzSys WHERE ID = 4"), bits);
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+    }
+  }
 }

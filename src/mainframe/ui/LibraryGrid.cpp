@@ -161,7 +161,6 @@ bool CLibraryGrid::Requery() {
       // without a U-factor, for the user to enter, and listed like any other record. A library
       // that cannot be written is shown as it is.
       librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
-      ClearTemplateUValue(m_type, 1);
       result = RunListQuery(*db, info.listSQL, m_filters);
     }
     FillRows(result.rows, result.columns);

@@ -554,7 +554,6 @@ void CLibraryList::OnNewRecord() {
   const std::int32_t id = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false);
   if (id == -1) return;
   const std::int32_t used = DuplicateLibraryRecord(-1, id, overwrite);
-  if (used > 0) ClearTemplateUValue(m_type, used);
   m_grid->RebuildGapProperties(m_type);
   Reload(used > 0 ? used : -1);
 }

@@ -10,6 +10,7 @@
 
 #include "base/LibraryFiles.h"
 #include "base/LogFile.h"
+#include "base/WholeFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 #include "database/F5Database.h"
@@ -21,41 +22,58 @@
 
 namespace {
 
-// The export's lines end with CR LF: a file whose "\n" reach the disk as "\r\n", so that every
-// writer of the export can end its lines with "\n".
-struct CrLfFile {
-  std::FILE* target = nullptr;
+// The export's lines end with CR LF: a stream whose "\n" reach the bytes as "\r\n", so that
+// every writer of the export can end its lines with "\n". The bytes are gathered in memory and
+// written to the file whole at the end (WriteFileWhole), so that a disk that fills leaves an
+// earlier export of the name as it was.
+struct CrLfBuffer {
+  std::string* bytes = nullptr;
 };
 
 ssize_t CrLfWrite(void* cookie, const char* data, size_t size) {
-  auto* f = static_cast<CrLfFile*>(cookie);
-  std::string out;
-  out.reserve(size + size / 8);
+  std::string& out = *static_cast<CrLfBuffer*>(cookie)->bytes;
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == '\n') out.push_back('\r');
     out.push_back(data[i]);
   }
-  if (std::fwrite(out.data(), 1, out.size(), f->target) != out.size()) return -1;
   return static_cast<ssize_t>(size);
 }
 
 int CrLfClose(void* cookie) {
-  auto* f = static_cast<CrLfFile*>(cookie);
-  const bool ok = std::fclose(f->target) == 0;
-  delete f;
-  return ok ? 0 : EOF;
+  delete static_cast<CrLfBuffer*>(cookie);
+  return 0;
 }
 
-std::FILE* OpenCrLfFile(const std::string& path) {
-  std::FILE* target = std::fopen(path.c_str(), "wb");
-  if (!target) return nullptr;
-  auto* cookie = new CrLfFile{target};
+std::FILE* OpenCrLfBuffer(std::string& bytes) {
+  auto* cookie = new CrLfBuffer{&bytes};
   std::FILE* file = fopencookie(cookie, "w", cookie_io_functions_t{nullptr, CrLfWrite, nullptr, CrLfClose});
-  if (!file) {
-    std::fclose(target);
-    delete cookie;
-  }
+  if (!file) delete cookie;
   return file;
+}
+
+// The gathering stream, closed on every way out (an export stopped by an error writes no file).
+struct ExportBuffer {
+  std::string bytes;
+  std::FILE* file = OpenCrLfBuffer(bytes);
+  ExportBuffer() = default;
+  ExportBuffer(const ExportBuffer&) = delete;
+  ExportBuffer& operator=(const ExportBuffer&) = delete;
+  ~ExportBuffer() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Closes the stream and writes what it gathered to path whole; false, with the reason collected,
+// when the file cannot be written (an earlier file of the name then stays as it was).
+bool WriteExportFile(ExportBuffer& buffer, const std::string& path, const std::string& table) {
+  std::fclose(buffer.file);
+  buffer.file = nullptr;
+  const std::string& bytes = buffer.bytes;
+  std::string why;
+  if (WriteFileWhole(path, bytes, why)) return true;
+  LogAndCollectMessage("The XML file \"" + path + "\" could not be written (" + why + "); the table " + table +
+                       " was not exported.");
+  return false;
 }
 
 const StringTableRegistrar kExportTexts{
@@ -353,7 +371,8 @@ bool exportTableToXml(const XmlExportRequest& r) {
   try {
     CF5DaoRecordset rs;
     rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);
-    std::FILE* file = OpenCrLfFile(r.output);
+    ExportBuffer buffer;
+    std::FILE* file = buffer.file;
     if (!file) {
       LogAndCollectMessage("The XML file \"" + r.output + "\" cannot be written; the table " + r.table +
                            " was not exported.");
@@ -364,7 +383,7 @@ bool exportTableToXml(const XmlExportRequest& r) {
         LogAndCollectMessage(LoadResString(266) + " " + r.table);
         Log("Failed to export table (table not in hierarchy):");
         Log(r.table);
-        std::fclose(file);
+        WriteExportFile(buffer, r.output, r.table);
         return false;
       }
       const bool glzSys = Upper(table) == "GLZSYS";
@@ -383,10 +402,7 @@ bool exportTableToXml(const XmlExportRequest& r) {
         if (!(glzSys ? exportGlzSys(file, id, state) : exportWindow(file, id, state))) ok = false;
       }
       rs.WriteXmlRecordsFooter(file, r.table);
-      if (std::fclose(file) != 0) {
-        LogAndCollectMessage("The XML file \"" + r.output + "\" could not be written completely.");
-        ok = false;
-      }
+      if (!WriteExportFile(buffer, r.output, r.table)) ok = false;
     }
     rs.Close();
   } catch (const std::exception& e) {

@@ -151,29 +151,21 @@ void ReferToExistingRecords(long id) {
                                    {"FrameList", "FrameID", "Frame"},
                                    {"Window", "EnvConditions", "EnvCond"}};
   CF5Database& db = GetMainDatabase();
+  // A write refused here fails the New it belongs to, which is then undone whole.
   for (const Reference& r : references) {
     const std::string owner = std::string(r.list) == "Window" ? "ID" : "ParentID";
-    try {
-      fenrik::dao::DaoRecordset first(&db);
-      first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM ") + r.library + " WHERE ID > 0");
-      const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
-      if (v.IsNull()) continue;
-      db.Execute(std::string("UPDATE ") + r.list + " SET " + r.column + " = " + std::to_string(v.AsInt64()) +
-                     " WHERE " + owner + " = " + std::to_string(id) + " AND " + r.column + " NOT IN (SELECT ID FROM " +
-                     r.library + ")",
-                 fenrik::dao::dbFailOnError);
-    } catch (const std::exception& e) {
-      LogEntry(std::string("A new window's ") + r.column + " could not be set: " + e.what());
-    }
+    fenrik::dao::DaoRecordset first(&db);
+    first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM ") + r.library + " WHERE ID > 0");
+    const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
+    if (v.IsNull()) continue;
+    db.Execute(std::string("UPDATE ") + r.list + " SET " + r.column + " = " + std::to_string(v.AsInt64()) + " WHERE " +
+                   owner + " = " + std::to_string(id) + " AND " + r.column + " NOT IN (SELECT ID FROM " + r.library + ")",
+               fenrik::dao::dbFailOnError);
   }
   // Each section as wide as its frame, as the areas are calculated.
-  try {
-    db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM Frame WHERE Frame.ID = FrameList.FrameID) WHERE ParentID = " +
-                   std::to_string(id) + " AND FrameID IN (SELECT ID FROM Frame)",
-               fenrik::dao::dbFailOnError);
-  } catch (const std::exception& e) {
-    LogEntry(std::string("A new window's frame widths could not be set: ") + e.what());
-  }
+  db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM Frame WHERE Frame.ID = FrameList.FrameID) WHERE ParentID = " +
+                 std::to_string(id) + " AND FrameID IN (SELECT ID FROM Frame)",
+             fenrik::dao::dbFailOnError);
 }
 
 }  // namespace

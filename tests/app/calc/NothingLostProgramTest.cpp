@@ -1,11 +1,14 @@
 // Batch commands that are refused or fail leave the library and the files they name as they
 // were: a damaged library is refused at open, a report that fails keeps an earlier report of its
-// name, the AERC report's temporary window copy takes a free ID and leaves no row, and a thread
+// name, an XML export on a disk that fills keeps an earlier export, a record stored twice is
+// refused, the AERC report's temporary window copy takes a free ID and leaves no row, and a thread
 // setting beyond the machine still calculates. Each runs the program file on a copy of the
 // example library; the library is compared row by row before and after.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,6 +105,71 @@ TEST_F(NothingLostProgramTest, AFailedReportKeepsTheEarlierFile) {
     if (c.exitCode != 0) {
       EXPECT_EQ(Dump(lib), rows);
     }
+  }
+}
+
+// -DBExportXML on a disk that fills part-way (the process may write no file beyond half the size
+// of the export) leaves the earlier export of the name as it was, byte for byte, and no file
+// beside it, with exit code 2; it used to leave a cut, ill-formed file in its place.
+TEST_F(NothingLostProgramTest, AnXmlExportOnAFullDiskKeepsTheEarlierExport) {
+  const fs::path output = folder / "systems.xml";
+  const std::vector<std::string> exportSystems = {"-DBExportTable", "GlzSys", "-DBExportXML", output.string()};
+  ASSERT_EQ(Run(exportSystems), 0) << Log();
+  const std::string earlier = ReadAll(output);
+  ASSERT_GT(earlier.size(), 16u * 1024);
+  ASSERT_TRUE(Has(earlier, "</GlzSysRecords>"));
+  const std::vector<std::string> rows = Dump(lib);
+  // The limit holds for the program the test starts (it inherits it); the test's own is put back.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+  rlimit limited = before;
+  limited.rlim_cur = static_cast<rlim_t>(earlier.size() / 2);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int code = RunPlain({"-db", lib.string(), "-DBExportTable", "GlzSys", "-DBExportXML", output.string()});
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, 2) << Log();
+  EXPECT_TRUE(ReadAll(output) == earlier) << "the earlier export was replaced (" << ReadAll(output).size() << " bytes)";
+  EXPECT_EQ(Files(), (std::vector<std::string>{"lib.mdb", "systems.xml"}));
+  EXPECT_TRUE(Has(Log(), "could not be written")) << Log();
+  EXPECT_EQ(Dump(lib), rows);
+}
+
+// The table, rebuilt outside the program without its key, holding the base row of a record twice.
+void StoreRowTwice(const fs::path& lib, const std::string& table, int id) {
+  const std::string create = Sql(lib, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'");
+  const std::size_t key = create.rfind(", PRIMARY KEY(");
+  ASSERT_NE(key, std::string::npos) << create;
+  Sql(lib, "CREATE TABLE held AS SELECT * FROM [" + table + "]; DROP TABLE [" + table + "]; " + create.substr(0, key) +
+               "); INSERT INTO [" + table + "] SELECT * FROM held; INSERT INTO [" + table +
+               "] SELECT * FROM held WHERE ID = " + std::to_string(id) + "; DROP TABLE held; UPDATE [" + table +
+               "] SET Status = Status | 16 WHERE ID = " + std::to_string(id));
+}
+
+// A glazing system or window whose table holds its base row twice (the library changed outside
+// the program) is refused by name, exit code 2, and no row changes: -calcGlz used to calculate
+// one of the two rows, mark it current and say the system could not be calculated.
+TEST_F(NothingLostProgramTest, ARecordStoredTwiceIsRefusedByNameAndNoRowChanges) {
+  struct Case {
+    const char* table;
+    const char* calc;
+    int id;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"GlzSys", "-calcGlz", 2, "the table GlzSys holds 2 rows of state 0 (columns ID and ChromicsIndex)"},
+      {"Window", "-calcWin", 4, "the table Window holds 2 rows of state 0 (columns ID and ChromicsIndex)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, lib, fs::copy_options::overwrite_existing);
+    StoreRowTwice(lib, c.table, c.id);
+    const std::vector<std::string> rows = Dump(lib);
+    const std::string id = std::to_string(c.id);
+    EXPECT_EQ(Run({"-idStart", id, "-idStop", id, c.calc}), 2) << Log();
+    EXPECT_TRUE(Has(Log(), c.refusal)) << Log();
+    EXPECT_EQ(Dump(lib), rows);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "LibraryGenerator.h"
 #include "OldDatabaseBuilder.h"
 #include "ProgramRun.h"
+#include "RefusedStatement.h"
 #include "TestLibraryDatabase.h"
 #include "SqliteDump.h"
 #include "StoredRows.h"
@@ -41,8 +42,10 @@
 #include "database/SchemaV59.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
 #include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
+#include "platform/dao/DaoConnection.h"
 #include "platform/dao/DaoDatabase.h"
 
 // The test is a program on the program's core, without its interface: its registrations are
@@ -1602,3 +1605,180 @@ std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const
 TEST(LibraryProperties, ExportAndImportBackIntoTheSourceFindsEveryRecordIdentical) {
   HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2, true);
 }
+
+// ---- A writing command refused at a random statement leaves the library as it was ----
+namespace {
+
+// A command of the lists run in this process on a library file, as the lists run it on the
+// library open in the program; target: the library an export writes into.
+using ListCommand = std::function<void(CF5Database& library, fenrik::dao::DaoDatabase& target)>;
+
+struct RefusalRun {
+  std::set<int> statements;  // those that wrote a row (a dry run's)
+  bool refused = false;
+  int depth = 0;  // transactions left open
+};
+
+// Runs the command on file with statement nth refused (0: none) on the library it writes.
+RefusalRun RunRefusingStatement(const fs::path& file, const fs::path& target, bool writesTarget,
+                                const ListCommand& command, int nth) {
+  static const bool registered = [] {
+    RegisterCoreServices();
+    for (const auto& [key, value] : CellularSettings()) RunningProgram().m_IniFile.SetString("FENRIK7", key, value);
+    return true;
+  }();
+  (void)registered;
+  RefusalRun run;
+  CF5Database library;
+  library.fenrik::dao::DaoDatabase::Open(file.string());
+  fenrik::dao::DaoDatabase into;
+  into.Open(target.string());
+  CF5Database& main = GetMainDatabase();
+  const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&library);
+  RunningProgram().m_strMainDatabasePath = file.string();
+  ReadEdgeCorrelationTables(library);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(file.parent_path());
+  BeginCollectingMessages();
+  {
+    RefusedStatement rule(writesTarget ? into.Connection()->Db() : library.Connection()->Db());
+    rule.Arm(nth);
+    try {
+      command(library, into);
+    } catch (const std::exception&) {
+      // A command may say it was refused by throwing; what it left counts.
+    }
+    run.statements = rule.RowWritingStatements();
+    run.refused = rule.Refused();
+  }
+  run.depth = library.TransactionDepth() + into.TransactionDepth();
+  GetCollectedMessages();
+  ShowCollectedMessages();
+  fs::current_path(cwd);
+  SetMainDatabase(&main);
+  RunningProgram().m_strMainDatabasePath = mainPath;
+  into.Close();
+  library.Close();
+  return run;
+}
+
+// The out-of-date bits of the rows with results, by table and rowid.
+std::map<std::string, bool> OutOfDateBitsOf(const fs::path& file) {
+  std::map<std::string, bool> bits;
+  for (const char* table : {"GlzSys", "Window"})
+    for (const auto& row : QueryRows(file, std::string("SELECT rowid, Status & 16 FROM ") + table))
+      bits[std::string(table) + ":" + std::to_string(static_cast<long long>(row[0]))] = row[1] != 0;
+  return bits;
+}
+
+// A calculated library, then one of the lists' writing commands drawn for it (New, Copy, Copy
+// over another record, Delete, Calc, Export into another library), whose library refuses one
+// statement of it drawn among those it runs: the command leaves every row of both libraries as it
+// was, but for the out-of-date bits a refused calculation sets.
+std::string CheckRefusedStatementLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome first = CalcLibrary(lib, folder, {}, "");
+  if (first.exitCode > 1) return "";
+  const std::vector<int> systems = lib.SystemIds(), windows = lib.WindowIds();
+  std::vector<std::int32_t> glasses;
+  for (const GenGlass& g : lib.glasses) glasses.push_back(g.id);
+  unsigned draw = lib.orderSeed;
+  const auto pick = [&draw](const auto& from) {
+    const auto chosen = from[draw % from.size()];
+    draw = draw / static_cast<unsigned>(from.size()) + 7919u * static_cast<unsigned>(from.size());
+    return chosen;
+  };
+  struct Drawn {
+    std::string what;
+    ListCommand run;
+    bool calculates = false, exports = false;
+  };
+  std::vector<Drawn> commands;
+  const std::int32_t system = pick(systems), other = pick(systems);
+  const std::string s = std::to_string(system);
+  commands.push_back({"Copy of glazing system " + s, [system](CF5Database& db, auto&) {
+                        librecords::DuplicateLibraryRecord(db, kLibGlzSys, system, 900000, false);
+                      }});
+  if (other != system)
+    commands.push_back({"Copy of glazing system " + s + " over " + std::to_string(other),
+                        [system, other](CF5Database& db, auto&) {
+                          librecords::DuplicateLibraryRecord(db, kLibGlzSys, system, other, true);
+                        }});
+  commands.push_back({"Delete of glazing system " + s,
+                      [system](CF5Database& db, auto&) { librecords::DeleteLibraryRecord(db, kLibGlzSys, system); }});
+  commands.push_back({"New glazing system", [](CF5Database& db, auto&) {
+                        librecords::DuplicateLibraryRecord(db, kLibGlzSys, -1, 900001, false);
+                      }});
+  commands.push_back({"Calc of glazing system " + s,
+                      [system](CF5Database& db, auto&) { librecords::BulkCalc(db, kLibGlzSys, {system}, {}); }, true});
+  commands.push_back({"Export of glazing system " + s,
+                      [system](CF5Database& db, fenrik::dao::DaoDatabase& target) {
+                        librecords::RecordCopier copier(db, target, db.GetName(), target.GetName(), true);
+                        copier.CopyRecords(kLibGlzSys, {system});
+                      },
+                      false, true});
+  if (!glasses.empty()) {
+    const std::int32_t glass = pick(glasses);
+    commands.push_back({"Delete of glass " + std::to_string(glass),
+                        [glass](CF5Database& db, auto&) { librecords::DeleteLibraryRecord(db, kLibGlass, glass); }});
+  }
+  if (!windows.empty()) {
+    const std::int32_t window = pick(windows);
+    const std::string w = std::to_string(window);
+    commands.push_back({"Copy of window " + w, [window](CF5Database& db, auto&) {
+                          librecords::DuplicateLibraryRecord(db, kLibWindow, window, 900002, false);
+                        }});
+    commands.push_back({"New window", [](CF5Database& db, auto&) {
+                          librecords::DuplicateLibraryRecord(db, kLibWindow, -1, 900003, false);
+                        }});
+    commands.push_back({"Calc of window " + w,
+                        [window](CF5Database& db, auto&) { librecords::BulkCalc(db, kLibWindow, {window}, {}); }, true});
+    commands.push_back({"Export of window " + w,
+                        [window](CF5Database& db, fenrik::dao::DaoDatabase& target) {
+                          librecords::RecordCopier copier(db, target, db.GetName(), target.GetName(), true);
+                          copier.CopyRecords(kLibWindow, {window});
+                        },
+                        false, true});
+  }
+  const Drawn& command = commands[draw % commands.size()];
+  draw /= static_cast<unsigned>(commands.size());
+  // The calculated library is kept; each run works on a copy of it and of a blank target.
+  const fs::path calculated = folder / "calculated.mdb", blank = folder / "blank.mdb";
+  const fs::path db = folder / "refused.mdb", target = folder / "target.mdb";
+  fs::copy_file(first.db, calculated, fs::copy_options::overwrite_existing);
+  fenrik::database::CreateBlankDatabase(blank, false);
+  const auto fresh = [&] {
+    fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
+    fs::copy_file(blank, target, fs::copy_options::overwrite_existing);
+  };
+  fresh();
+  const RefusalRun dry = RunRefusingStatement(db, target, command.exports, command.run, 0);
+  if (dry.statements.empty()) return "";
+  const std::vector<int> statements(dry.statements.begin(), dry.statements.end());
+  const int nth = statements[draw % statements.size()];
+  fresh();
+  const SqliteDumpOptions exact{}, withoutBits{.withoutOutOfDate = true};
+  const SqliteDumpOptions& compared = command.calculates ? withoutBits : exact;
+  const std::vector<std::string> before = SqliteDump(db, compared), targetBefore = SqliteDump(target, exact);
+  const std::map<std::string, bool> bitsBefore = OutOfDateBitsOf(db);
+  const RefusalRun refused = RunRefusingStatement(db, target, command.exports, command.run, nth);
+  const std::string what = command.what + ", statement " + std::to_string(nth) + " (one of the " +
+                           std::to_string(statements.size()) + " that write rows) refused";
+  std::string faults;
+  if (!refused.refused) faults += what + ": the statement was not reached again\n";
+  if (refused.depth != 0) faults += what + ": a transaction was left open\n";
+  const std::vector<std::string> after = SqliteDump(db, compared), targetAfter = SqliteDump(target, exact);
+  if (after != before) faults += what + ": the library changed:\n" + DumpDifference(before, after);
+  if (targetAfter != targetBefore) faults += what + ": the export target changed:\n" + DumpDifference(targetBefore, targetAfter);
+  const std::map<std::string, bool> bitsAfter = OutOfDateBitsOf(db);
+  for (const auto& [row, bit] : bitsBefore)
+    if (bit && !(bitsAfter.count(row) && bitsAfter.at(row))) faults += what + ": " + row + " was marked current\n";
+  return faults;
+}
+
+}  // namespace
+
+TEST(LibraryProperties, AWritingCommandRefusedAtAnyStatementLeavesTheLibraryAsItWas) {
+  HoldsForDrawnLibraries("refused-statement", CheckRefusedStatementLeavesLibrary, Cases(30), 3, 4, 2, true);
+}
+// ---- end of a writing command refused at a random statement ----

@@ -14,6 +14,7 @@
 #include "app/F5App.h"
 #include "libraries/ui/FrameEdit.h"
 #include "libraries/ui/GapEdit.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ struct RefusedCommand {
   const char* button;   // "&New", "&Copy" or "&Delete"
   const char* rule;     // a table rule that refuses the write; null: the library is opened read-only
   const char* because;  // what the message must say about why
+  std::int32_t copyTo = 9000;  // the ID a Copy is given
+  bool overwrite = false;      // and whether it replaces the record of that ID
 };
 
 }  // namespace
@@ -65,6 +68,14 @@ TEST_F(RefusedCommandTest, ACommandTheDatabaseRefusesChangesNothingAndTheProgram
       {"Delete of a mixture whose component rows are kept by a rule", kLibGap, 104, "&Delete",
        "CREATE TRIGGER refuse BEFORE DELETE ON GapMixtures BEGIN SELECT RAISE(ABORT, 'mixtures are kept'); END",
        "mixtures are kept"},
+      // The glazing system's own row goes before its layer rows: it must come back with them.
+      {"Delete of a glazing system whose layer rows are kept by a rule", kLibGlzSys, 3, "&Delete",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'layers are kept'); END",
+       "layers are kept"},
+      // The replaced system's layer rows are deleted before the copy's are written: they must stay.
+      {"Copy of a glazing system over another whose layer rows are kept by a rule", kLibGlzSys, 3, "&Copy",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'layers are kept'); END",
+       "layers are kept", 2, true},
   };
   for (const RefusedCommand& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,16 +92,17 @@ TEST_F(RefusedCommandTest, ACommandTheDatabaseRefusesChangesNothingAndTheProgram
     std::vector<std::string> before;
     {
       auto frame = Start();
-      CF5DaoRecordView* editor = c.library == kLibGap
-                                     ? static_cast<CF5DaoRecordView*>(OpenRecord<CGapEdit>(*frame, c.library, c.id))
-                                     : OpenRecord<CFrameEdit>(*frame, c.library, c.id);
+      CF5DaoRecordView* editor =
+          c.library == kLibGap      ? static_cast<CF5DaoRecordView*>(OpenRecord<CGapEdit>(*frame, c.library, c.id))
+          : c.library == kLibGlzSys ? static_cast<CF5DaoRecordView*>(OpenRecord<CGlzSysEdit>(*frame, c.library, c.id))
+                                    : OpenRecord<CFrameEdit>(*frame, c.library, c.id);
       ASSERT_NE(editor, nullptr);
       ASSERT_EQ(ShownID(editor), c.id);
       // The library as the user met it in the editor (a writable one lists its gaps' properties).
       before = FileDump(fixture.file);
       const std::int32_t proposed = 9000;
       if (std::string(c.button) == "&Delete") ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
-      else if (c.rule) AcceptNewId(proposed);
+      else if (c.rule) AcceptNewId(c.copyTo == 9000 ? proposed : c.copyTo, c.overwrite);
       Click(editor, c.button);
       QApplication::processEvents();
 
@@ -175,6 +187,53 @@ TEST_F(ExampleLibraryTest, AReadOnlyLibraryListsEveryGapAndOpensTheOneChosen) {
   }
   GetMainDatabase().Close();
   EXPECT_TRUE(Bytes(file) == bytes) << "the read-only file was written";
+}
+
+// The list's Copy of glazing system 2 that the database refuses part-way (its gap row by a rule
+// on GapList; with "Overwrite" onto system 7, the delete of 7's layer rows by a rule on
+// GlassList) says it could not be copied and leaves the library as it was: no new system with
+// its glass rows and no gap row, no system 7 lost over its old layers.
+TEST_F(ExampleLibraryTest, TheListsCopyThatTheDatabaseRefusesPartWayLeavesTheLibraryAsItWas) {
+  struct Case {
+    const char* what;
+    const char* rule;
+    std::int32_t id;  // typed into the new-record dialog; -1 takes the proposal
+    bool overwrite;
+  };
+  const Case cases[] = {
+      {"Copy of 2, its gap row refused",
+       "CREATE TRIGGER refuse BEFORE INSERT ON GapList BEGIN SELECT RAISE(ABORT, 'no insert'); END", -1, false},
+      {"Copy of 2 onto 7, the delete of 7's layers refused",
+       "CREATE TRIGGER refuse BEFORE DELETE ON GlassList BEGIN SELECT RAISE(ABORT, 'no delete'); END", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.calls.clear();
+    const std::filesystem::path file = Library();
+    RunSql(file, c.rule);
+    GetMainDatabase().Open(1, file.string(), false, false, "");
+    std::vector<std::string> before;
+    {
+      auto frame = Start();
+      CLibraryList* list = List(*frame, kLibGlzSys);
+      ASSERT_NE(list, nullptr);
+      QApplication::processEvents();
+      GetMainDatabase().Close();
+      before = FileDump(file);
+      GetMainDatabase().Open(1, file.string(), false, false, "");
+      list = List(*frame, kLibGlzSys);
+      ASSERT_NE(list, nullptr);
+      SelectRow(*list, 2);
+      ui.calls.clear();
+      AcceptNewId(c.id, c.overwrite);
+      list->OnCopyRecords();
+      testing_support::EndPendingModals();
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_NE(LastMessage().find("The record could not be copied"), std::string::npos) << LastMessage();
+    }
+    GetMainDatabase().Close();
+    EXPECT_EQ(FileDump(file), before);
+  }
 }
 
 // Starting the program on the example library and closing it, twice (the second start met
