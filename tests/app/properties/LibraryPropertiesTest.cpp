@@ -1432,7 +1432,35 @@ namespace {
 // never the -1 the chromogenic lite's switching row stores; it says nothing is missing or
 // deleted; and the Detailed report's centre-of-glass digits of each lite are the state's stored
 // lite row's (the report read back against the stored rows).
-std::string CheckChromogenicWindowReports(const GenLibrary& lib, const fs::path& folder) {
+int theChromogenicWindowReports = 0;  // the reports the property wrote, for its summary line
+
+std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::path& folder) {
+  // The drawn windows on the drawn chromogenic systems, each in turn on its first lite; a second
+  // lite keeps a plain system or takes the first one's (a window is in one product's states),
+  // and a lite of one layer has no bars.
+  GenLibrary lib = drawn;
+  std::vector<const GenSystem*> chromogenic;
+  const auto isChromogenic = [&](const GenSystem& s) {
+    return std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+  };
+  for (const GenSystem& s : drawn.systems)
+    if (isChromogenic(s)) chromogenic.push_back(&s);
+  if (chromogenic.empty() || lib.windows.empty()) return "";
+  for (std::size_t k = 0; k < lib.windows.size(); ++k) {
+    GenWindow& w = lib.windows[k];
+    const GenSystem& first = *chromogenic[k % chromogenic.size()];
+    w.systemId = first.id;
+    if (w.Lites() == 2)
+      for (const GenSystem& s : drawn.systems)
+        if (s.id == w.secondSystemId && isChromogenic(s)) w.secondSystemId = first.id;
+    std::size_t fewest = first.layers.size();
+    for (const GenSystem& s : drawn.systems)
+      if (w.Lites() == 2 && s.id == w.secondSystemId) fewest = std::min(fewest, s.layers.size());
+    if (fewest < 2) {
+      w.dividerId = w.nHorizontal = w.nVertical = 0;
+      w.dividerId2 = -1;
+    }
+  }
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   if (o.exitCode > 1) return "";  // a refused calculation: the other properties look at it
   std::string faults;
@@ -1466,6 +1494,7 @@ std::string CheckChromogenicWindowReports(const GenLibrary& lib, const fs::path&
                                               std::to_string(state), "-windowReport", type, "-WindowIDStart", id,
                                               "-WindowIDStop", id, "-Output", output.string(), "-exit"});
         const std::string said = TextWithoutBanner(folder / "stderr.txt");
+        ++theChromogenicWindowReports;
         const std::string where = "window " + id + " state " + std::to_string(state) + " \"" + type + "\"";
         if (said.find("is missing") != std::string::npos || said.find("refers to deleted records") != std::string::npos ||
             said.find("system -1 ") != std::string::npos) {
@@ -1521,7 +1550,8 @@ std::string CheckChromogenicWindowReports(const GenLibrary& lib, const fs::path&
 
 // -- Reports and exports of chromogenic windows --
 TEST(LibraryProperties, ReportsOfChromogenicWindowsNameTheLitesOwnSystemsInEveryState) {
-  HoldsForDrawnLibraries("chromogenic-window-reports", CheckChromogenicWindowReports, Cases(8), 2, 3, 2, true);
+  HoldsForDrawnLibraries("chromogenic-window-reports", CheckChromogenicWindowReports, Cases(60), 2, 3, 2, true);
+  std::cout << "property chromogenic-window-reports: " << theChromogenicWindowReports << " reports\n";
 }
 // -- end of reports and exports of chromogenic windows --
 
