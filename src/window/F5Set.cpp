@@ -171,12 +171,9 @@ void CF5Set::SetShortColumn(std::int16_t& member, std::int16_t value) { SetField
 void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<std::int16_t>(GetNumVisionAreas())); }
 
 long CF5Set::GetGlzSysID(int lite) {
-  CGlzSysListRS list(m_pDatabase);
-  if (!list.SelectEntry(m_ID, lite, m_ChromicsIndex)) return 0;
-  // The computed state's row of a chromogenic lite names no system (-1): the lite's system is
-  // its base row's, in the computed state's own row.
-  if (list.m_GlzSysID < 0) return BaseLiteSystem(lite).value_or(0);
-  return list.m_GlzSysID;
+  // A state row copies its lite's system from the base row, but the switching state's row of a
+  // chromogenic lite names none (-1): the base row is the one place the lite's system is read.
+  return BaseLiteSystem(lite).value_or(0);
 }
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {

@@ -116,8 +116,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   int GetNumFrames();
   int GetNumVisionAreas();
   void UpdateNVisionAreas();
-  // The glazing system of a lite in the window's state. A state row names the lite's own system,
-  // or -1 on the chromogenic lite of the computed state (-1): that lite's system is its base row's.
+  // The glazing system of a lite, in every state of the window: its base row's (a state row's
+  // column holds -1 on the chromogenic lite of the switching state). 0 when the lite has no row.
+  // Every reader of a lite's system takes it from here, in the state LiteSystemState gives.
   long GetGlzSysID(int lite);
   // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
   int GetFrameGlzSysIDs(int section, long& first, long& second);
@@ -186,6 +187,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Why the last SetWindowGeometry found no areas that could be calculated (a lite without
   // glass, bars that do not fit their lite), naming window and lite; "" when they can.
   std::string m_GeometryRefusal;
+  // Why the last SetF4Window failed although every record was found (a glazing system refused
+  // by its own reading, which said why); "" when a record is missing.
+  std::string m_MappingRefusal;
+  // The message of the last failed SetF4Window: the refusal above, else the missing records.
+  std::string MappingFailureText() const;
   std::string GeometryRefusalText(int lite, const std::string& why) const;
   // The lites' glass the last SetWindowGeometry laid out (in mm, from the window's bottom-left
   // corner), the one layout the window face builds too.

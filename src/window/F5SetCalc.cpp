@@ -755,16 +755,24 @@ std::optional<WindowResultTerms> CF5Set::WrittenResultTerms() {
 }
 
 namespace {
-// Refuses the window whose rows name a deleted record: -1.
-int RefuseMissingRecords(std::int32_t id) {
+std::string MissingRecordsText(std::int32_t id) {
   char text[160];
   std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
                 static_cast<long>(id));
+  return text;
+}
+
+// Refuses the window that cannot be read for the calculation, with the reason: -1.
+int RefuseWindow(const std::string& text) {
   ShowMessage(text);
   TheF4Model().GlazingSystemMode = true;
   return -1;
 }
 }  // namespace
+
+std::string CF5Set::MappingFailureText() const {
+  return m_MappingRefusal.empty() ? MissingRecordsText(m_ID) : m_MappingRefusal;
+}
 
 int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& steps) {
   steps.useGlobalAreas = useGlobalAreas;
@@ -777,7 +785,7 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
   // A window that cannot be calculated keeps its rows as they are: not even its areas change.
   if (RefersToMissingRecords()) {
     LogEntry("The window refers to a missing record");
-    return RefuseMissingRecords(m_ID);
+    return RefuseWindow(MissingRecordsText(m_ID));
   }
 
   // 1. Areas from the frames' and dividers' projected dimensions.
@@ -836,7 +844,7 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
   try {
     if (SetF4Window(doInterpolation)) {
       LogEntry("this->SetF4Window(doInterpolation)");
-      return RefuseMissingRecords(m_ID);
+      return RefuseWindow(MappingFailureText());
     }
   } catch (int thrown) {
     LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));

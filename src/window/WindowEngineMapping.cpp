@@ -263,11 +263,12 @@ bool CF5Set::RefersToMissingRecords() {
 
 bool CF5Set::SetF4Window(bool doInterpolation) {
   LogEntry(std::string("Begin CF5Set::SetF4Window(") + (doInterpolation ? "1" : "0") + ")");
+  m_MappingRefusal.clear();
   F4Model& model = TheF4Model();
   F4WindowRecord& w = model.Window;
   WindowMapping& map = TheWindowMapping();
   map = WindowMapping{};
-  bool missing = false;
+  bool missing = false, refused = false;
   UnknownCorrelations unknown;
 
   // 1. Header; the optics of an earlier window are not reused.
@@ -450,7 +451,12 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       int error = 0;
       const std::uint64_t messages = MessagesOfThisThread();
       if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) {
-        missing = true;
+        // Found, but its reading refused it and said why: nothing was deleted.
+        if (m_MappingRefusal.empty())
+          m_MappingRefusal = "The window (ID=" + std::to_string(m_ID) + ") cannot be calculated: its glazing system " +
+                             std::to_string(entry.GlazingSystemID) + " of lite " + std::to_string(j + 1) +
+                             " was refused in state " + std::to_string(systemState) + ".";
+        refused = true;
       } else if (!doInterpolation && MessagesOfThisThread() == messages) {
         map.edgeMappings.reserve(kF4GlzSysSlots);
         if (!MakeEdgeMapping(glzsys, model.GlzSysTable[ju], j, &map.edgeMappings.emplace_back()))
@@ -487,8 +493,11 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   }
   model.GlzSysTable[static_cast<std::size_t>(nLites)].ID = -1;
   model.Dividers[dividerRecords].ID = -1;
-  LogEntry(std::string("End CF5Set::SetF4Window: ") + (missing ? "a record is missing" : "every record found"));
-  return missing;
+  LogEntry(std::string("End CF5Set::SetF4Window: ") +
+           (missing ? "a record is missing" : refused ? "a glazing system was refused" : "every record found"));
+  // A missing record is said before a refusal.
+  if (missing) m_MappingRefusal.clear();
+  return missing || refused;
 }
 
 WindowRunResults EngineWindowResults() {

@@ -253,7 +253,8 @@ TEST_F(ChromogenicWindowReports, TheListsReportEveryStateInOrder) {
 }
 
 // A chromogenic glazing system's reports describe the state the switch names; the BSDF file's
-// matrices are that state's, not those of the state calculated last.
+// matrices are that state's, not those of the state calculated last. A state the product has
+// not (0 of a product numbered from 1) is refused by name.
 TEST_F(ChromogenicWindowReports, AGlazingSystemsReportsDescribeTheStateTheSwitchNames) {
   for (const Convention& c : {kOwnState0, kFromState1}) {
     SCOPED_TRACE(c.name);
@@ -268,16 +269,22 @@ TEST_F(ChromogenicWindowReports, AGlazingSystemsReportsDescribeTheStateTheSwitch
                 .string();
         const auto run = Run({"-ChromogenicStateIndex", std::to_string(named), "-glzReport", type, "-GlzSysIDStart",
                               std::to_string(c.system), "-GlzSysIDStop", std::to_string(c.system), "-Output", output});
+        // State 0 of the second product is none of its states: refused by name, as its window is.
+        if (state < c.firstState) {
+          EXPECT_EQ(run.exitCode, 2) << run.errors;
+          EXPECT_NE(run.errors.find("Glazing system " + std::to_string(c.system) +
+                                    ": the chromogenic state 0 that the ChromgenicStateIndex_OutputFile setting names "
+                                    "is not one of its glazing's states (1, 2, 3)"),
+                    std::string::npos)
+              << run.errors;
+          continue;
+        }
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const std::string text = Read(ReportText(type, output));
-        // State 0 of the second product is the system with the product itself.
-        const int glass = state < c.firstState ? c.product : c.StateGlass(state);
+        const int glass = c.StateGlass(state);
         if (type == "Detailed") {
           EXPECT_NE(text.find(F3(SystemValue(c, state, "SHGC"))), std::string::npos) << text;
-          EXPECT_NE(text.find("EC " + std::string(state < c.firstState ? "product" : "state ") +
-                              (state < c.firstState ? "" : std::to_string(state))),
-                    std::string::npos)
-              << text;
+          EXPECT_NE(text.find("EC state " + std::to_string(state)), std::string::npos) << text;
         } else if (type == "Energy Plus IDF") {
           EXPECT_NE(text.find("Glass_" + std::to_string(glass) + "_Layer,"), std::string::npos) << text;
         } else {

@@ -100,9 +100,10 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
     // The system's row the lite was calculated with (a plain lite beside a chromogenic one: its
     // only row in every state). A lite without its layers is no data file, never a success.
     const std::int32_t systemState = window.LiteSystemState(i);
-    if (!system.SelectState(row.m_GlzSysID, systemState)) {
+    const auto systemID = static_cast<std::int32_t>(window.GetGlzSysID(i));
+    if (!system.SelectState(systemID, systemState)) {
       ShowMessage(Format("Window %d: glazing system %d of lite %d (state %d) is missing; no data file was written.",
-                         w.ID, row.m_GlzSysID, i + 1, systemState));
+                         w.ID, systemID, i + 1, systemState));
       return -1;
     }
     liteState[static_cast<std::size_t>(i)] = systemState;
@@ -110,7 +111,7 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
     Out(Format(" System%d         : %6.0f %5.0f     %2d     %6.3f     %6.3f     %6.3f      %6.3f\n", i + 1, row.m_Height,
                row.m_Width, system.m_NLayers, row.m_Uvalue, row.m_SC, row.m_SHGC, row.m_Tvis));
     condCenter[static_cast<std::size_t>(i)] = CalcCondFromUval(row.m_Uvalue, hIn, hOut);
-    liteSystem[static_cast<std::size_t>(i)] = row.m_GlzSysID;
+    liteSystem[static_cast<std::size_t>(i)] = systemID;
     condSum += condCenter[static_cast<std::size_t>(i)];
     ++condCount;
   }

@@ -443,9 +443,9 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
     if (!(row.m_Uvalue > 0.0f))
       Fail("Lite " + Id(i + 1) + " of window " + Id(w.ID) + " has no centre-of-glass U-factor; calculate the window first.");
     condCenter[static_cast<std::size_t>(i)] = CalcCondFromUval(row.m_Uvalue, hIn, hOut);
-    liteSystem[static_cast<std::size_t>(i)] = row.m_GlzSysID;
+    liteSystem[static_cast<std::size_t>(i)] = lites[static_cast<std::size_t>(i)].id;
     condCenterSum += condCenter[static_cast<std::size_t>(i)];
-    Log("condCenter for IG " + Id(i) + " with glzsys ID " + Id(row.m_GlzSysID) + " = " + F(condCenter[static_cast<std::size_t>(i)]) +
+    Log("condCenter for IG " + Id(i) + " with glzsys ID " + Id(liteSystem[static_cast<std::size_t>(i)]) + " = " + F(condCenter[static_cast<std::size_t>(i)]) +
         " based on CalcCondFromUval(" + F(row.m_Uvalue) + ", " + F(hIn) + ", " + F(hOut) + ")");
   }
   const float condCenterAvg = condCenterSum / static_cast<float>(std::max(liteCount, 1));
@@ -1052,7 +1052,7 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
         Fail("Lite " + Id(i + 1) + " of window " + Id(model.Window.ID) + " has no glazing-system row.");
       // The system's row the lite was calculated with (a plain lite beside a chromogenic one: its
       // only row in every state).
-      const ExportedSystem s{row.m_GlzSysID, window->LiteSystemState(i), i};
+      const ExportedSystem s{static_cast<std::int32_t>(window->GetGlzSysID(i)), window->LiteSystemState(i), i};
       lites.push_back(s);
       bool seen = false;
       for (const ExportedSystem& e : systems) seen = seen || e.id == s.id;

@@ -13,8 +13,10 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "database/F5Database.h"
+#include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
+#include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -73,6 +75,37 @@ class StandardBasisCalculation {
   int savedBasis_ = thePreferences.MatrixBasis;
 };
 
+// The switching state (-1) of a chromogenic system is read as its calculation read it: the
+// chromogenic layer's optics interpolated between the measured states at the switching value,
+// an electrochromic product's switching row or, for a thermochromic layer that has none, the
+// layer's temperature stored with the state (the value the calculation's iteration settled on).
+// Without this the state would be read with the base layer's glass. Held for one reading.
+class SwitchingStateReading {
+ public:
+  SwitchingStateReading(std::int32_t systemID, int state) {
+    if (state != -1) return;
+    interpolate_ = true;
+    CGlzSysRS system;
+    if (!system.SelectState(systemID, 0)) return;
+    const ChromogenicLayerFound layer = FindChromogenicLayer(system);
+    if (layer.kind != kGlazingTypeThermochromic) return;
+    ChromogenicStateList states;
+    ChromogenicState switching;
+    LoadChromogenicStates(layer.productID, states, switching);
+    if (switching.Valid && system.HasExtraStateOption()) return;
+    CGlassListRS row;
+    OpenOnParent(row, systemID);
+    if (!row.FindLayer(systemID, layer.position, -1) || !(row.m_T1SHGC > 0.0f)) return;
+    trial_.emplace(layer.productID);
+    trial_->Set((row.m_T1SHGC + row.m_T2SHGC) / 2.0f - 273.15f);
+  }
+  bool Interpolate() const { return interpolate_; }
+
+ private:
+  bool interpolate_ = false;
+  std::optional<ChromogenicSwitchingTrial> trial_;
+};
+
 }  // namespace
 
 int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
@@ -86,7 +119,8 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
     F4Model& model = TheF4Model();
     ClearOpticsCache();
     int error = 0;
-    if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return -1;
+    const SwitchingStateReading switching(rs.GetID(), rs.GetIndex());
+    if (rs.MapF4(&model.Current, 0, true, true, &error, false, switching.Interpolate())) return -1;
     model.GlazingSystemMode = true;
     return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
   }
@@ -120,7 +154,8 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
   F4Model& model = TheF4Model();
   ClearOpticsCache();
   int error = 0;
-  if (rs.MapF4(&model.Current, 0, true, true, &error, true, false)) return -1;
+  const SwitchingStateReading switching(id, state);
+  if (rs.MapF4(&model.Current, 0, true, true, &error, true, switching.Interpolate())) return -1;
   model.GlazingSystemMode = true;
   const int result = WriteGlazingSystemReport(wrap);
   ClearOpticsCache();
@@ -263,8 +298,14 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc
   F4Model& model = TheF4Model();
   int result = -1;
   try {
-    if (window.SetF4Window(false)) {
+    // The switching state's lite is read as the window's calculation read it.
+    int chromicLite = -1;
+    long chromicSystem = -1;
+    const bool chromic = state == -1 && window.hasChromicsGlazing(chromicLite, chromicSystem);
+    const SwitchingStateReading switching(chromic ? static_cast<std::int32_t>(chromicSystem) : 0, chromic ? -1 : 0);
+    if (window.SetF4Window(switching.Interpolate())) {
       AddInfoToDefaultLog("if(ret)");
+      ShowMessage(window.MappingFailureText());
     } else {
       // The report shows the run without deflection, as the stored results are.
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
@@ -323,6 +364,30 @@ std::string StateListText(const std::vector<int>& states) {
   return text;
 }
 
+// The state of an electrochromic layer a batch report covers, as the output setting names it:
+// -99 or an index beyond the last measured state is the last; -1 is the switching state when the
+// calculations make it (the product's switching row, the system's option to calculate it and
+// enough states to interpolate between); any other index must be one of the measured states. A
+// glazing system and a window take the same state: state 0 of a product whose states are
+// numbered from 1 is none of its states, on both. Nothing, with the refusal, for a state the
+// layer does not have.
+std::optional<int> NamedElectrochromicState(const std::vector<int>& measured, bool switching, int wanted,
+                                            const std::string& head, std::string& refusal) {
+  std::vector<int> states = measured;
+  if (switching) states.push_back(-1);
+  const int state = wanted == -99 || wanted > measured.back() ? measured.back() : wanted;
+  if (std::find(states.begin(), states.end(), state) != states.end()) return state;
+  refusal = head + "the chromogenic state " + std::to_string(state) +
+            " that the ChromgenicStateIndex_OutputFile setting names is not one of its glazing's states (" +
+            StateListText(states) + "); no report was written.";
+  return std::nullopt;
+}
+
+// Whether the calculations of the system make its electrochromic layer's switching state (-1).
+bool CalculatesSwitchingState(const CGlzSysRS& system, const ChromogenicState& switching, std::size_t measured) {
+  return switching.Valid && system.HasExtraStateOption() && measured >= kMinChromogenicStates;
+}
+
 ReportedStateList ReportedStates(CF5Set& window, bool batch) {
   ReportedStateList list;
   int lite = -1;
@@ -336,16 +401,16 @@ ReportedStateList ReportedStates(CF5Set& window, bool batch) {
   const std::string head = "Window " + std::to_string(id) + ": ";
   // The layer and its states as the window calculation finds them.
   ChromogenicLayerFound layer;
-  {
-    CGlzSysRS system;
-    if (system.SelectState(static_cast<std::int32_t>(glzSysID), 0)) layer = FindChromogenicLayer(system);
-  }
+  CGlzSysRS system;
+  if (system.SelectState(static_cast<std::int32_t>(glzSysID), 0)) layer = FindChromogenicLayer(system);
   std::vector<int> measured;
+  bool switching = false;
   if (layer.kind == kGlazingTypeElectrochromic) {
     ChromogenicStateList states;
-    ChromogenicState switching;
-    if (LoadChromogenicStates(layer.productID, states, switching) > 0)
+    ChromogenicState switchingRow;
+    if (LoadChromogenicStates(layer.productID, states, switchingRow) > 0)
       for (const ChromogenicState& state : states) measured.push_back(state.Index);
+    switching = CalculatesSwitchingState(system, switchingRow, measured.size());
   } else if (layer.kind != kGlazingTypeThermochromic) {
     list.refusal = head + "its glazing system " + std::to_string(glzSysID) +
                    " is marked chromogenic but has no chromogenic layer with states; no report was written.";
@@ -358,16 +423,10 @@ ReportedStateList ReportedStates(CF5Set& window, bool batch) {
                    " of its glazing system " + std::to_string(glzSysID) + " has no measured states; no report was written.";
     return list;
   } else if (batch) {
-    // As the window calculation takes the setting: -99 or an index beyond the last is the last.
-    const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
-    const int state = wanted == -99 || wanted > measured.back() ? measured.back() : wanted;
-    if (std::find(measured.begin(), measured.end(), state) == measured.end()) {
-      list.refusal = head + "the chromogenic state " + std::to_string(state) +
-                     " that the ChromgenicStateIndex_OutputFile setting names is not one of its glazing's states (" +
-                     StateListText(measured) + "); no report was written.";
-      return list;
-    }
-    list.states = {state};
+    const std::optional<int> state =
+        NamedElectrochromicState(measured, switching, thePreferences.ChromgenicStateIndex_OutputFile, head, list.refusal);
+    if (!state) return list;
+    list.states = {*state};
   } else {
     list.states = measured;
   }
@@ -398,7 +457,7 @@ ReportedStateList ReportedStates(CF5Set& window, bool batch) {
 // chromogenic system the state the output setting names (-99: the last measured state; a
 // thermochromic layer: its computed state -1), calculated first when that row is missing or not
 // current. False, with the reason told, when there is no such row to report.
-bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id) {
+bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id, bool batch) {
   if (!rs.SelectState(id, 0)) return false;
   if (!rs.GetChromogenicOption()) return true;
   const ChromogenicLayerFound layer = FindChromogenicLayer(rs);
@@ -414,6 +473,20 @@ bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id) {
     if (LoadChromogenicStates(layer.productID, states, switching) > 0) {
       const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
       state = wanted == -99 ? states.back().Index : wanted;
+      // A batch run takes the state by the rule a window's report takes it by.
+      if (batch) {
+        std::vector<int> measured;
+        for (const ChromogenicState& s : states) measured.push_back(s.Index);
+        std::string refusal;
+        const std::optional<int> named =
+            NamedElectrochromicState(measured, CalculatesSwitchingState(rs, switching, measured.size()), wanted,
+                                     "Glazing system " + std::to_string(id) + ": ", refusal);
+        if (!named) {
+          LogAndCollectMessage(refusal);
+          return false;
+        }
+        state = *named;
+      }
     }
   } else if (layer.kind == kGlazingTypeThermochromic) {
     state = -1;
@@ -550,7 +623,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
           windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
                   : glzSys.SelectState(id, 0);
       if (!positioned) continue;
-      if (!windows && !SelectReportedGlzSysState(glzSys, id)) {
+      if (!windows && !SelectReportedGlzSysState(glzSys, id, batch)) {
         LogAndCollectMessage("Glazing system " + std::to_string(id) + ": no report was written.");
         failed = true;
         continue;

@@ -175,10 +175,10 @@ int WriteWindowReport(bool wrap) {
     CGlzSysListRS list;
     float area = w.GlazingSystem[static_cast<std::size_t>(k)].Area;
     float sc = g.SCSummer, shgc = g.SHGC, tvis = g.Tvis, rhg = g.RelHeatGain;
-    std::int32_t id = g.ID;
+    // The lite's system as the window was read with it (its base row's, in every state).
+    const std::int32_t id = w.GlazingSystem[static_cast<std::size_t>(k)].GlazingSystemID;
     // The lite row of the state reported: a chromogenic window keeps one per state.
     if (list.SelectEntry(w.ID, k, map.state)) {
-      id = list.m_GlzSysID;
       area = list.m_GlassArea;
       sc = list.m_SC;
       shgc = list.m_SHGC;

@@ -1429,6 +1429,136 @@ TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsN
 }
 
 namespace {
+
+// Every report and export of every stored chromogenic state of the drawn windows (the switching
+// state -1 among them) names each lite's own glazing system, the one its base row names, and
+// never the -1 the chromogenic lite's switching row stores; it says nothing is missing or
+// deleted; and the Detailed report's centre-of-glass digits of each lite are the state's stored
+// lite row's (the report read back against the stored rows).
+int theChromogenicWindowReports = 0;  // the reports the property wrote, for its summary line
+
+std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::path& folder) {
+  // The drawn windows on the drawn chromogenic systems, each in turn on its first lite; a second
+  // lite keeps a plain system or takes the first one's (a window is in one product's states),
+  // and a lite of one layer has no bars.
+  GenLibrary lib = drawn;
+  std::vector<const GenSystem*> chromogenic;
+  const auto isChromogenic = [&](const GenSystem& s) {
+    return std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+  };
+  for (const GenSystem& s : drawn.systems)
+    if (isChromogenic(s)) chromogenic.push_back(&s);
+  if (chromogenic.empty() || lib.windows.empty()) return "";
+  for (std::size_t k = 0; k < lib.windows.size(); ++k) {
+    GenWindow& w = lib.windows[k];
+    const GenSystem& first = *chromogenic[k % chromogenic.size()];
+    w.systemId = first.id;
+    if (w.Lites() == 2)
+      for (const GenSystem& s : drawn.systems)
+        if (s.id == w.secondSystemId && isChromogenic(s)) w.secondSystemId = first.id;
+    std::size_t fewest = first.layers.size();
+    for (const GenSystem& s : drawn.systems)
+      if (w.Lites() == 2 && s.id == w.secondSystemId) fewest = std::min(fewest, s.layers.size());
+    if (fewest < 2) {
+      w.dividerId = w.nHorizontal = w.nVertical = 0;
+      w.dividerId2 = -1;
+    }
+  }
+  const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
+  if (o.exitCode > 1) return "";  // a refused calculation: the other properties look at it
+  std::string faults;
+  int n = 0;
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto f3 = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%5.3f", v);
+    return std::string(text);
+  };
+  for (const GenWindow& w : lib.windows) {
+    if (!OnChromogenicSystem(lib, w)) continue;
+    const std::string id = std::to_string(w.id);
+    std::vector<int> systems;
+    for (const auto& row : QueryRows(o.db, "SELECT GlzSysID FROM GlzSysList WHERE ChromicsIndex = 0 AND ParentID = " +
+                                               id + " ORDER BY [Index]"))
+      systems.push_back(static_cast<int>(row[0]));
+    // The switching state first, then the first measured state: the states of each kind.
+    std::vector<int> states;
+    for (const auto& row : QueryRows(o.db, "SELECT ChromicsIndex, Status FROM Window WHERE ChromicsIndex <> 0 AND ID = " +
+                                               id + " ORDER BY ChromicsIndex"))
+      if (!(static_cast<int>(row[1]) & 0x10) && (states.size() < 2)) states.push_back(static_cast<int>(row[0]));
+    for (const int state : states) {
+      for (const std::string type :
+           {"Detailed", "Energy Plus", "Energy Plus IDF", "Energy Plus BSDF IDF", "AERC Energy Plus BSDF IDF"}) {
+        const fs::path output = folder / ("r" + std::to_string(++n) + ".idf");
+        const int rc = RunF7InFolder(folder, {"-log", "report.log", "-db", o.db.string(), "-ChromogenicStateIndex",
+                                              std::to_string(state), "-windowReport", type, "-WindowIDStart", id,
+                                              "-WindowIDStop", id, "-Output", output.string(), "-exit"});
+        const std::string said = TextWithoutBanner(folder / "stderr.txt");
+        ++theChromogenicWindowReports;
+        const std::string where = "window " + id + " state " + std::to_string(state) + " \"" + type + "\"";
+        if (said.find("is missing") != std::string::npos || said.find("refers to deleted records") != std::string::npos ||
+            said.find("system -1 ") != std::string::npos) {
+          faults += where + " (exit " + std::to_string(rc) + "): " + said + "\n";
+          continue;
+        }
+        // Refusals of the export itself: shading layers outside the BSDF files, more layers than
+        // an object can name, a frame too wide for the AERC size.
+        if (rc != 0) {
+          if (said.find("shading layers") == std::string::npos && said.find("can name at most") == std::string::npos &&
+              said.find("AERC frame width") == std::string::npos)
+            faults += where + " refused (exit " + std::to_string(rc) + "): " + said + "\n";
+          continue;
+        }
+        const std::string base = output.string().substr(0, output.string().size() - 4);
+        const std::string text = read(type == "Energy Plus IDF" ? base + "_Spec.idf"
+                                      : type.find("BSDF") != std::string::npos ? base + "_Bsdf.idf"
+                                                                               : output.string());
+        for (std::size_t lite = 0; lite < systems.size(); ++lite) {
+          const std::string s = std::to_string(systems[lite]);
+          bool named = false;
+          if (type == "Detailed") {
+            char head[16];
+            std::snprintf(head, sizeof head, "\n%6d ", systems[lite]);
+            named = text.find(head) != std::string::npos;
+            const auto lites = QueryRows(o.db, "SELECT SC, SHGC, Tvis FROM GlzSysList WHERE ParentID = " + id +
+                                                   " AND [Index] = " + std::to_string(lite + 1) +
+                                                   " AND ChromicsIndex = " + std::to_string(state));
+            if (!lites.empty() && lites[0][0] >= 0) {
+              const std::string digits = f3(lites[0][0]) + "  " + f3(lites[0][1]) + "  " + f3(lites[0][2]);
+              if (text.find(digits) == std::string::npos)
+                faults += where + ": lite " + std::to_string(lite + 1) + " shows no " + digits + "\n";
+            }
+          } else if (type == "Energy Plus") {
+            named = text.find("Missing") == std::string::npos;
+          } else if (type == "Energy Plus IDF") {
+            named = text.find("GlzSys_" + s + ",") != std::string::npos;
+          } else {
+            named = text.find("_Glz_" + s + ",") != std::string::npos;
+          }
+          if (!named) faults += where + ": lite " + std::to_string(lite + 1) + "'s system " + s + " is not named\n";
+        }
+        if (text.find("    -1 ") != std::string::npos || text.find("_-1,") != std::string::npos ||
+            text.find("_-1_") != std::string::npos)
+          faults += where + ": names a system -1\n";
+      }
+    }
+  }
+  return faults;
+}
+
+}  // namespace
+
+// -- Reports and exports of chromogenic windows --
+TEST(LibraryProperties, ReportsOfChromogenicWindowsNameTheLitesOwnSystemsInEveryState) {
+  HoldsForDrawnLibraries("chromogenic-window-reports", CheckChromogenicWindowReports, Cases(60), 2, 3, 2, true);
+  std::cout << "property chromogenic-window-reports: " << theChromogenicWindowReports << " reports\n";
+}
+// -- end of reports and exports of chromogenic windows --
+
+namespace {
 std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
 }  // namespace
 
@@ -1528,7 +1658,8 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
       {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords},
-      {"uncalculated-systems", CheckWindowsOfUncalculatedSystems}};
+      {"uncalculated-systems", CheckWindowsOfUncalculatedSystems},
+      {"chromogenic-window-reports", CheckChromogenicWindowReports}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {

@@ -1,0 +1,301 @@
+// The reports and exports of chromogenic windows in their switching state (-1): electrochromic
+// products with a switching row and thermochromic products, their states numbered from 0 and
+// from 1, on a one-lite window (the chromogenic lite first) and on a two-lite window beside a
+// plain lite (the chromogenic lite second). The switching state's row of the chromogenic lite
+// stores -1 for its glazing system: every report names the lite's own system all the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "../window/WindowTestLibrary.h"
+#include "IdfReader.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kEcStates = 61, kTcStates = 81;
+constexpr int kFrame = 901, kOneLite = 102, kTwoLites = 100, kPlainDouble = 150, kNoSwitching = 175;
+
+struct Product {
+  const char* name;
+  int glass, kind, first;
+  float switching;  // the switching row's value; below 0 none
+  int system;       // the double on it; windows system + 100 (one lite) and system + 200 (two)
+  const char* type;
+  int OneLite() const { return system + 100; }
+  int TwoLites() const { return system + 200; }
+};
+const Product kProducts[] = {
+    {"electrochromic from 0", 60, 9, 0, 2.5f, 160, "Volts"},
+    {"electrochromic from 1", 70, 9, 1, 3.5f, 170, "Volts"},
+    {"thermochromic from 0", 80, 10, 0, -1, 180, "Temp"},
+    {"thermochromic from 1", 90, 10, 1, -1, 190, "Temp"},
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string F3(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.3f", v);
+  return text;
+}
+
+class ChromogenicSwitchingReports : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  testing_support::TempFolder out;
+  std::string file = (lib.dir.path / "lib.db").string();
+
+  ChromogenicSwitchingReports() {
+    lib.db.BeginTrans();
+    AddChromogenicStateGlasses(kEcStates, "EC state T ");
+    AddChromogenicStateGlasses(kTcStates, "TC state T ");
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, 0, 0.0f});
+    AddWindowGlazing(kPlainDouble, {kFlatClear3, kFlatClear3}, -1);
+    for (const Product& p : kProducts) {
+      const std::vector<float> values =
+          p.kind == 9 ? std::vector<float>{static_cast<float>(p.first), p.first + 1.0f, p.first + 2.0f, p.first + 3.0f,
+                                           p.first + 4.0f}
+                      : std::vector<float>{0, 15, 30, 45, 60};
+      AddChromogenicProduct({p.glass, p.kind, p.kind == 9 ? kEcStates : kTcStates, p.first, values, p.switching, p.type},
+                            "Chromogenic " + std::to_string(p.glass));
+      AddWindowGlazing(p.system, {p.glass, kFlatClear3}, -1);
+      // Chromogenic, with the switching state calculated where the product has its row.
+      lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(p.system));
+      rows.AddWindowWithLites(p.OneLite(), kOneLite, 920, 1420, {{p.system}}, 0, [](int s) { return kFrame + s; });
+      rows.AddWindowWithLites(p.TwoLites(), kTwoLites, 1800, 1420, {{kPlainDouble}, {p.system}}, 0,
+                              [](int s) { return kFrame + s % 4; });
+    }
+    // The electrochromic double numbered from 1 again, its option to calculate the switching
+    // state off: it has no switching state.
+    AddWindowGlazing(kNoSwitching, {kProducts[1].glass, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(kNoSwitching));
+    rows.AddWindowWithLites(kNoSwitching + 100, kOneLite, 920, 1420, {{kNoSwitching}}, 0, [](int s) { return kFrame + s; });
+    lib.db.CommitTrans();
+    for (const char* which : {"-calcGlz", "-calcWin"}) {
+      const auto run = Run({"-ChromogenicStateIndex", "-99", "-idStart", "150", "-idStop", "390", which});
+      EXPECT_EQ(run.exitCode, 0) << which << ": " << run.errors;
+    }
+  }
+
+  testing_support::ProgramRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-db", file});
+    args.push_back("-exit");
+    return testing_support::RunF7(args, (out.path / "stderr.txt").string());
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  double Stored(const std::string& sql) { return Value(sql); }
+  double LiteValue(int window, int lite, int state, const char* column) {
+    return Stored(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(window) +
+                  " AND [Index] = " + std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
+  }
+
+  struct Report {
+    testing_support::ProgramRun run;
+    std::string text;  // the report, the data file, or the IDF file with the objects
+  };
+  Report WindowReport(const std::string& type, int window, int state) {
+    const std::string output =
+        (out.path / ("w" + std::to_string(window) + "_" + std::to_string(state) + "_" + std::to_string(type.size()) +
+                     ".idf"))
+            .string();
+    const auto run = Run({"-ChromogenicStateIndex", std::to_string(state), "-windowReport", type, "-WindowIDStart",
+                          std::to_string(window), "-WindowIDStop", std::to_string(window), "-Output", output});
+    const std::string base = output.substr(0, output.size() - 4);
+    std::string path = output;
+    if (type == "Energy Plus IDF") path = base + "_Spec.idf";
+    if (type.find("BSDF") != std::string::npos) path = base + "_Bsdf.idf";
+    return {run, std::filesystem::exists(path) ? Read(path) : ""};
+  }
+};
+
+const char* const kTypes[] = {"Detailed", "Energy Plus", "Energy Plus IDF", "Energy Plus BSDF IDF",
+                              "AERC Energy Plus BSDF IDF"};
+
+}  // namespace
+
+// Every report and export of the switching state (-1) -calcWin stored names each lite's own
+// glazing system, never the -1 that the chromogenic lite's row of that state stores, and
+// describes the stored switching state: its centre-of-glass digits are that row's.
+TEST_F(ChromogenicSwitchingReports, EveryReportOfTheSwitchingStateNamesTheLitesOwnSystems) {
+  for (const Product& p : kProducts) {
+    SCOPED_TRACE(p.name);
+    for (const int window : {p.OneLite(), p.TwoLites()}) {
+      SCOPED_TRACE("window " + std::to_string(window));
+      const bool two = window == p.TwoLites();
+      const int chromicLite = two ? 1 : 0;
+      ASSERT_EQ(Stored("SELECT GlzSysID FROM GlzSysList WHERE ParentID = " + std::to_string(window) +
+                       " AND ChromicsIndex = -1 AND [Index] = " + std::to_string(chromicLite + 1)),
+                -1)
+          << "the switching row's marker this test is about";
+      for (const std::string type : kTypes) {
+        SCOPED_TRACE(type);
+        const Report r = WindowReport(type, window, -1);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
+        ASSERT_FALSE(r.text.empty());
+        EXPECT_EQ(r.run.errors.find("-1"), std::string::npos) << r.run.errors;
+        const std::vector<std::string> lines = Lines(r.text);
+        if (type == "Detailed") {
+          // The systems' table: one row per system, by its ID; none by -1.
+          char own[16], plain[16];
+          std::snprintf(own, sizeof own, "%6d ", p.system);
+          std::snprintf(plain, sizeof plain, "%6d ", kPlainDouble);
+          int ownRows = 0, plainRows = 0;
+          for (const std::string& line : lines) {
+            ownRows += line.rfind(own, 0) == 0;
+            plainRows += line.rfind(plain, 0) == 0;
+            EXPECT_NE(line.rfind("    -1 ", 0), 0u) << line;
+          }
+          EXPECT_EQ(ownRows, 1) << r.text;
+          EXPECT_EQ(plainRows, two ? 1 : 0) << r.text;
+          const std::string digits = F3(LiteValue(window, chromicLite, -1, "SC")) + "  " +
+                                     F3(LiteValue(window, chromicLite, -1, "SHGC")) + "  " +
+                                     F3(LiteValue(window, chromicLite, -1, "Tvis"));
+          EXPECT_NE(r.text.find(digits), std::string::npos) << digits << "\n" << r.text;
+          EXPECT_NE(r.text.find("Glazing System '" + std::to_string(p.system) + " "), std::string::npos) << r.text;
+          // Its optical table is the switching state's, not the base glass's: the normal
+          // transmittance of the chromogenic lite's table (the last one when there are two) is
+          // the stored row's, to the thermochromic iteration's tolerance.
+          double normal = -1;
+          for (const std::string& line : lines)
+            if (line.rfind("Tvis : ", 0) == 0) normal = std::stod(line.substr(7, 5));
+          EXPECT_NEAR(normal, LiteValue(window, chromicLite, -1, "Tvis"), 2e-3) << r.text;
+        } else if (type == "Energy Plus") {
+          EXPECT_EQ(r.text.find("Missing"), std::string::npos) << r.text;
+          std::string line;
+          for (const std::string& l : lines)
+            if (line.empty() && l.rfind(" System" + std::to_string(chromicLite + 1), 0) == 0) line = l;
+          std::vector<double> v;
+          static const std::regex number("-?[0-9]*\\.?[0-9]+");
+          for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it)
+            v.push_back(std::stod(it->str()));
+          ASSERT_EQ(v.size(), 8u) << r.text;
+          EXPECT_NEAR(v[7], LiteValue(window, chromicLite, -1, "Tvis"), 5e-4);
+        } else {
+          const idftest::IdfFile idf = idftest::ParseIdf(r.text);
+          EXPECT_TRUE(idf.errors.empty());
+          EXPECT_EQ(r.text.find("_-1"), std::string::npos) << r.text;
+          if (type == "Energy Plus IDF") {
+            EXPECT_NE(idf.Find("CONSTRUCTION", "GlzSys_" + std::to_string(p.system)), nullptr) << r.text;
+            EXPECT_EQ(idf.Find("CONSTRUCTION", "GlzSys_" + std::to_string(kPlainDouble)) != nullptr, two);
+          } else {
+            EXPECT_NE(r.text.find("CFS_Win_" + std::to_string(window) + "_Glz_" + std::to_string(p.system) + ","),
+                      std::string::npos)
+                << r.text;
+            // The matrices are the switching state's: on the full basis with specular layers the
+            // first element times the first patch's projected solid angle is the normal
+            // transmittance.
+            const std::regex head("\nCFS_Glz_" + std::to_string(p.system) +
+                                  "_TfSol,\\s*\n[0-9]+,\\s*[0-9]+,\\s*\n\\s*([-0-9.]+)");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(r.text, m, head)) << r.text;
+            const double lambda0 = 3.14159265358979 * std::pow(std::sin(5.0 * 3.14159265358979 / 180.0), 2);
+            EXPECT_NEAR(std::stod(m[1].str()) * lambda0,
+                        Stored("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = -1 AND ID = " + std::to_string(p.system)),
+                        2e-3);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The switching state is a state of an electrochromic window only where it is calculated: a
+// system whose option to calculate it is off has none, and its report and its window's are
+// refused by name, listing the states there are.
+TEST_F(ChromogenicSwitchingReports, TheSwitchingStateIsRefusedByNameWhereItIsNotCalculated) {
+  const Report r = WindowReport("Detailed", kNoSwitching + 100, -1);
+  EXPECT_EQ(r.run.exitCode, 2) << r.run.errors;
+  const std::string names = ": the chromogenic state -1 that the ChromgenicStateIndex_OutputFile setting names is "
+                            "not one of its glazing's states (1, 2, 3, 4, 5)";
+  EXPECT_NE(r.run.errors.find("Window " + std::to_string(kNoSwitching + 100) + names), std::string::npos)
+      << r.run.errors;
+  const std::string output = (out.path / "g175.txt").string();
+  const auto run = Run({"-ChromogenicStateIndex", "-1", "-glzReport", "Detailed", "-GlzSysIDStart", "175",
+                        "-GlzSysIDStop", "175", "-Output", output});
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("Glazing system 175" + names), std::string::npos) << run.errors;
+}
+
+// A glazing system and a window read the state the switch names by one rule: the switching
+// state where it is calculated, a measured state by its number, and state 0 of a product
+// numbered from 1 refused by name on both.
+TEST_F(ChromogenicSwitchingReports, AGlazingSystemAndItsWindowTakeTheNamedStateByOneRule) {
+  for (const Product& p : {kProducts[0], kProducts[1]}) {
+    SCOPED_TRACE(p.name);
+    for (const int state : {0, 1, -1}) {
+      SCOPED_TRACE("state " + std::to_string(state));
+      const bool refused = state == 0 && p.first == 1;
+      const Report w = WindowReport("Detailed", p.OneLite(), state);
+      const std::string output = (out.path / ("g" + std::to_string(p.system) + "_" + std::to_string(state) + ".txt")).string();
+      const auto g = Run({"-ChromogenicStateIndex", std::to_string(state), "-glzReport", "Detailed", "-GlzSysIDStart",
+                          std::to_string(p.system), "-GlzSysIDStop", std::to_string(p.system), "-Output", output});
+      const std::string names = " the chromogenic state 0 that the ChromgenicStateIndex_OutputFile setting names is not "
+                                "one of its glazing's states (1, 2, 3, 4, 5, -1)";
+      EXPECT_EQ(w.run.exitCode, refused ? 2 : 0) << w.run.errors;
+      EXPECT_EQ(g.exitCode, refused ? 2 : 0) << g.errors;
+      if (refused) {
+        EXPECT_NE(w.run.errors.find("Window " + std::to_string(p.OneLite()) + ":" + names), std::string::npos)
+            << w.run.errors;
+        EXPECT_NE(g.errors.find("Glazing system " + std::to_string(p.system) + ":" + names), std::string::npos)
+            << g.errors;
+        continue;
+      }
+      // The system's report is of the state's row.
+      const std::string shgc = F3(Stored("SELECT SHGC FROM GlzSys WHERE ID = " + std::to_string(p.system) +
+                                         " AND ChromicsIndex = " + std::to_string(state)));
+      EXPECT_NE(Read(output).find(shgc), std::string::npos) << shgc << "\n" << Read(output);
+      EXPECT_NE(w.text.find(F3(LiteValue(p.OneLite(), 0, state, "SHGC"))), std::string::npos) << w.text;
+    }
+  }
+}
+
+// A window whose glazing system is refused when it is read (its product has two states at one
+// switching value, so the switching state has nothing to interpolate) says so, naming the
+// system, and never that it refers to deleted records: nothing was deleted.
+TEST_F(ChromogenicSwitchingReports, AWindowOnARefusedSystemSaysTheRefusalNotDeletedRecords) {
+  for (const Product& p : {kProducts[0], kProducts[1]}) {
+    SCOPED_TRACE(p.name);
+    lib.Run("UPDATE Chromogenics SET PropertyValue = " + std::to_string(p.first + 2) + " WHERE [Index] = " +
+            std::to_string(p.first + 1) + " AND ParentID = " + std::to_string(100 + p.glass));
+    for (const std::string what : {"-calcWin", "-windowReport"}) {
+      SCOPED_TRACE(what);
+      testing_support::ProgramRun run;
+      if (what == "-calcWin")
+        run = Run({"-idStart", std::to_string(p.OneLite()), "-idStop", std::to_string(p.OneLite()), "-calcWin"});
+      else
+        run = WindowReport("Detailed", p.OneLite(), -1).run;
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      EXPECT_EQ(run.errors.find("refers to deleted records"), std::string::npos) << run.errors;
+      EXPECT_NE(run.errors.find("Error: At least 2 states are same in Chromogenics table."), std::string::npos)
+          << run.errors;
+      EXPECT_NE(run.errors.find("The window (ID=" + std::to_string(p.OneLite()) +
+                                ") cannot be calculated: its glazing system " + std::to_string(p.system) +
+                                " of lite 1 was refused in state -1."),
+                std::string::npos)
+          << run.errors;
+    }
+  }
+}
