@@ -69,7 +69,7 @@ CDocumentationDlg::CDocumentationDlg(const fs::path& folder, QWidget* parent) : 
   outer->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { ShowPage(r); });
-  resize(980, 700);
+  resize(1100, 760);
   if (m_pages.empty())
     m_browser->setPlainText(tr("No documentation was found in %1.").arg(QString::fromStdString(folder.string())));
   else
@@ -100,7 +100,7 @@ void CDocumentationDlg::ShowPage(int index) {
 
 void CDocumentationDlg::FitPictures() {
   // A picture wider than the page is shown at the page's width, its proportions kept.
-  constexpr double kWidest = 720.0;
+  constexpr double kWidest = 840.0;
   QTextDocument* document = m_browser->document();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
