@@ -48,7 +48,7 @@ install(FILES ${_docs}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
 # The user's guide with its pictures and the README as the reference, which Help > Tutorials and
 # F1 show.
-file(GLOB _guide_pictures ${CMAKE_SOURCE_DIR}/docs/guide-*.png)
+file(GLOB _guide_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/guide-*.png)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_guide_pictures}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
 
