@@ -46,8 +46,11 @@ add_custom_target(fenrik_packaging_docs ALL DEPENDS ${_docs}/f7.1.gz ${_docs}/ch
 install(FILES ${_docs}/f7.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_docs}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
-# The user's guide, which Help > Tutorials and F1 show.
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
+# The user's guide with its pictures and the README as the reference, which Help > Tutorials and
+# F1 show.
+file(GLOB _guide_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/guide-*.png)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_guide_pictures}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
 
 # The changelog's latest entry names the version being packaged.
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog _latest LIMIT_COUNT 1)

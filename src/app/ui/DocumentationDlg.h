@@ -1,6 +1,6 @@
 #pragma once
-// The documentation installed with the program, shown as local pages: the user's guide (the
-// README), the list of changes and the copyright and licence, each from the documentation
+// The documentation installed with the program, shown as local pages: the user's guide, the
+// README as the reference, the list of changes and the copyright and licence, each from the documentation
 // folder. Help > Tutorials and F1 open it.
 #include <QDialog>
 #include <filesystem>
@@ -27,6 +27,8 @@ class CDocumentationDlg : public QDialog {
   void ShowPage(int index);
 
  private:
+  void FitPictures();
+
   std::vector<Page> m_pages;
   QListWidget* m_list = nullptr;
   QTextBrowser* m_browser = nullptr;

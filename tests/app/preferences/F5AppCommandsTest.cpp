@@ -26,6 +26,14 @@
 #include <QTest>
 #include <cstdlib>
 #include <QTextBrowser>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QImage>
+#include <QPixmap>
+#include <QUrl>
 #include <algorithm>
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"
@@ -212,8 +220,8 @@ TEST_F(F5AppCommandsTest, PreferencesTurnTheUnitPaneWithTheGrids) {
 }
 
 // Help > Tutorials and F1 open the documentation installed with the program as local pages
-// (here the source tree's, as the build tree finds it): the user's guide first, with its
-// command line, and the package's other documents; no web address is asked for.
+// (here the source tree's, as the build tree finds it): the user's guide first, then the
+// reference with the command line, and the package's other documents; no web address is asked for.
 TEST_F(F5AppCommandsTest, TutorialsAndF1OpenTheInstalledDocumentation) {
   RegisterSubsystemServices();
   CMainFrame frame;
@@ -235,13 +243,15 @@ TEST_F(F5AppCommandsTest, TutorialsAndF1OpenTheInstalledDocumentation) {
       SCOPED_TRACE(std::string(how) + (units ? " SI" : " IP"));
       ui.calls.clear();
       std::vector<std::string> titles;
-      std::string guide;
+      std::string guide, reference;
       OnNextModal([&](QWidget* w) {
         auto* dlg = qobject_cast<CDocumentationDlg*>(w);
         ASSERT_NE(dlg, nullptr);
         for (const auto& p : dlg->Pages()) titles.push_back(p.title);
         guide = dlg->Browser()->toPlainText().toStdString();
         dlg->grab().save(QStringLiteral(SCREENSHOT_DIR "/documentation-") + how + (units ? "-si" : "-ip") + ".png");
+        dlg->PageList()->setCurrentRow(1);
+        reference = dlg->Browser()->toPlainText().toStdString();
         dlg->reject();
       });
       if (std::string(how) == "menu") tutorials->trigger();
@@ -253,12 +263,56 @@ TEST_F(F5AppCommandsTest, TutorialsAndF1OpenTheInstalledDocumentation) {
       EXPECT_TRUE(ui.calls.empty()) << ui.calls.front().text;
       ASSERT_GE(titles.size(), 2u);
       EXPECT_EQ(titles[0], "User's guide");
+      EXPECT_EQ(titles[1], "Reference");
       EXPECT_NE(std::find(titles.begin(), titles.end(), "Copyright and licence"), titles.end());
-      EXPECT_NE(guide.find("Command line"), std::string::npos);
-      EXPECT_EQ(guide.find("##"), std::string::npos) << "shown as a page, not as its source";
+      EXPECT_NE(guide.find("A glazing system in the layer grid"), std::string::npos);
+      EXPECT_NE(reference.find("Command line"), std::string::npos);
+      for (const std::string* page : {&guide, &reference})
+        EXPECT_EQ(page->find("##"), std::string::npos) << "shown as a page, not as its source";
     }
   }
   frame.close();
+}
+
+// The documentation opens each page at its top, as Help > Tutorials shows it: the first line of
+// the page is in view, not its last section; a page chosen later opens at its top too.
+TEST_F(F5AppCommandsTest, TheDocumentationOpensEachPageAtItsTop) {
+  const std::filesystem::path folder = std::filesystem::path(GetProgramDataFolder()) / "toppage";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"README.md", "copyright"}) {
+    std::ofstream page(folder / name);
+    page << (std::string(name) == "README.md" ? "# First heading\n\n" : "First line\n\n");
+    for (int i = 0; i < 300; ++i) page << "Line " << i << " of the page.\n\n";
+    page << (std::string(name) == "README.md" ? "## Last section\n\nThe end.\n" : "The end.\n");
+  }
+  RegisterSubsystemServices();
+  const char* before = std::getenv("FENRIK_DOC_DIR");
+  const std::string kept = before ? before : "";
+  setenv("FENRIK_DOC_DIR", folder.c_str(), 1);
+  int value = -1, maximum = 0;
+  int reopened = -1;
+  std::string firstShown;
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CDocumentationDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    QTest::qWait(50);
+    value = dlg->Browser()->verticalScrollBar()->value();
+    maximum = dlg->Browser()->verticalScrollBar()->maximum();
+    firstShown = dlg->Browser()->cursorForPosition(QPoint(5, 5)).block().text().toStdString();
+    dlg->PageList()->setCurrentRow(dlg->PageList()->count() - 1);
+    QTest::qWait(50);
+    dlg->PageList()->setCurrentRow(0);
+    QTest::qWait(50);
+    reopened = dlg->Browser()->verticalScrollBar()->value();
+    dlg->reject();
+  });
+  theApp.OnTutorials();
+  if (before) setenv("FENRIK_DOC_DIR", kept.c_str(), 1);
+  else unsetenv("FENRIK_DOC_DIR");
+  EXPECT_GT(maximum, 0) << "the page is longer than the view";
+  EXPECT_EQ(value, 0) << "of " << maximum;
+  EXPECT_EQ(firstShown, "First heading");
+  EXPECT_EQ(reopened, 0) << "of " << maximum;
 }
 
 // The user's guide is shown whole: a placeholder such as <path> in its text is shown as written,
@@ -280,21 +334,29 @@ TEST_F(F5AppCommandsTest, TheUsersGuideShowsPlaceholdersAndEveryWordAfterThem) {
   EXPECT_EQ(shown.find("##"), std::string::npos);
 }
 
-// The guide installed with the program loses no word in the dialog: every word of six letters
-// or more of its text (outside code spans and link targets) is on the page.
+// The guide and the reference installed with the program lose no word in the dialog: every word
+// of six letters or more of their text (outside code spans, pictures and link targets) is on the page.
 TEST_F(F5AppCommandsTest, TheInstalledUsersGuideIsShownWhole) {
   const std::filesystem::path folder = fenrik::paths::DocumentationFolder();
   ASSERT_FALSE(folder.empty());
-  std::ifstream in(folder / "README.md");
+  CDocumentationDlg dlg(folder);
+  int markdownPages = 0;
+  for (std::size_t index = 0; index < dlg.Pages().size(); ++index) {
+  const CDocumentationDlg::Page& page = dlg.Pages()[index];
+  if (!page.markdown) continue;
+  ++markdownPages;
+  SCOPED_TRACE(page.title);
+  std::ifstream in(page.file);
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(source.size(), 1000u);
-  CDocumentationDlg dlg(folder);
+  dlg.ShowPage(static_cast<int>(index));
   const std::string shown = dlg.Browser()->toPlainText().toStdString();
   // The words of the source, code spans and link targets left out.
   std::string text;
   bool code = false;
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '`') code = !code;
+    else if (!code && source.compare(i, 2, "![") == 0) i = source.find(']', i) - 1;  // a picture's text is not shown
     else if (!code && source.compare(i, 2, "](") == 0) i = source.find(')', i);
     else if (!code) text += source[i];
     if (i == std::string::npos) break;
@@ -310,10 +372,46 @@ TEST_F(F5AppCommandsTest, TheInstalledUsersGuideIsShownWhole) {
   }
   for (const std::string& w : words)
     if (shown.find(w) == std::string::npos) missing.insert(w);
-  ASSERT_GT(words.size(), 200u);
+  ASSERT_GT(words.size(), page.title == "Reference" ? 200u : 150u);
   std::string list;
   for (const std::string& w : missing) list += w + " ";
   EXPECT_TRUE(missing.empty()) << missing.size() << " of " << words.size() << " words not shown: " << list;
+  }
+  EXPECT_EQ(markdownPages, 2) << "the user's guide and the reference";
+}
+
+// Help opens the user's guide first, from its own file beside the reference, and every picture
+// it names is found beside it and shown, no wider than the page leaves room for.
+TEST_F(F5AppCommandsTest, HelpOpensTheUsersGuideWithItsPictures) {
+  const std::filesystem::path folder = fenrik::paths::DocumentationFolder();
+  ASSERT_FALSE(folder.empty());
+  CDocumentationDlg dlg(folder);
+  ASSERT_GE(dlg.Pages().size(), 2u);
+  EXPECT_EQ(dlg.Pages()[0].title, "User's guide");
+  EXPECT_EQ(dlg.Pages()[0].file.filename(), "user-guide.md");
+  EXPECT_EQ(dlg.Pages()[1].file.filename(), "README.md");
+  const std::string shown = dlg.Browser()->toPlainText().toStdString();
+  for (const char* topic : {"The libraries", "A glazing system in the layer grid", "A window from it", "Light",
+                            "Dark", "Dynamic Properties", "switching state", "Units", "Reports and exports",
+                            "Import and export of records"})
+    EXPECT_NE(shown.find(topic), std::string::npos) << topic;
+  QTextDocument* document = dlg.Browser()->document();
+  int pictures = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (!it.fragment().charFormat().isImageFormat()) continue;
+      const QTextImageFormat format = it.fragment().charFormat().toImageFormat();
+      ++pictures;
+      SCOPED_TRACE(format.name().toStdString());
+      const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+      const QImage image = resource.value<QImage>().isNull() ? resource.value<QPixmap>().toImage() : resource.value<QImage>();
+      EXPECT_FALSE(image.isNull()) << "the picture is not found beside the guide";
+      EXPECT_TRUE(std::filesystem::is_regular_file(dlg.Pages()[0].file.parent_path() / format.name().toStdString()));
+      const double shownWidth = format.width() > 0.0 ? format.width() : image.width();
+      EXPECT_GT(shownWidth, 0.0);
+      EXPECT_LE(shownWidth, 840.0);
+    }
+  EXPECT_GE(pictures, 4);
 }
 
 // File > Compact Database (32805) reaches the application: its prompt is shown with it, the

@@ -26,8 +26,13 @@ for file in usr/bin/f7 usr/lib/fenrik/kalde usr/lib/fenrik/lumivex usr/lib/fenri
             usr/share/fenrik/example-kalde-divider.kld usr/share/applications/fenrik.desktop \
             usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1.gz \
-            usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz usr/share/doc/fenrik/README.md; do
+            usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz usr/share/doc/fenrik/README.md \
+            usr/share/doc/fenrik/user-guide.md usr/share/doc/fenrik/guide-glazing-editor-si.png; do
   [[ -e $work/root/$file ]] || { echo "missing from the package: $file"; exit 1; }
+done
+# Every picture the installed user's guide shows lies beside it.
+for picture in $(grep -o '](guide-[^)]*\.png)' "$work/root/usr/share/doc/fenrik/user-guide.md" | tr -d '()]'); do
+  [[ -f $work/root/usr/share/doc/fenrik/$picture ]] || { echo "missing from the package: the guide's $picture"; exit 1; }
 done
 on_path=$(cd "$work/root" && for d in bin sbin usr/bin usr/sbin usr/games usr/local/bin; do
   if [[ -d $d ]]; then find "$d" -mindepth 1; fi
