@@ -13,6 +13,7 @@
 #include "kalde/CavityGasList.h"
 #include "kalde/KaldeLibraryFiles.h"
 #include "kalde/StringLibraryList.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::archive::ArchiveError;
 using fenrik::archive::CArchive;
@@ -306,7 +307,7 @@ int CMaterialList::ImportCsv(const std::string& path, bool showReport, std::stri
 }
 
 int CMaterialList::ExportCsv(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = OpenOutputFile(path, "w");
   if (f == nullptr) {
     ShowMessageWithTitle("The material file " + path + " cannot be written: " + GetLastErrorText(), nullptr);
     return -1;

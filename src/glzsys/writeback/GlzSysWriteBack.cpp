@@ -33,6 +33,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoKeyedRows.h"
 #include "base/xml/XmlWriter.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -555,7 +556,7 @@ void WriteBsdfFile(CGlzSysRS& row) {
     ShowMessage(target.error);
     return;
   }
-  std::FILE* file = std::fopen(target.path.c_str(), "w");
+  std::FILE* file = OpenOutputFile(target.path, "w");
   if (!file) return;
   WriteBsdfXmlHeader(file, name, fenrik::text::AnsiToUtf8(row.m_Manufacturer), row.m_Thickness, "Other");
   const AngleBasis basis = BasisFor(row.m_ID);
