@@ -159,6 +159,7 @@ std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args) {
 std::string OutputCause(const std::string& problem, const std::string& path) {
   std::string cause = problem;
   if (!path.empty() && cause.rfind(path + " ", 0) == 0) cause = "it" + cause.substr(path.size());
+  if (cause == "it is a folder, not a file.") cause = "it is a folder";
   if (!cause.empty() && cause.back() == '.') cause.pop_back();
   return cause;
 }

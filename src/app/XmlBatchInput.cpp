@@ -1143,7 +1143,7 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
 }
 
 std::string XmlBatchRun::FileTheRunReads(const std::string& target) const {
-  if (IsSameFile(target, batchFile_)) return "the batch file " + batchFile_ + " being read";
+  if (IsSameFile(target, batchFile_)) return "the batch file being read";
   const std::string& database = RunningProgram().m_strMainDatabasePath;
   const std::filesystem::path libraryFolder =
       database.empty() ? std::filesystem::path() : fenrik::paths::FromStoredPath(database).parent_path();
