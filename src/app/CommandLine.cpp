@@ -21,6 +21,7 @@
 
 #include "app/F5App.h"
 #include "base/FileAppendQueue.h"
+#include "base/LibraryFileCheck.h"
 #include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -547,6 +548,8 @@ bool CF5App::ParseF5CommandLine() {
         if (GetCollectedMessagesLength() > before) RaiseExitCode(1);
       } else {
         ShowMessage("\nInvalid INI file specified with -ini switch in command line.");
+        // Which file, and what it is.
+        LogAndCollectMessage("The settings file of the switch -ini: " + LibraryFileProblem(next));
         st.iniInvalid = true;
         RaiseExitCode(2);
       }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/archive/TextCodec.h"
+#include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
 
 namespace {
@@ -78,6 +79,8 @@ void IniFile::Load(const std::string& path) {
 void IniFile::ReadLocked(const std::string& path) {
   m_fileName = path;
   m_currentSection.clear();
+  // A pipe or a device of the name would keep the read waiting: only a regular file is read.
+  if (!IsReadableLibraryFile(path)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::string line;

@@ -147,6 +147,14 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
                                          "-Output", o.substr(0, o.size() - std::string("_Spec.idf").size()) + ".idf"};
        },
        same},
+      {"the EnergyPlus window data file (-windowReport \"Energy Plus\")",
+       [](const std::string& o) {
+         return std::vector<std::string>{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "3",
+                                         "-Output", o};
+       },
+       same},
+      {"the settings file (-ini), written at the end of the run",
+       [](const std::string& o) { return std::vector<std::string>{"-ini", o}; }, same},
       {"the XML export (-DBExportXML)",
        [](const std::string& o) { return std::vector<std::string>{"-DBExportTable", "GlzSys", "-DBExportXML", o}; },
        same},
@@ -197,7 +205,7 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       {"the open library", [](const fs::path& f, const std::string&) { return (f / "lib.mdb").string(); }, false, ""},
       {"the batch file", [](const fs::path& f, const std::string&) { return (f / "batch.xml").string(); }, false, ""},
   };
-  ASSERT_EQ(RunGuarded({"-idStart", "1", "-idStop", "100", "-calcGlz"}), 0) << Log();
+  ASSERT_EQ(RunGuarded({"-idStart", "1", "-idStop", "100", "-calcGlz", "-idStop", "3", "-calcWin"}), 0) << Log();
   for (const Output& out : outputs) {
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(std::string(out.what) + " named as " + kind.what);
