@@ -13,6 +13,7 @@
 #include "kalde/CavityGasList.h"
 #include "kalde/KaldeLibraryFiles.h"
 #include "kalde/StringLibraryList.h"
+#include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
 
 using fenrik::archive::ArchiveError;
@@ -200,7 +201,9 @@ bool NextNumber(const std::string& line, std::size_t& pos, float& value) {
 }  // namespace
 
 int CMaterialList::ImportCsv(const std::string& path, bool showReport, std::string* reportOut) {
-  std::ifstream in(path);
+  // Only a regular file is read: a pipe would keep the import waiting.
+  std::ifstream in;
+  if (IsReadableLibraryFile(path)) in.open(path);
   std::string report;
   int taken = 0;
   if (in) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoKeyedRows.h"
 #include "base/xml/XmlWriter.h"
+#include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
 
 namespace {
@@ -504,7 +506,10 @@ constexpr DumpBlock kDumpBlocks[] = {
 // title. The stream is never rewound, so the blocks must come in the file's order.
 class DumpReader {
  public:
-  explicit DumpReader(const std::string& path) : in_(path) {}
+  // Only a regular file is opened (of any size): a pipe of the name would keep the read waiting.
+  explicit DumpReader(const std::string& path) {
+    if (LibraryFileProblem(path, std::numeric_limits<std::uintmax_t>::max()).empty()) in_.open(path);
+  }
   bool IsOpen() const { return in_.is_open(); }
 
   // Copies the block's rows into file (escaped for XML); false when the title is not found.
