@@ -21,12 +21,14 @@
 
 #include "app/F5App.h"
 #include "base/FileAppendQueue.h"
+#include "base/LibraryFileCheck.h"
 #include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/SettingRanges.h"
 #include "base/Utilities.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
 #include "base/ParallelFor.h"
@@ -90,7 +92,7 @@ std::string LogPathProblem(const std::string& path) {
   if (fs::is_directory(file, ec)) return "it is a folder";
   const bool there = fs::exists(file, ec);
   errno = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return std::string("it cannot be opened for writing: ") + std::strerror(errno);
   ::close(fd);
   if (!there) fs::remove(file, ec);
@@ -155,7 +157,20 @@ std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args) {
   return paths;
 }
 
+std::string OutputCause(const std::string& problem, const std::string& path) {
+  std::string cause = problem;
+  if (!path.empty() && cause.rfind(path + " ", 0) == 0) cause = "it" + cause.substr(path.size());
+  if (cause == "it is a folder, not a file.") cause = "it is a folder";
+  if (!cause.empty() && cause.back() == '.') cause.pop_back();
+  return cause;
+}
+
 std::string LogPathRefusal(const std::string& path, const std::vector<std::string>& args) {
+  if (path.empty()) return {};
+  // A pipe or a device would keep every log line waiting, a folder takes none.
+  if (const std::string problem = OutputFileProblem(path); !problem.empty())
+    return "The log file " + path + " cannot be written (" + OutputCause(problem, path) +
+           "); the run's messages go to standard error only.";
   const std::string library = LibraryWrittenOver(path, DbSwitchPaths(args));
   if (library.empty()) return {};
   return "The log file " + path + " is " + library +
@@ -533,6 +548,8 @@ bool CF5App::ParseF5CommandLine() {
         if (GetCollectedMessagesLength() > before) RaiseExitCode(1);
       } else {
         ShowMessage("\nInvalid INI file specified with -ini switch in command line.");
+        // Which file, and what it is.
+        LogAndCollectMessage("The settings file of the switch -ini: " + LibraryFileProblem(next));
         st.iniInvalid = true;
         RaiseExitCode(2);
       }
@@ -594,8 +611,8 @@ bool CF5App::ParseF5CommandLine() {
           request.exportIdStop = st.exportIdStop;
           request.ids = st.exportIds;
           request.verbose = theVerboseExport;
-          // A table named but not exported is an error; without a name only the warning stands.
-          if (!exportTableToXml(request) && !st.exportTable.empty()) RaiseExitCode(2);
+          // A table named but not exported is an error; without a name the warning stands (exit 1).
+          if (!exportTableToXml(request)) RaiseExitCode(st.exportTable.empty() ? 1 : 2);
         }
       }
     } else if (Is(name, "windowReport") || Is(name, "glzReport")) {

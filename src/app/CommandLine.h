@@ -40,9 +40,13 @@ bool IsCommandLineSwitch(const std::string& arg);
 std::string FindLogSwitchPath(const std::vector<std::string>& args);
 // The files the db switches of the arguments name (before any ignore switch), as given.
 std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args);
-// Why the log path is refused, or "" when it is not: it is a library the run opens (a db switch
-// of args) or has open, or another library database (see LibraryWrittenOver).
+// Why the log path is refused, or "" when it is not: it is not a regular file (a pipe, a device, a
+// folder, a link to one: OutputFileProblem), or it is a library the run opens (a db switch of
+// args) or has open, or another library database (see LibraryWrittenOver).
 std::string LogPathRefusal(const std::string& path, const std::vector<std::string>& args);
+// An output check's reason as the cause in a message about path: "/x/f is a folder, not a file."
+// becomes "it is a folder, not a file".
+std::string OutputCause(const std::string& problem, const std::string& path);
 // A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
 // first other character; 0 when there are none. Saturates at the 32-bit limits.
 std::int32_t ParseCommandLineNumber(const std::string& text);

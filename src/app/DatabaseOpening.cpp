@@ -17,6 +17,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -166,7 +167,7 @@ void CF5App::SetDataFolders(const std::string& folder) {
     const std::string name = thePreferences.DebugOutputFilename;
     const std::string dir = GetDirectoryPart(name);
     const std::string file = dir.empty() || dir.front() == '.' ? debugFolder + name : name;
-    theDebugOutputFile = std::fopen(file.c_str(), "w");
+    theDebugOutputFile = OpenOutputFile(file, "w");
     if (!theDebugOutputFile) AddInfoToDefaultLog("The debug output file " + file + " cannot be opened.");
   }
 }

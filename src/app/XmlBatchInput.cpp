@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/F5App.h"
@@ -44,6 +45,7 @@
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 #include "reports/IdfExport.h"
 #include "reports/writers/ReportCommands.h"
@@ -760,8 +762,8 @@ void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def
 
 class XmlBatchRun {
  public:
-  XmlBatchRun(const BatchInput& in, fenrik::dao::DaoDatabase* db)
-      : in_(in), db_(db), glzSys_(db), glassList_(db), gapList_(db), shadeList_(db) {}
+  XmlBatchRun(const BatchInput& in, fenrik::dao::DaoDatabase* db, std::string batchFile)
+      : in_(in), db_(db), glzSys_(db), glassList_(db), gapList_(db), shadeList_(db), batchFile_(std::move(batchFile)) {}
 
   // Stores and calculates one glazing system; RunError ends the run. false when the run must
   // end without a further message (the CSV folder could not be made).
@@ -779,6 +781,8 @@ class XmlBatchRun {
   void StoreShadeMaterial(std::int32_t id);
   void Calculate(const GlzSysDef& sys, bool missing, bool nameWarning, bool chromogenic, bool& ok);
   bool WriteCsv(const GlzSysDef& sys);
+  // What the file at target is when the run reads it ("the batch file ..."), or "".
+  std::string FileTheRunReads(const std::string& target) const;
   void PositionOnSystem(std::int32_t id);
 
   const BatchInput& in_;
@@ -788,6 +792,7 @@ class XmlBatchRun {
   CGapListRS gapList_;
   CShadeListRS shadeList_;
   WrittenDefinitions written_;
+  std::string batchFile_;
 };
 
 void XmlBatchRun::PositionOnSystem(std::int32_t id) {
@@ -1114,7 +1119,12 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
   char* bytes = nullptr;
   std::size_t size = 0;
   std::FILE* file = open_memstream(&bytes, &size);
-  if (!file) return true;
+  if (!file) {
+    LogAndCollectMessage("The CsvOutputPath file of XML GlzSys (ID=" + std::to_string(sys.id) +
+                         ") could not be made (out of memory); no CSV was written.");
+    RaiseExitCode(2);
+    return true;
+  }
   PositionOnSystem(sys.id);
   glzSys_.WriteCsvHeader(file);
   glzSys_.WriteStatesCsv(file);
@@ -1123,10 +1133,29 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
   std::free(bytes);
   std::string why;
   // A path that cannot be written (a folder, say) leaves no CSV; the run goes on.
-  if (!WriteFileWhole(target, text, why))
+  // A CSV asked for and not written is an error; the run goes on.
+  if (!WriteFileWhole(target, text, why)) {
     LogAndCollectMessage("The CsvOutputPath file of XML GlzSys (ID=" + std::to_string(sys.id) + ") could not be written (" +
                          why + "); no CSV was written.");
+    RaiseExitCode(2);
+  }
   return true;
+}
+
+std::string XmlBatchRun::FileTheRunReads(const std::string& target) const {
+  if (IsSameFile(target, batchFile_)) return "the batch file being read";
+  const std::string& database = RunningProgram().m_strMainDatabasePath;
+  const std::filesystem::path libraryFolder =
+      database.empty() ? std::filesystem::path() : fenrik::paths::FromStoredPath(database).parent_path();
+  for (const ShadeLayerDef& layer : in_.shadeLayers) {
+    if (layer.bsdfPath.empty()) continue;
+    std::filesystem::path bsdf = fenrik::paths::FromStoredPath(layer.bsdfPath);
+    if (bsdf.is_relative() && !libraryFolder.empty()) bsdf = libraryFolder / bsdf;
+    if (IsSameFile(target, bsdf.string())) return "the BSDF file " + layer.bsdfPath + " of a shading layer of the batch";
+  }
+  if (IsSameFile(target, RunningProgram().m_IniFile.GetFileName())) return "the settings file of the run";
+  if (const std::string log = GetLogFileDirectory() + GetLogFileName(); IsSameFile(target, log)) return "the log file of the run";
+  return {};
 }
 
 bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
@@ -1142,6 +1171,29 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
     if (const std::string library = LibraryWrittenOver(target); !library.empty())
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath + " is " +
                      library + ", which a CSV file never replaces; the system was not stored.");
+    // Nor anything but a regular file (a device, a pipe, a link to one, a folder), nor a file the
+    // run reads: the batch file, a BSDF file its shading layers name, the settings or the log.
+    if (const std::string problem = OutputFileProblem(target); !problem.empty())
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + problem +
+                     " A CSV file is written only as a regular file; the system was not stored.");
+    if (const std::string read = FileTheRunReads(target); !read.empty())
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath + " is " +
+                     read + ", which a CSV file never replaces; the system was not stored.");
+    // A file that cannot be made in a folder that is there (a name too long, a folder that takes
+    // no file) is refused before the system is stored; a missing folder is made later.
+    const std::filesystem::path folder = std::filesystem::path(OutputFileTarget(target)).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder.empty() ? std::filesystem::path(".") : folder, ec)) {
+      const std::string probe = OutputFileTarget(target) + ".part";
+      std::string why;
+      std::FILE* f = OutputFileProblem(probe).empty() ? OpenOutputFile(probe, "wb", &why) : nullptr;
+      if (!f)
+        throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath +
+                       " cannot be written (" + (why.empty() ? probe + " is in the way" : why) +
+                       "); the system was not stored.");
+      std::fclose(f);
+      std::filesystem::remove(probe, ec);
+    }
   }
   if (!sys.bsdfOutputPath.empty()) {
     // The BSDF file of the calculation stays inside the BSDF folder.
@@ -1246,7 +1298,9 @@ int ProcessXML(const std::string& path) {
   if (in.options.writeEPlusBsdfIdf) {
     const std::string base = (fenrik::paths::ProgramFile().parent_path() / "output" / "f7").string();
     std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
-    std::filesystem::remove(base + "_Bsdf.idf", ec);
+    // Only an earlier file is removed; a device or a pipe of that name is refused when opened.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + "_Bsdf.idf", ec)))
+      std::filesystem::remove(base + "_Bsdf.idf", ec);
     if (OpenIDFFiles(base, true)) {
       CloseIDFFiles();
       LogAndCollectMessage("Failed to create IDF file (" + base + ")");
@@ -1268,7 +1322,7 @@ int ProcessXML(const std::string& path) {
   }
 
   bool ok = true;
-  XmlBatchRun run(in, &theApp.m_F5Database);
+  XmlBatchRun run(in, &theApp.m_F5Database, path);
   for (const GlzSysDef& sys : in.systems) {
     try {
       if (!run.Process(sys, ok)) return finish(false);

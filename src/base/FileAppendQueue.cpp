@@ -1,4 +1,5 @@
 #include "base/FileAppendQueue.h"
+#include "platform/paths/OutputFileCheck.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,13 +11,13 @@ namespace {
 std::atomic<FileAppendQueue*> theQueue{nullptr};
 
 bool AppendNow(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "a");
+  std::FILE* file = OpenOutputFile(path, "a");
   if (!file) {
     // The folder is made when it is missing (the caller need not look first), then once more.
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty() || !std::filesystem::create_directories(folder, ec)) return false;
-    file = std::fopen(path.c_str(), "a");
+    file = OpenOutputFile(path, "a");
   }
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

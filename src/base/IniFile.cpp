@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "platform/archive/TextCodec.h"
+#include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -77,6 +79,8 @@ void IniFile::Load(const std::string& path) {
 void IniFile::ReadLocked(const std::string& path) {
   m_fileName = path;
   m_currentSection.clear();
+  // A pipe or a device of the name would keep the read waiting: only a regular file is read.
+  if (!IsReadableLibraryFile(path)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::string line;
@@ -148,6 +152,8 @@ bool IniFile::Save() {
   // symbolic link is followed, so that the file it names is the one replaced.
   namespace fs = std::filesystem;
   std::error_code ec;
+  // Only a regular file (or a new one) is written: never a device, a pipe or a folder.
+  if (!OutputFileProblem(m_fileName).empty()) return false;
   fs::path target(m_fileName);
   if (fs::is_symlink(target, ec)) {
     const fs::path resolved = fs::canonical(target, ec);
@@ -164,7 +170,7 @@ bool IniFile::Save() {
   tempName += ".tmp.";
   tempName += std::to_string(::getpid());
   const fs::path temp = target.parent_path() / tempName;
-  if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+  if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
     const fs::file_status previous = fs::status(target, ec);
     if (!ec && fs::exists(previous)) fs::permissions(temp, previous.permissions(), ec);
     if (WriteAndClose(f, text)) {
@@ -175,7 +181,7 @@ bool IniFile::Save() {
     return false;
   }
   // A folder where no new file can be made: the file itself is rewritten, if it can be.
-  std::FILE* f = std::fopen(target.c_str(), "wb");
+  std::FILE* f = OpenOutputFile(target.string(), "wb");
   if (!f) return false;
   return WriteAndClose(f, text);
 }

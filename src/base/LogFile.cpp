@@ -16,6 +16,7 @@
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,8 @@ void CloseAllLocked() {
   }
 }
 
-std::FILE* OpenForAppend(const std::string& path) { return std::fopen(path.c_str(), "ab"); }
+// Never waits on a pipe nor writes into a device: only a regular file (or a new one) is opened.
+std::FILE* OpenForAppend(const std::string& path) { return OpenOutputFile(path, "ab"); }
 
 bool FileSize(std::FILE* f, std::uint64_t& size) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
@@ -170,7 +172,8 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
         std::fclose(f);
         const std::string backup =
             (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + "_backup.log";
-        fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+        if (OutputFileProblem(backup).empty())
+          fs::copy_file(path, OutputFileTarget(backup), fs::copy_options::overwrite_existing, ec);
         fs::remove(path, ec);
         f = OpenForAppend(path);
         if (!f) return false;

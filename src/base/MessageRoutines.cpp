@@ -9,6 +9,7 @@
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/OutputFileCheck.h"
 
 // The collected messages and the mode flags. The routines are meant for the user-interface
 // thread, but the log writer may report from a worker: a lock keeps the buffer whole.
@@ -224,7 +225,8 @@ void WriteCollectedMessages(const std::string& path, bool append) {
     text = theCollectedMessages;
   }
   // The buffer already holds CR LF line ends; it is written byte for byte.
-  std::FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
+  // A pipe or a device named as the log is refused, never waited on.
+  std::FILE* f = OpenOutputFile(path, append ? "ab" : "wb");
   if (!f) return;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);

@@ -22,6 +22,8 @@
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoRecordset.h"
 #include "platform/paths/Paths.h"
+#include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -335,9 +337,11 @@ bool SetCurrentDir(const std::string& path) {
 }
 
 int CopyFileContents(const std::string& source, const std::string& target) {
+  // A pipe or a device as the source would keep the read waiting.
+  if (!IsReadableLibraryFile(source)) return -1;
   std::FILE* in = std::fopen(source.c_str(), "rb");
   if (in == nullptr) return -1;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
+  std::FILE* out = OpenOutputFile(target, "wb");
   if (out == nullptr) {
     std::fclose(in);
     return -1;
@@ -460,8 +464,8 @@ std::string ReadXmlTagValue(std::FILE* file, const std::string& tag) {
 
 std::string GetBaseName(const std::string& path) {
   std::error_code ec;
-  if (!path.empty() && !fs::exists(fs::path(path), ec)) {
-    std::ofstream create(path, std::ios::binary | std::ios::app);
+  if (!path.empty() && !fs::exists(fs::symlink_status(fs::path(path), ec))) {
+    if (std::FILE* create = OpenOutputFile(path, "ab")) std::fclose(create);
   }
   const std::string name = GetFileNamePart(path);
   const auto dot = name.find_last_of('.');

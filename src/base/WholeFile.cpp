@@ -6,11 +6,32 @@
 #include <filesystem>
 #include <system_error>
 
-bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& why) {
+#include <sys/stat.h>
+
+#include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
+
+bool WriteFileWhole(const std::string& named, const std::string& bytes, std::string& why) {
+  // Only a regular file is replaced; a link to one is followed, so that the file it points to
+  // is written and the link stays.
+  if (const std::string problem = OutputFileProblem(named); !problem.empty()) {
+    why = problem;
+    return false;
+  }
+  const std::string path = OutputFileTarget(named);
   const std::string part = path + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
+  // A temporary file left by an earlier run is replaced; a link or anything else of that name
+  // is not written through.
+  struct stat st {};
+  if (::lstat(part.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = part + " is in the way of the temporary file of " + named + " (it is not a regular file).";
+    return false;
+  }
+  std::string opening;
+  std::FILE* f = OpenOutputFile(part, "wb", &opening);
   if (!f) {
-    why = path + ": " + std::strerror(errno);
+    // Named after the file asked for, not its temporary file.
+    why = opening.rfind(part + ":", 0) == 0 ? path + opening.substr(part.size()) : opening;
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
@@ -32,6 +53,11 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to, std::string& why) {
+  // A pipe or a device as the source would keep the read waiting.
+  if (const std::string problem = LibraryFileProblem(from); !problem.empty()) {
+    why = problem;
+    return false;
+  }
   std::FILE* f = std::fopen(from.c_str(), "rb");
   if (!f) {
     why = from + ": " + std::strerror(errno);

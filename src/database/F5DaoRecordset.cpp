@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,43 @@ std::string XmlEscape(const std::string& s) {
     }
   }
   return out;
+}
+
+// The first text of an XML row that XML 1.0 cannot hold, since it was last taken.
+thread_local std::string tXmlTextProblem;
+
+// Why text cannot stand in an XML 1.0 file, or "": bytes that are not UTF-8, or a character that
+// is no XML character (a control character other than tab, line feed and carriage return, a
+// surrogate, U+FFFE, U+FFFF). A character reference does not help: XML 1.0 has none for them.
+std::string XmlTextProblem(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    std::uint32_t cp = b;
+    int extra = 0;
+    if (b >= 0x80) {
+      if (b >= 0xC2 && b <= 0xDF) cp = b & 0x1Fu, extra = 1;
+      else if (b >= 0xE0 && b <= 0xEF) cp = b & 0x0Fu, extra = 2;
+      else if (b >= 0xF0 && b <= 0xF4) cp = b & 0x07u, extra = 3;
+      else return "bytes that are not UTF-8";
+      for (int k = 1; k <= extra; ++k) {
+        if (i + static_cast<std::size_t>(k) >= n || (s[i + k] & 0xC0) != 0x80) return "bytes that are not UTF-8";
+        cp = (cp << 6) | (s[i + k] & 0x3Fu);
+      }
+      if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return "bytes that are not UTF-8";
+    }
+    const bool xmlChar = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    if (!xmlChar) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+      return std::string(cp < 0x20 ? "a control character (" : "a character no XML file may hold (") + code + ")";
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return {};
 }
 
 // Formatted in the C locale: the GUI runs in the user's locale, but the files carry a
@@ -450,10 +489,26 @@ void CF5DaoRecordset::WriteXmlRecord(std::FILE* file, const std::string& name, b
   std::string out = "<" + name + ">\n";
   for (int i = 0; i < GetFieldCount(); ++i) {
     const auto& info = GetFieldInfo(i);
-    out += "\t<" + info.name + ">" + FormatValue(GetFieldValue(i), info.type, true) + "</" + info.name + ">\n";
+    const DaoVariant value = GetFieldValue(i);
+    if (value.GetKind() == DaoVariant::Kind::Text && tXmlTextProblem.empty()) {
+      if (const std::string problem = XmlTextProblem(value.AsString()); !problem.empty()) {
+        std::string id;
+        for (int k = 0; k < GetFieldCount() && id.empty(); ++k)
+          if (EqualsNoCase(GetFieldInfo(k).name, "ID")) id = " " + FormatValue(GetFieldValue(k), GetFieldInfo(k).type, true);
+        tXmlTextProblem = "its " + name + " record" + id + " holds " + problem + " in its " + info.name;
+      }
+    }
+    out += "\t<" + info.name + ">" + FormatValue(value, info.type, true) + "</" + info.name + ">\n";
   }
   if (closeElement) out += "</" + name + ">\n";
-  std::fputs(out.c_str(), file);
+  // Written whole: a NUL in a text must not cut the row short.
+  std::fwrite(out.data(), 1, out.size(), file);
+}
+
+std::string TakeXmlTextProblem() {
+  std::string problem;
+  problem.swap(tXmlTextProblem);
+  return problem;
 }
 
 void CF5DaoRecordset::WriteXmlRecordsFooter(std::FILE* file, const std::string& name) {

@@ -23,6 +23,11 @@ extern bool theTimestampsSuspended;
 inline constexpr std::int32_t kStatusOutOfDate = 0x10;
 inline constexpr std::int32_t kStatusProtected = 0x100;
 
+// The first text that XML 1.0 cannot hold (a control character, bytes that are not UTF-8) met by
+// WriteXmlRecord on this thread since the last call, as "its <table> record <ID> holds a control
+// character (U+0001) in its <column>"; "" when there was none. The call clears it.
+std::string TakeXmlTextProblem();
+
 class CF5DaoRecordset;
 using CF5RecordsetList = std::vector<std::shared_ptr<CF5DaoRecordset>>;
 

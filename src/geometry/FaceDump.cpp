@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "geometry/DPolygon.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 const char* const kBreak = "\r\n";
@@ -119,7 +120,9 @@ std::string CDPolygon::BuildDumpText() const {
 
 namespace {
 void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (const std::string problem = OutputFileProblem(path); !problem.empty())
+    throw std::runtime_error("the dump file cannot be created: " + problem);
+  std::ofstream out(OutputFileTarget(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("the dump file " + path + " cannot be created");
   out << text;
   if (!out) throw std::runtime_error("the dump file " + path + " cannot be written");

@@ -6,6 +6,7 @@
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/RecordLookup.h"
 #include "libraries/GlassRS.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool InterpolateChromogenicLayer(const ChromogenicStateList& states, double swit
     return false;
   AssignProperties(glassRecord, result);
   if (thePreferences.DebugMode) {
-    if (std::FILE* f = std::fopen((RunningProgram().GetDebugFolder() + "ChromogenicLayerInterpolation.txt").c_str(), "a")) {
+    if (std::FILE* f = OpenOutputFile((RunningProgram().GetDebugFolder() + "ChromogenicLayerInterpolation.txt"), "a")) {
       std::fprintf(f, "%s\n%s\n%s", std::string(67, '-').c_str(), firstName.c_str(), log.c_str());
       std::fclose(f);
     }

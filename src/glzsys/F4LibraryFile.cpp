@@ -5,6 +5,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 #include "glzsys/GlzSysTexts.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ F4LibraryBlock EncodeF4LibraryEntry(const F4LibraryEntry& e) {
 
 bool OpenF4Library(std::FILE** file, const std::string& path) {
   UseGlzSysTexts();
-  *file = std::fopen(path.c_str(), "wb");
+  *file = OpenOutputFile(path, "wb");
   if (!*file) {
     ShowMessage(LoadResString(262) + path);
     return false;

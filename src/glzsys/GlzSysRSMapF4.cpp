@@ -32,6 +32,7 @@
 #include "libraries/GlassRS.h"
 #include "libraries/MaterialRS.h"
 #include "platform/dao/DaoException.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::dao::DaoException;
 
@@ -600,7 +601,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       bool stop = false;
       FlushFileAppends();  // texts queued for this file before it starts again
       for (;;) {
-        if (std::FILE* f = std::fopen(file.c_str(), "w")) {
+        if (std::FILE* f = OpenOutputFile(file, "w")) {
           std::fputs(line.c_str(), f);
           std::fclose(f);
           break;

@@ -13,6 +13,8 @@
 #include "kalde/CavityGasList.h"
 #include "kalde/KaldeLibraryFiles.h"
 #include "kalde/StringLibraryList.h"
+#include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::archive::ArchiveError;
 using fenrik::archive::CArchive;
@@ -199,7 +201,9 @@ bool NextNumber(const std::string& line, std::size_t& pos, float& value) {
 }  // namespace
 
 int CMaterialList::ImportCsv(const std::string& path, bool showReport, std::string* reportOut) {
-  std::ifstream in(path);
+  // Only a regular file is read: a pipe would keep the import waiting.
+  std::ifstream in;
+  if (IsReadableLibraryFile(path)) in.open(path);
   std::string report;
   int taken = 0;
   if (in) {
@@ -306,7 +310,7 @@ int CMaterialList::ImportCsv(const std::string& path, bool showReport, std::stri
 }
 
 int CMaterialList::ExportCsv(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = OpenOutputFile(path, "w");
   if (f == nullptr) {
     ShowMessageWithTitle("The material file " + path + " cannot be written: " + GetLastErrorText(), nullptr);
     return -1;

@@ -24,6 +24,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using namespace fenrik::dao;
 
@@ -189,7 +190,7 @@ bool CFrameRS::LoadTemperatureProfile(int which) {
 void CFrameRS::WriteProfileCsv() {
   const std::string folder = RunningProgram().GetDebugFolder();
   if (folder.empty()) return;
-  std::FILE* file = std::fopen((folder + "profile.csv").c_str(), "w");
+  std::FILE* file = OpenOutputFile((folder + "profile.csv"), "w");
   if (file == nullptr) return;
   for (const std::uint32_t id : {57347u, 57348u}) {
     const std::string name = LoadResString(id);

@@ -21,6 +21,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/tallyx/Tallyx.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoException;
@@ -864,7 +865,7 @@ void CGlassRS::WritePrismoFile(const std::string& folder) {
     file = (dir / name).lexically_normal();
     usable = file.parent_path() == dir && file.filename() == fs::path(name);
   }
-  std::FILE* out = usable ? std::fopen(file.c_str(), "wb") : nullptr;
+  std::FILE* out = usable ? OpenOutputFile(file, "wb") : nullptr;
   if (!out) {
     ShowMessage(LoadResString(258));
     return;

@@ -34,6 +34,7 @@
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoRecordset;
@@ -1048,7 +1049,12 @@ bool RecordCopier::CopyBsdfFile(const std::filesystem::path& file) {
   fs::create_directories(targetFolder, ec);
   if (EqualsNoCase(fs::weakly_canonical(target, ec).string(), file.string())) return true;
   ec.clear();
-  fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+  // Only a regular file (or none) of the name is replaced, never a device or a pipe.
+  if (const std::string problem = OutputFileProblem(target.string()); !problem.empty()) {
+    ShowMessage("CopyFile from " + file.string() + " to " + target.string() + " failed: " + problem);
+    return false;
+  }
+  fs::copy_file(file, OutputFileTarget(target.string()), fs::copy_options::overwrite_existing, ec);
   if (!ec) return true;
   ShowMessage("CopyFile from " + file.string() + " to " + target.string() + " failed with error " +
               std::to_string(ec.value()) + ": " + ec.message());
@@ -1139,7 +1145,7 @@ void SetResultClearer(int type, ResultClearer clearer) { ResultClearers()[type] 
 bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return false;
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::FILE* file = OpenOutputFile(path, "w");
   if (!file) return false;
   const auto clearer = ResultClearers().find(type);
   bool header = false;

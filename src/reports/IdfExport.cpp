@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/WholeFile.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -72,11 +73,19 @@ void Write(IdfOutputFile& file, const std::string& text) {
   file.bytes += ToEightBit(text);
 }
 
-// Whether a file can be made at path now (the folder exists and is writable): tried with a
-// temporary file that is removed at once.
-bool CanCreate(const std::string& path) {
-  const std::string probe = path + ".part";
-  std::FILE* f = std::fopen(probe.c_str(), "wb");
+// Whether a file can be made at path now (a regular file or nothing is there, the folder exists
+// and is writable): tried with a temporary file that is removed at once. why names the cause.
+bool CanCreate(const std::string& path, std::string& why) {
+  if (const std::string problem = OutputFileProblem(path); !problem.empty()) {
+    why = problem;
+    return false;
+  }
+  const std::string probe = OutputFileTarget(path) + ".part";
+  if (const std::string problem = OutputFileProblem(probe); !problem.empty()) {
+    why = problem;
+    return false;
+  }
+  std::FILE* f = OpenOutputFile(probe, "wb", &why);
   if (!f) return false;
   std::fclose(f);
   std::remove(probe.c_str());
@@ -102,10 +111,10 @@ bool OpenIDFFiles(const std::string& basePath, bool bsdf) {
   ClearNames();
   st.main = {false, basePath + (bsdf ? "_Bsdf.idf" : "_Spec.idf"), {}};
   st.average = {false, basePath + "_Avg.idf", {}};
-  st.main.open = CanCreate(st.main.path);
+  st.main.open = CanCreate(st.main.path, st.failure);
   if (!st.main.open) return true;
   if (bsdf) return false;
-  st.average.open = CanCreate(st.average.path);
+  st.average.open = CanCreate(st.average.path, st.failure);
   if (!st.average.open) st.main.open = false;
   return !st.average.open;
 }
@@ -123,7 +132,9 @@ bool CloseIDFFiles() {
     if (!ok) {
       st.writeFailed = st.writeFailed || !st.recordFailed;
       std::error_code ec;
-      for (IdfOutputFile* f : files) std::filesystem::remove(f->path, ec);
+      // An older file of the name goes too, but only a regular file (a link's file, not the link).
+      for (IdfOutputFile* f : files)
+        if (OutputFileProblem(f->path).empty()) std::filesystem::remove(OutputFileTarget(f->path), ec);
     }
     written = ok;
   }

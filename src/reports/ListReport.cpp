@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "reports/ReportFile.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::string ListReportText(const ListReportTable& table, const ListReportOptions
 }
 
 bool WriteListReport(const std::string& path, const ListReportTable& table, const ListReportOptions& options) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenOutputFile(path, "wb");
   if (!file) return false;
   const std::string text = ListReportText(table, options);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

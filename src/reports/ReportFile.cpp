@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include "base/RunningProgram.h"
 #include "base/Units.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -220,18 +222,20 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   if (st.file) return 1;
   if (fileName.empty()) return 0;
   // The report is written into a file beside the named one and renamed into place when it is
-  // closed whole: a report that fails leaves an earlier file of the name as it was. A name that
-  // is no regular file (a device, a pipe) is written directly.
-  std::error_code ec;
-  const bool direct = std::filesystem::exists(fileName, ec) && !std::filesystem::is_regular_file(fileName, ec);
-  st.finalName = direct ? std::string() : fileName;
-  st.partName = direct ? fileName : fileName + ".part";
-  st.file = std::fopen(st.partName.c_str(), "wb");
-  if (!st.file && !direct) {
+  // closed whole: a report that fails leaves an earlier file of the name as it was. Only a
+  // regular file is written (a link is followed to one); a device, a pipe or a folder is refused.
+  if (!OutputFileProblem(fileName).empty()) return 0;
+  const std::string target = OutputFileTarget(fileName);
+  st.finalName = target;
+  st.partName = target + ".part";
+  struct stat part {};
+  if (::lstat(st.partName.c_str(), &part) != 0 || S_ISREG(part.st_mode))
+    st.file = OpenOutputFile(st.partName, "wb");
+  if (!st.file) {
     // A folder that takes no new file may still hold a file that can be written over.
     st.finalName.clear();
-    st.partName = fileName;
-    st.file = std::fopen(fileName.c_str(), "wb");
+    st.partName = target;
+    st.file = OpenOutputFile(target, "wb");
   }
   if (!st.file) {
     st.finalName.clear();

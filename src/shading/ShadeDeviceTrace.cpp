@@ -10,6 +10,7 @@
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "shading/ShadeDeviceCall.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fenrik::shading {
 
@@ -35,7 +36,7 @@ std::string Quoted(const std::string& text) {
 
 ShadeDeviceTrace::ShadeDeviceTrace(const char* fileName, bool& firstCall) {
   if (!thePreferences.DebugMode) return;
-  m_file = std::fopen(DebugFile(fileName).c_str(), firstCall ? "w" : "a+");
+  m_file = OpenOutputFile(DebugFile(fileName), firstCall ? "w" : "a+");
   if (m_file) firstCall = false;
 }
 
@@ -81,7 +82,7 @@ int WriteDeviceMatrixCsvHeader(const std::string& path, std::int32_t id, const c
                                const std::string& comment) {
   UseGlzSysTexts();
   for (;;) {
-    if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+    if (std::FILE* file = OpenOutputFile(path, "w")) {
       std::fprintf(file, "\"%ld (%s)\",\"%s\",%d,%d,\"%s \"", static_cast<long>(id), kind, Quoted(name).c_str(), 1,
                    thePreferences.MatrixBasis, Quoted(comment).c_str());
       std::fclose(file);

@@ -7,6 +7,7 @@
 #include "platform/archive/TextCodec.h"
 #include "window/F5Set.h"
 #include "window/F4WindowLibrary.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void FillF4WindowHead(F4WindowRecord& record, std::int32_t status, std::int32_t 
 void CF5Set::ExportToF4Library(std::FILE** file, bool newFile, const std::string& path) {
   if (file == nullptr) return;
   if (newFile) {
-    *file = std::fopen(path.c_str(), "wb");
+    *file = OpenOutputFile(path, "wb");
     if (*file == nullptr) return;
     std::fseek(*file, 0, SEEK_SET);
     const auto header = EncodeF4WindowHeader();

@@ -1,4 +1,6 @@
 // The list view's commands: the row count, New, Copy, Delete, the Glass filter, Export and Import.
+#include <sys/resource.h>
+#include <csignal>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QComboBox>
@@ -929,7 +931,6 @@ TEST_F(LibraryListTest, TheExportDialogsNewThatCannotCopyTheBlankWholeKeepsTheRe
   enum class Obstacle { BlankIsAFolder, TemporaryNameTaken, DiskFull };
   for (const Obstacle obstacle : {Obstacle::BlankIsAFolder, Obstacle::TemporaryNameTaken, Obstacle::DiskFull}) {
     SCOPED_TRACE(static_cast<int>(obstacle));
-    if (obstacle == Obstacle::DiskFull && !std::filesystem::exists("/dev/full")) continue;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::filesystem::path blank = folder / "blank.mdb", target = folder / "mine.mdb";
@@ -939,9 +940,7 @@ TEST_F(LibraryListTest, TheExportDialogsNewThatCannotCopyTheBlankWholeKeepsTheRe
     if (obstacle == Obstacle::BlankIsAFolder) std::filesystem::create_directories(blank);
     else fenrik::database::CreateBlankDatabase(blank, false);
     if (obstacle == Obstacle::TemporaryNameTaken) std::filesystem::create_directories(part);
-    if (obstacle == Obstacle::DiskFull) std::filesystem::create_symlink("/dev/full", part);
     std::set<std::string> before = names();
-    if (obstacle == Obstacle::DiskFull) before.erase("mine.mdb.part");
     thePreferences.FENRIKBlankDBFilename = blank.string();
     CExportDlg dlg(kLibGlzSys);
     bool asked = false;
@@ -961,8 +960,20 @@ TEST_F(LibraryListTest, TheExportDialogsNewThatCannotCopyTheBlankWholeKeepsTheRe
       if (files->isVisible()) files->reject();
     });
     const std::size_t messages = ui.CallsOf("MessageBox").size();
+    // A disk that fills part-way: the largest file this process may write is 16 kB while the
+    // copy runs (writes past it fail with EFBIG, the signal ignored).
+    rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (obstacle == Obstacle::DiskFull) {
+      ASSERT_GT(std::filesystem::file_size(blank), 16u * 1024);
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit small = saved;
+      small.rlim_cur = 16 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
     dlg.NewButton()->click();
     testing_support::EndPendingModals();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(asked) << "the existing library is offered for replacing";
     ASSERT_GT(ui.CallsOf("MessageBox").size(), messages);
     EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Trouble creating a blank export database"), std::string::npos);

@@ -1,10 +1,13 @@
 #include "base/xml/XmlDocumentWrapper.h"
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "base/xml/XmlWriter.h"
 
 namespace {
@@ -66,6 +69,9 @@ bool CXmlDocumentWrapper::Load(const std::string& path)
 {
     if (!document_)
         return false;
+    // KALDE writes these files: a pipe or a device of the name would keep the read waiting.
+    if (!IsReadableLibraryFile(path))
+        return false;
     pugi::xml_parse_result result = document_->load_file(path.c_str(), kParseOptions);
     if (!result) {
         document_->reset();
@@ -94,12 +100,20 @@ bool CXmlDocumentWrapper::Save(const std::string& path)
     const std::string target = path.empty() ? url_ : path;
     if (target.empty())
         return false;
+    // Written only as a regular file (a link's file), never into a device or a pipe.
+    std::FILE* file = OpenOutputFile(target, "wb");
+    if (!file)
+        return false;
     try {
-        if (!document_->save_file(target.c_str(), "\t", pugi::format_default, pugi::encoding_utf8))
-            return false;
+        pugi::xml_writer_file writer(file);
+        document_->save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
     } catch (...) {
+        std::fclose(file);
         return false;
     }
+    const bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !written)
+        return false;
     url_ = target;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "base/xml/XmlWriter.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ bool WriteBsdfXmlFile(const std::string& path, const std::string& name,
                       const std::string& deviceType, const AngleBasis& basis,
                       const BsdfMatrixSet* solar, const BsdfMatrixSet* visible)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::FILE* file = OpenOutputFile(path, "w");
     if (!file)
         return false;
     const std::string basisName = GetBasisXmlName(basis.type);

@@ -7,6 +7,7 @@
 
 #include "glzsys/bsdf/DenseKernels.h"
 #include "base/xml/XmlWriter.h"
+#include "platform/paths/OutputFileCheck.h"
 
 DenseMatrix::DenseMatrix(int rows, int columns)
 {
@@ -323,7 +324,7 @@ bool DenseMatrix::Dump(const std::string& path, const std::string& title, bool a
 {
     if (path.empty())
         return true;
-    std::FILE* file = std::fopen(path.c_str(), append ? "a" : "w");
+    std::FILE* file = OpenOutputFile(path, append ? "a" : "w");
     if (!file)
         return false;
     std::string text;

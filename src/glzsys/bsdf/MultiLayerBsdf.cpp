@@ -21,6 +21,7 @@
 #include "base/ProgressDlg.h"
 #include "base/Utilities.h"
 #include "glzsys/bsdf/LayerMatrices.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -1499,7 +1500,7 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     if (ctx.settings.debugMode && !ctx.settings.debugFolder.empty()) {
         const std::string path =
             (std::filesystem::path(ctx.settings.debugFolder) / "RawData.csv").string();
-        if (std::FILE* file = std::fopen(path.c_str(), DebugFileStarted() ? "a" : "w")) {
+        if (std::FILE* file = OpenOutputFile(path, DebugFileStarted() ? "a" : "w")) {
             DebugFileStarted() = true;
             const std::string head = "WL = " + Format("%f", wavelength) + "\n";
             std::fwrite(head.data(), 1, head.size(), file);

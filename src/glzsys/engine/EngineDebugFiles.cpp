@@ -7,6 +7,7 @@
 #include "base/RunningProgram.h"
 #include "glzsys/optics/EngineServices.h"
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ bool WriteAngularDataFile() {
   const F4GlzSysRecord& first = systemRecord(0);
   const std::string name = window ? Utf8(win.Name) : Utf8(first.Name);
   const std::string path = AngularDataFileName(folder, name, first.ChromicsIndex);
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = OpenOutputFile(path, "w");
   if (!f) return false;
   std::fprintf(f, "%s\n", title);
   std::fprintf(f, "Date: %s\n\n", LocalTime().c_str());

@@ -13,6 +13,7 @@
 #include "base/RunningProgram.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "glzsys/optics/OpticsModel.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool UsesBandValues(int layerIndex, bool singleBand) {
 
 void WriteDebugFile(int m, const SpectralArrays& block, int layers, bool singleBand) {
   const std::string path = RunningProgram().GetDebugFolder() + "AngularSpectralData.csv";
-  std::FILE* file = std::fopen(path.c_str(), m == 9 ? "w" : "a+");
+  std::FILE* file = OpenOutputFile(path, m == 9 ? "w" : "a+");
   if (!file) return;
   if (m == 9) std::fputs("Layer,Angle,wl,T,Rf,Rb\n", file);
   const int angle = 10 * m;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoKeyedRows.h"
 #include "base/xml/XmlWriter.h"
+#include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -503,7 +506,10 @@ constexpr DumpBlock kDumpBlocks[] = {
 // title. The stream is never rewound, so the blocks must come in the file's order.
 class DumpReader {
  public:
-  explicit DumpReader(const std::string& path) : in_(path) {}
+  // Only a regular file is opened (of any size): a pipe of the name would keep the read waiting.
+  explicit DumpReader(const std::string& path) {
+    if (LibraryFileProblem(path, std::numeric_limits<std::uintmax_t>::max()).empty()) in_.open(path);
+  }
   bool IsOpen() const { return in_.is_open(); }
 
   // Copies the block's rows into file (escaped for XML); false when the title is not found.
@@ -555,7 +561,7 @@ void WriteBsdfFile(CGlzSysRS& row) {
     ShowMessage(target.error);
     return;
   }
-  std::FILE* file = std::fopen(target.path.c_str(), "w");
+  std::FILE* file = OpenOutputFile(target.path, "w");
   if (!file) return;
   WriteBsdfXmlHeader(file, name, fenrik::text::AnsiToUtf8(row.m_Manufacturer), row.m_Thickness, "Other");
   const AngleBasis basis = BasisFor(row.m_ID);

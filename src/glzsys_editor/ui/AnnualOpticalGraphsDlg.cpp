@@ -24,6 +24,7 @@
 #include "base/UserInterface.h"
 #include "base/ui/DataExchange.h"
 #include "platform/Version.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace {
 
@@ -286,6 +287,8 @@ void AnnualOpticalGraphsDlg::keyPressEvent(QKeyEvent* event) {
 std::string AnnualOpticalGraphsDlg::SaveChart(const std::string& path) {
   const QString file = QString::fromStdString(path);
   const QString ext = QFileInfo(file).suffix().toLower();
+  // Saved only as a regular file: never into a device, a pipe or a folder.
+  if (const std::string problem = OutputFileProblem(path); !problem.empty()) return "The chart cannot be saved: " + problem;
   bool ok = false;
   if (ext == "png") ok = m_chart->savePng(file, 600, 550);
   else if (ext == "jpg" || ext == "jpeg") ok = m_chart->saveJpg(file, 600, 550);

@@ -10,6 +10,7 @@
 #include "base/UserInterface.h"
 #include "base/ui/UiUtilities.h"
 #include "glzsys_editor/ui/GlzGrid.h"
+#include "platform/paths/OutputFileCheck.h"
 
 CSHGCDetailDlg::CSHGCDetailDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("SHGC and VT detail"));
@@ -43,7 +44,11 @@ int CSHGCDetailDlg::exec() {
 }
 
 bool CSHGCDetailDlg::SaveTo(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
+  if (const std::string problem = OutputFileProblem(path); !problem.empty()) {
+    ShowMessageText("The SHGC and VT detail could not be written: " + problem);
+    return false;
+  }
+  std::ofstream out(OutputFileTarget(path), std::ios::binary);
   if (out) out << ShgcDetailText(m_table);
   if (!out) {
     ShowMessageText("The SHGC and VT detail could not be written to " + path + ".");

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fenrik::archive {
 namespace {
@@ -98,8 +99,10 @@ CArchive CArchive::LoadFile(const std::filesystem::path& file) {
 }
 
 void CArchive::SaveFile(const std::filesystem::path& file) const {
+  if (const std::string problem = OutputFileProblem(file.string()); !problem.empty())
+    throw ArchiveError("cannot write the archive file: " + problem);
   const std::filesystem::path temp = file.string() + ".tmp." + std::to_string(::getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
+  FILE* f = OpenOutputFile(temp.string(), "wb");
   if (f == nullptr) throw ArchiveError("cannot write the archive file " + temp.string() + ": " + std::strerror(errno));
   const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size() && std::fflush(f) == 0;
   const int error = errno;

@@ -1,4 +1,5 @@
 #include "platform/process/ChildProcess.h"
+#include "platform/paths/OutputFileCheck.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -63,6 +64,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // The child's output files are checked as every output is: a pipe would keep the open
+  // waiting, a device would be written into.
+  for (const std::string* file : {&outputFile, &options.errorFile})
+    if (!file->empty())
+      if (const std::string problem = OutputFileProblem(*file); !problem.empty()) return fail(problem);
   int out = -1;
   if (!outputFile.empty()) {
     out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (options.truncateOutput ? O_TRUNC : O_APPEND),

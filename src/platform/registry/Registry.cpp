@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 
 namespace fenrik::registry {
@@ -252,14 +253,17 @@ void Save(Scope scope, const Store& store) {
     for (const Entry& e : key.values) out << Escape(e.name) << '=' << FormatValue(e.value) << '\n';
   }
   const std::string text = out.str();
+  // Only a regular file is replaced: a device, a pipe or a folder of the name is refused.
+  if (const std::string problem = OutputFileProblem(file.string()); !problem.empty())
+    throw RegistryError("cannot write the registry file: " + problem);
   std::string tempName = ".";
   tempName += file.filename().string();
   tempName += ".tmp.";
   tempName += std::to_string(::getpid());
   const fs::path temp = file.parent_path() / tempName;
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr)
-    throw RegistryError("cannot write the registry file " + temp.string() + ": " + std::strerror(errno));
+  std::string opening;
+  FILE* f = OpenOutputFile(temp.string(), "wb", &opening);
+  if (f == nullptr) throw RegistryError("cannot write the registry file " + opening);
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
                        ::fsync(::fileno(f)) == 0;
   const int error = errno;

@@ -25,6 +25,7 @@
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "platform/dao/DaoEngine.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
 #include "reports/writers/Doe2DataFile.h"
@@ -590,6 +591,13 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
                            ", which a report never writes over; no report was written.");
       return -1;
     }
+    // Nor anything but a regular file: a device, a pipe (which would keep the run waiting), a
+    // folder or a link to one of them.
+    if (const std::string problem = OutputFileProblem(file); !problem.empty()) {
+      LogAndCollectMessage("The report file " + problem + " A report is written only as a regular file; no report was "
+                           "written.");
+      return -1;
+    }
   }
   int reported = 0;
   bool failed = false;
@@ -611,7 +619,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
         if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
                 : !OpenReportFile(output, rtf, 1)) {
           if (idf) CloseIDFFiles();
-          LogAndCollectMessage(idf ? std::string("Failed to create IDF file")
+          LogAndCollectMessage(idf ? "Failed to create IDF file (" + IdfWriteFailureText() + ")"
                                    : "The report file \"" + output + "\" cannot be written; no report was made.");
           failed = true;
           break;

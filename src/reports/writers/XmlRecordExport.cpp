@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "base/WholeFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -368,6 +370,13 @@ bool exportTableToXml(const XmlExportRequest& r) {
                          r.table + " was not exported.");
     return false;
   }
+  // Nor into anything but a regular file: a device, a pipe (which would keep the run waiting), a
+  // folder or a link to one of them.
+  if (const std::string problem = OutputFileProblem(r.output); !problem.empty()) {
+    LogAndCollectMessage("The XML file " + problem + " An export is written only as a regular file; the table " +
+                         r.table + " was not exported.");
+    return false;
+  }
   try {
     CF5DaoRecordset rs;
     rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);
@@ -399,7 +408,25 @@ bool exportTableToXml(const XmlExportRequest& r) {
         }
         // Each chromogenic state row is exported once, with its own state.
         const int state = hasState ? static_cast<int>(rs.GetFieldValue("ChromicsIndex").AsInt64()) : 0;
-        if (!(glzSys ? exportGlzSys(file, id, state) : exportWindow(file, id, state))) ok = false;
+        // Each record is made whole first: one holding a text that XML cannot hold (a control
+        // character, bytes that are not UTF-8) is left out by name, so the file stays well formed.
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* record = open_memstream(&bytes, &size);
+        TakeXmlTextProblem();
+        if (!(glzSys ? exportGlzSys(record ? record : file, id, state) : exportWindow(record ? record : file, id, state)))
+          ok = false;
+        if (record) {
+          std::fclose(record);
+          if (const std::string problem = TakeXmlTextProblem(); problem.empty()) {
+            std::fwrite(bytes, 1, size, file);
+          } else {
+            LogAndCollectMessage(std::string(glzSys ? "Glazing system " : "Window ") + std::to_string(id) +
+                                 " was not exported: " + problem + ", which an XML file cannot hold.");
+            ok = false;
+          }
+          std::free(bytes);
+        }
       }
       rs.WriteXmlRecordsFooter(file, r.table);
       if (!WriteExportFile(buffer, r.output, r.table)) ok = false;

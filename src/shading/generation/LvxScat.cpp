@@ -24,6 +24,7 @@
 #include "base/UserInterface.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "kalde/ShadeBoundaryModel.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 #include "platform/plyvex/Plyvex.h"
 #include "platform/process/ChildProcess.h"
@@ -171,6 +172,9 @@ std::uint32_t LvxScatInputChecksum(const std::string& text) {
 }
 
 LvxScatResultState ReadResultChecksum(const std::string& output, std::uint32_t& checksum) {
+  // The generator wrote it (or something else did): a pipe or a device would keep the read
+  // waiting, so only a regular file of a plausible size is read.
+  if (!IsReadableLibraryFile(output)) return LvxScatResultState::NoResult;
   pugi::xml_document doc;
   if (!doc.load_file(output.c_str())) return LvxScatResultState::NoResult;
   const pugi::xml_node root = doc.child("WindowElement");
@@ -332,7 +336,7 @@ std::vector<std::string> LvxScat::generateRadFile(const ShadeBoundaryModel& mode
   static const char* const kNames[] = {"SOLAR.rad", "VISIBLE.rad", "TIR.rad"};
   for (int band = 0; band < 3; ++band) {
     const std::string path = (fs::path(folder) / kNames[band]).string();
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = OpenOutputFile(path, "w");
     if (!f) Fail("LvxScat error:  Error attempting to create scene file: " + path);
     const auto params = [&](const ShadeBoundarySegment& s) {
       return band == 0 ? s.solar : band == 1 ? s.visible : s.infrared;
@@ -361,7 +365,9 @@ void LvxScat::writeMgfFile(const LvxCombRecord& record, const std::string& folde
   if (code != 0) Fail("LvxComb error: LvxComb returned error " + std::to_string(code));
   CheckBandFileName(record.band);
   const std::string path = (fs::path(folder) / (record.band + ".mgf")).string();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (const std::string problem = OutputFileProblem(path); !problem.empty())
+    Fail("LvxScat error:  Error attempting to create MGF file: " + problem);
+  std::ofstream out(OutputFileTarget(path), std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
   if (!out) Fail("LvxScat error:  Error attempting to create MGF file: " + path);
@@ -501,8 +507,10 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
     } else {
       Log("Got unexpected status code: " + std::to_string(code));
       std::string detail;
-      std::ifstream err(run.errorPath);
-      std::getline(err, detail);
+      if (IsReadableLibraryFile(run.errorPath)) {
+        std::ifstream err(run.errorPath);
+        std::getline(err, detail);
+      }
       if (!detail.empty()) Log("lvxscat: " + detail);
       status(HADERROR, share, "Error running: " + run.name + (detail.empty() ? std::string() : " (" + detail + ")"));
       Log("Finished callback for unexpected status code");
@@ -796,15 +804,25 @@ bool LvxScat::createResultFile(const std::vector<std::string>& results, const st
     if (const pugi::xml_node definition = LayerOf(tir).child("DataDefinition")) layer.append_copy(definition);
   root.append_child("Checksum").text().set(std::to_string(m_checksum).c_str());
 
-  // Written beside the output and moved over it, so a failed write leaves the old file.
-  const std::string temporary = output + ".part";
-  if (!doc.save_file(temporary.c_str(), "  ")) {
+  // Written beside the output and moved over it, so a failed write leaves the old file; only a
+  // regular file is replaced (a link's file, not the link), never a device or a pipe.
+  if (const std::string problem = OutputFileProblem(output); !problem.empty())
+    return refuse("The result file cannot be written: " + problem);
+  const std::string temporary = OutputFileTarget(output) + ".part";
+  std::FILE* part = OutputFileProblem(temporary).empty() ? OpenOutputFile(temporary, "wb") : nullptr;
+  const bool saved = part && [&] {
+    pugi::xml_writer_file writer(part);
+    doc.save(writer, "  ");
+    return std::ferror(part) == 0;
+  }();
+  if (part && std::fclose(part) != 0) part = nullptr;
+  if (!saved || !part) {
     std::error_code ec;
     fs::remove(temporary, ec);
     return refuse("The result file " + output + " cannot be written.");
   }
   std::error_code ec;
-  fs::rename(temporary, output, ec);
+  fs::rename(temporary, OutputFileTarget(output), ec);
   if (ec) {
     fs::remove(temporary, ec);
     return refuse("The result file " + output + " cannot be written.");

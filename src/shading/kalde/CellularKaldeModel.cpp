@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/IniFile.h"
+#include "platform/paths/OutputFileCheck.h"
 
 namespace fenrik::shading {
 
@@ -360,7 +361,9 @@ int writeKLDXTemplate(KaldeModel model, const std::string& path) {
     char date[64] = {};
     asctime_r(&local, date);
     const std::string text = KLDXTemplateText(consumed, std::string(date, 24));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Only a regular file (or none) is written: never a device or a pipe.
+    if (!OutputFileProblem(path).empty()) return -1;
+    std::ofstream out(OutputFileTarget(path), std::ios::binary | std::ios::trunc);
     if (!out) return -1;
     out << text;
     out.close();

@@ -21,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include "base/LibraryFileCheck.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "base/IniFile.h"
 #include "base/LogFile.h"
 #include "base/Units.h"
@@ -319,8 +320,10 @@ int callKALDE(int calcCase, int iteration) {
     return -1;
   }
 
-  std::ifstream logFile(logPath, std::ios::binary);
-  if (!logFile) {
+  // KALDE wrote it: read only as a regular file (a pipe would keep the read waiting).
+  std::ifstream logFile;
+  if (IsReadableLibraryFile(logPath)) logFile.open(logPath, std::ios::binary);
+  if (!logFile.is_open() || !logFile) {
     ShowMessageText("KALDE wrote no log (" + logPath + "): the calculation cannot use its results.");
     return -1;
   }
@@ -346,8 +349,9 @@ int callKALDE(int calcCase, int iteration) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%d.kldx", calcCase == 0 ? "_U" : "_SHGC", iteration + 1);
     const std::string source = folder + "template_results.kldx";
-    if (fs::is_regular_file(source, ec))
-      fs::copy_file(source, folder + "template_results" + name, fs::copy_options::overwrite_existing, ec);
+    const std::string copy = folder + "template_results" + name;
+    if (IsReadableLibraryFile(source) && OutputFileProblem(copy).empty())
+      fs::copy_file(source, OutputFileTarget(copy), fs::copy_options::overwrite_existing, ec);
   }
   return 0;
 }
@@ -510,7 +514,9 @@ int WriteShadeFilms(const std::string& path, const ShadeFilms& films) {
   // Written beside and moved over the model, so that a failure leaves it as it was; a model
   // gone in the meantime is not made anew.
   const std::string temporary = path + ".writing";
-  const bool saved = doc.save_file(temporary.c_str(), "\t", pugi::format_default);
+  // Nothing but a regular file (or none) of its name is written: a pipe would keep the save waiting.
+  const bool saved = !fs::is_symlink(temporary, ec) && OutputFileProblem(temporary).empty() &&
+                     doc.save_file(temporary.c_str(), "\t", pugi::format_default);
   if (saved && fs::is_regular_file(path, ec)) fs::rename(temporary, path, ec);
   if (!saved || ec || !fs::is_regular_file(path)) {
     Log("Problem opening template kldx file second time " + path);
@@ -634,7 +640,7 @@ bool CheckKaldeVersion(const std::string& program) {
   ChildProcess child;
   std::string error;
   if (child.Start(program, {"-version"}, folder, output, false, &error) &&
-      WaitWithTimeout(child, kVersionTimeoutSeconds) == 0) {
+      WaitWithTimeout(child, kVersionTimeoutSeconds) == 0 && IsReadableLibraryFile(output)) {
     std::ifstream in(output);
     std::ostringstream text;
     text << in.rdbuf();
@@ -686,7 +692,11 @@ int createKaldeKLDXfile(std::int32_t shadeID) {
       result = -1;
     } else {
       std::error_code ec;
-      fs::copy_file(shade.GetBSDFPath(), KaldeTemplatePath(), fs::copy_options::overwrite_existing, ec);
+      // The layer's model is read and the template written only as regular files.
+      if (!IsReadableLibraryFile(shade.GetBSDFPath()) || !OutputFileProblem(KaldeTemplatePath()).empty())
+        ec = std::make_error_code(std::errc::invalid_argument);
+      else
+        fs::copy_file(shade.GetBSDFPath(), OutputFileTarget(KaldeTemplatePath()), fs::copy_options::overwrite_existing, ec);
       if (ec) {
         Log("if(!CopyFile(shade.GetBSDFPath(), outKLDXfile, FALSE))");
         result = -1;

@@ -54,6 +54,7 @@
 #include "shading/ui/ShadingPageTexts.h"
 #include "shading/ui/VenetianDlg.h"
 #include "shading/ui/WovenShadeDlg.h"
+#include "platform/paths/OutputFileCheck.h"
 
 using fenrik::dao::DaoException;
 using fenrik::dao::dbEditNone;
@@ -881,6 +882,11 @@ std::string CShadingLayerEdit::FileInBSDFFolder(const std::string& chosen) {
   // A file elsewhere is copied into the BSDF folder, so that the library refers to it by a
   // path inside its own folder; a different file of the same name there is not replaced.
   const fs::path target = folder / file.filename();
+  // Only a regular file is compared or copied: a pipe of the name would keep the read waiting.
+  if (const std::string problem = OutputFileProblem(target.string()); !problem.empty()) {
+    ShowMessageText("The file " + file.string() + " cannot be copied into the BSDF folder: " + problem);
+    return "";
+  }
   if (fs::exists(target, ec)) {
     std::ifstream a(file, std::ios::binary), b(target, std::ios::binary);
     const std::string left((std::istreambuf_iterator<char>(a)), {}), right((std::istreambuf_iterator<char>(b)), {});

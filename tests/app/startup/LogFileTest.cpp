@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -144,14 +149,42 @@ TEST_F(LogFileTest, ConcurrentWritersKeepEveryLineWhole) {
 }
 
 TEST_F(LogFileTest, AFailingWriteIsReportedOnceAndDoesNotRecurse) {
-  // /dev/full accepts the open and fails every write; the default log fails the same way, so
-  // the report's own log line (collecting mode) fails too.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  SetLogPathOverride("/dev/full");
+  // A full disk as the largest file this process may write, reached by the log already: the
+  // open succeeds and every write fails (EFBIG, the signal ignored). The default log fails the
+  // same way, so the report's own log line (collecting mode) fails too.
+  const std::string dir = root.str() + "logs/";
+  fs::create_directories(dir);
+  WriteFile(dir + "full.log", "0123456789");
+  SetLogPathOverride(dir + "full.log");
   BeginCollectingMessages();
-  EXPECT_TRUE(AddInfoToLogFile("lost line", false, "/dev/", "full"));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 10;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const bool logged = AddInfoToLogFile("lost line", false, dir, "full.log");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_TRUE(logged);
   const std::string collected = GetCollectedMessages();
-  const std::string needle = "AddInfoToLogFile failed with error 28";
+  const std::string needle = "AddInfoToLogFile failed with error " + std::to_string(EFBIG);
   ASSERT_NE(collected.find(needle), std::string::npos) << collected;
   EXPECT_EQ(collected.find(needle, collected.find(needle) + 1), std::string::npos) << collected;
+  EXPECT_EQ(ReadFile(dir + "full.log"), "0123456789");
+}
+
+// A log that is a device, a pipe or a folder is not opened (a pipe would keep every line
+// waiting): the call fails at once and writes nothing. A pipe used to block the writer for ever.
+TEST_F(LogFileTest, ALogThatIsNoRegularFileIsNotOpened) {
+  const std::string dir = root.str() + "logs/";
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir + "pipe.log").c_str(), 0600), 0);
+  fs::create_symlink("/dev/full", dir + "device.log");
+  fs::create_directories(dir + "folder.log");
+  for (const char* name : {"pipe.log", "device.log", "folder.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(AddInfoToLogFile("a line", false, dir, name));
+  }
+  EXPECT_TRUE(fs::is_fifo(dir + "pipe.log"));
+  EXPECT_TRUE(fs::is_symlink(dir + "device.log"));
 }

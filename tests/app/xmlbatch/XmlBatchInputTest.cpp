@@ -550,12 +550,16 @@ TEST_F(XmlBatchInputTest, CsvOutputHasTheHeaderAndOneLinePerStateAndABlockedFold
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + Number("SELECT Count(*) FROM GlzSys WHERE ID=1")) << text;
   EXPECT_NE(text.find("System 1"), std::string::npos) << text;
 
-  // A CSV path that names a folder cannot be opened: no CSV, and the run goes on.
+  // A CSV path that names a folder is refused by name before the system is stored, an error
+  // that ends the run as every refused system does; the folder stays.
   const std::string folder = (root.path() / "out" / "deep").string();
-  EXPECT_EQ(Process(Input(GlzSys(4, kDouble, "CsvOutputPath=\"" + folder + "\"") + GlzSys(5, kDouble))), 0)
+  EXPECT_EQ(Process(Input(GlzSys(4, kDouble, "CsvOutputPath=\"" + folder + "\"") + GlzSys(5, kDouble))), -1)
       << Collected();
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  EXPECT_TRUE(Said("CsvOutputPath: " + folder + " is a folder, not a file.")) << Collected();
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=5"), 1);
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=4"), 0);
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=5"), 0);
 
   WriteFile(root.path() / "blocked", "a file where the folder should be");
   const std::string blocked = (root.path() / "blocked" / "two.csv").string();

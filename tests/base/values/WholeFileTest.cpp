@@ -3,7 +3,10 @@
 // it byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -69,7 +72,12 @@ TEST(WholeFileTest, AFailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
          fs::create_directories(target.string() + ".part");
          return folder / "blank.mdb";
        }},
-      {"a disk that fills part-way",
+      {"a disk that fills part-way (the largest file this process may write is 64 kB)",
+       [](const fs::path& folder, const fs::path&) {
+         Write(folder / "blank.mdb", LibraryBytes());
+         return folder / "blank.mdb";
+       }},
+      {"a temporary file's name taken by a link to a device (it is not written through)",
        [](const fs::path& folder, const fs::path& target) {
          Write(folder / "blank.mdb", LibraryBytes());
          fs::create_symlink("/dev/full", target.string() + ".part");
@@ -78,18 +86,25 @@ TEST(WholeFileTest, AFailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what).find("fills") != std::string::npos && !fs::exists("/dev/full")) continue;
+    const bool fills = std::string(c.what).find("fills") != std::string::npos;
     Folder folder("fenrik-whole-file");
     const fs::path target = folder.path / "export.mdb";
     const std::string old = "the user's own library, kept";
     Write(target, old);
     const fs::path source = c.prepare(folder.path, target);
     std::set<std::string> before = Names(folder.path);
-    // The disk that fills is the temporary file itself: it is removed with the failure.
-    before.erase("export.mdb.part");
-    if (fs::is_directory(target.string() + ".part")) before.insert("export.mdb.part");
     std::string why;
+    // A full disk as the file-size limit: writes past it fail with EFBIG (the signal ignored).
+    rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (fills) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit small = saved;
+      small.rlim_cur = 64 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
     EXPECT_FALSE(CopyFileWhole(source.string(), target.string(), why));
+    if (fills) ::setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(Read(target), old);
     EXPECT_EQ(Names(folder.path), before);

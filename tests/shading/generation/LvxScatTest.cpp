@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -746,3 +747,45 @@ TEST_F(LvxScatRunTest, AFailedPreCalculationStartsNoWorker) {
 }
 
 }  // namespace
+
+namespace {
+// Runs read in a child process: its exit code, or -1 when it was still waiting after half a
+// minute (the child is then ended).
+int InChild(const std::function<int()>& read) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(read());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+// The generated result beside a shade's description is read back only as a regular file: a
+// pipe, a device or a folder of its name is no result, at once. A pipe used to keep the read
+// waiting for ever (and -calcGlz with it).
+TEST(LvxScatResultFile, AResultThatIsNotARegularFileIsNoResultAndIsNotWaitedOn) {
+  char pattern[] = "/tmp/fenrik-lvxscat-result-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  ASSERT_EQ(mkfifo((dir / "cell_LvxScat.xml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero_LvxScat.xml");
+  fs::create_directory(dir / "folder_LvxScat.xml");
+  for (const char* name : {"cell_LvxScat.xml", "zero_LvxScat.xml", "folder_LvxScat.xml"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    EXPECT_EQ(InChild([&] {
+                std::uint32_t checksum = 0;
+                return static_cast<int>(ReadResultChecksum(path, checksum));
+              }),
+              static_cast<int>(LvxScatResultState::NoResult));
+  }
+  fs::remove_all(dir);
+}

@@ -1,0 +1,83 @@
+#include "platform/paths/OutputFileCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kNotRegular = " is not a regular file (a device, a pipe or a socket).";
+
+// Where path's links end: the path of the last entry (which may not exist yet).
+std::string LinkEnd(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) return at;
+    at = (next.is_absolute() ? next : fs::path(at).parent_path() / next).string();
+  }
+  return at;
+}
+}  // namespace
+
+std::string OutputFileProblem(const std::string& path) {
+  if (path.empty()) return "\"\" is an empty file name.";
+  struct stat own {};
+  // lstat and stat neither open the file nor wait on a pipe.
+  if (::lstat(path.c_str(), &own) != 0) return {};
+  struct stat st {};
+  if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &st) != 0)
+    return path + " is a link to " + LinkEnd(path) + ", which does not exist.";
+  if (!S_ISLNK(own.st_mode)) st = own;
+  if (S_ISDIR(st.st_mode)) return path + " is a folder, not a file.";
+  if (!S_ISREG(st.st_mode)) return path + kNotRegular;
+  return {};
+}
+
+std::string OutputFileTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  return LinkEnd(path);
+}
+
+std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string* why) {
+  const auto fail = [&](const std::string& reason) -> std::FILE* {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (const std::string problem = OutputFileProblem(path); !problem.empty()) return fail(problem);
+  const std::string target = OutputFileTarget(path);
+  const std::string m = mode ? mode : "w";
+  const bool plus = m.find('+') != std::string::npos;
+  int flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  if (!m.empty() && m[0] == 'a') flags |= O_APPEND;
+  else if (!m.empty() && m[0] == 'w') flags |= O_TRUNC;
+  else return fail(path + ": the mode " + m + " does not write.");
+  // O_NONBLOCK: a pipe that appeared since the check fails the open instead of waiting.
+  const int fd = ::open(target.c_str(), flags, 0644);
+  if (fd < 0) return fail(path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(path + kNotRegular);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string fdMode = m[0] == 'a' ? "a" : "w";
+  if (plus) fdMode += '+';
+  std::FILE* f = ::fdopen(fd, fdMode.c_str());
+  if (!f) {
+    const int error = errno;
+    ::close(fd);
+    return fail(path + ": " + std::strerror(error));
+  }
+  return f;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Files the program writes, and files it reads back after a helper program wrote them, are
+// checked before they are opened, as the files a library names are (base/LibraryFileCheck.h): a pipe
+// would keep the open waiting for ever, and a "write whole, then rename" would replace a device,
+// a pipe or a link with a plain file.
+#include <cstdio>
+#include <string>
+
+// "" when path may be written: nothing is there yet, or a regular file is, or a link (through
+// any number of links) to a regular file, which is then the file written. Otherwise the reason,
+// naming the file: "<path> is a folder, not a file.", "<path> is not a regular file (a device, a
+// pipe or a socket).", "<path> is a link to <target>, which does not exist.", "<path> is an empty
+// file name." The check neither opens the file nor waits.
+std::string OutputFileProblem(const std::string& path);
+
+// The file a write to path goes to: the regular file at the end of its links, or path itself.
+std::string OutputFileTarget(const std::string& path);
+
+// Opens path for writing as std::fopen does with mode ("w", "wb", "a", "ab", "w+", "a+" and the
+// like) once OutputFileProblem passes; a link is followed only to a regular file, a pipe is never
+// waited on. nullptr when refused or when the open fails, with the reason (naming the file) in why.
+std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string* why = nullptr);

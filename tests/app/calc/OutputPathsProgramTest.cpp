@@ -1,0 +1,372 @@
+// Every file a batch run writes is checked before it is opened: a report, an IDF export, the XML
+// export, the log and a batch file's CSV, each named as a pipe, a device node, a link to a regular
+// file, a link to a device, a folder, a folder no file can be made in, the open library and the
+// batch file. Each is either written where it should be (a link's file, the link kept) or refused
+// by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
+// a report or a log waiting for ever; a device, a pipe or a link named as CSV or IDF file was
+// replaced by a plain file, exit 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "../../support/LibraryCopyFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::ReadAll;
+using testing_support::Sql;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool IsLibrary(const fs::path& file) { return ReadAll(file).rfind(std::string("SQLite format 3\0", 16), 0) == 0; }
+
+// What the folder holds, by path relative to it: each entry's kind (a link with what it points
+// to) and, for a regular file, its bytes or its library dump. The program's own folders, its
+// log and its standard error are left out.
+std::map<std::string, std::vector<std::string>> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::vector<std::string>> held;
+  const std::vector<std::string> own = {"config", "shared", "programdata", "registry", "xdg-config", "xdg-data",
+                                        "run.log", "stderr.txt", "BSDFs"};
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), folder).string();
+    const std::string top = rel.substr(0, rel.find('/'));
+    if (std::find(own.begin(), own.end(), top) != own.end()) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      held[rel] = {"link to " + fs::read_symlink(it->path()).string()};
+    } else if (S_ISDIR(st.st_mode)) {
+      held[rel + "/"] = {};
+    } else if (S_ISREG(st.st_mode)) {
+      held[rel] = IsLibrary(it->path()) ? testing_support::SqliteDump(it->path(), {.sorted = false})
+                                        : std::vector<std::string>{ReadAll(it->path())};
+    } else {
+      held[rel] = {S_ISFIFO(st.st_mode) ? "pipe" : "device " + std::to_string(st.st_rdev)};
+    }
+  }
+  return held;
+}
+
+std::string Changes(const std::map<std::string, std::vector<std::string>>& before,
+                    const std::map<std::string, std::vector<std::string>>& after) {
+  std::string text;
+  for (const auto& [name, content] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) text += "  gone: " + name + "\n";
+    else if (it->second != content) text += "  changed: " + name + "\n";
+  }
+  for (const auto& [name, content] : after)
+    if (!before.count(name)) text += "  new: " + name + "\n";
+  return text;
+}
+
+class OutputPathsProgramTest : public testing_support::LibraryCopyFolder {
+ protected:
+  OutputPathsProgramTest() : LibraryCopyFolder("fenrik-output-paths-") {}
+
+  // The program with "-log run.log -db <copy>" (unless the log itself is the output), then the
+  // switches and -exit: its exit code, or -1 when it was still running after a minute (a run
+  // that waits on a pipe is then ended).
+  int RunGuarded(std::vector<std::string> args, bool withLog = true) {
+    std::error_code ec;
+    fs::remove(folder / "run.log", ec);
+    if (withLog) args.insert(args.begin(), {"-log", "run.log"});
+    args.insert(args.begin() + (withLog ? 2 : 0), {"-db", lib.string()});
+    args.push_back("-exit");
+    const pid_t pid = testing_support::StartF7InFolder(folder, args);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void WriteBatch(const std::string& csv) {
+    std::ofstream(folder / "batch.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n  <CalcOptions AutoOverwrite=\"Yes\"/>\n"
+           "  <GlazingSystems>\n"
+           "    <GlzSys ID=\"20\" Name=\"Batch double\" Height=\"1000\" Width=\"800\" Tilt=\"90\" "
+           "EnvironmentalConditions=\"1\" NumberOfLayers=\"2\" Comment=\"made by a test\" CsvOutputPath=\""
+        << csv
+        << "\">\n"
+           "      <GlassLayer Layer=\"0\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "      <GapLayer Layer=\"0\" Id=\"1\" Name=\"Air\" Thickness=\"12.7\"/>\n"
+           "      <GlassLayer Layer=\"1\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "    </GlzSys>\n  </GlazingSystems>\n</F6XMLInput>\n";
+  }
+};
+
+// One output of the program: the switches that write it, given the name the output is asked
+// for, and the name of the file it writes for that name (an IDF export adds "_Spec.idf").
+struct Output {
+  const char* what;
+  std::function<std::vector<std::string>(const std::string&)> args;
+  std::function<std::string(const std::string&)> written;
+  bool log = false;  // the output is the run's log
+  bool csv = false;  // the output is a batch file's CsvOutputPath
+};
+
+TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByName) {
+  const auto same = [](const std::string& name) { return name; };
+  const std::vector<Output> outputs = {
+      {"a report (-glzReport Detailed -Output)",
+       [](const std::string& o) {
+         return std::vector<std::string>{"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "3",
+                                         "-Output", o};
+       },
+       same},
+      {"an IDF export (-glzReport \"Energy Plus IDF\")",
+       [](const std::string& o) {
+         return std::vector<std::string>{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "3",
+                                         "-Output", o.substr(0, o.size() - std::string("_Spec.idf").size()) + ".idf"};
+       },
+       same},
+      {"the EnergyPlus window data file (-windowReport \"Energy Plus\")",
+       [](const std::string& o) {
+         return std::vector<std::string>{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "3",
+                                         "-Output", o};
+       },
+       same},
+      {"the settings file (-ini), written at the end of the run",
+       [](const std::string& o) { return std::vector<std::string>{"-ini", o}; }, same},
+      {"the XML export (-DBExportXML)",
+       [](const std::string& o) { return std::vector<std::string>{"-DBExportTable", "GlzSys", "-DBExportXML", o}; },
+       same},
+      {"the log (-log)", [](const std::string& o) { return std::vector<std::string>{"-log", o, "-idStart", "1"}; },
+       same, true},
+      {"a batch file's CsvOutputPath", [](const std::string&) { return std::vector<std::string>{"-xml", "batch.xml"}; },
+       same, false, true},
+  };
+  const bool root = ::geteuid() == 0;
+  bool devicesSkipped = false;
+  // The obstacles, made afresh for each output: the name the output is asked for, and whether
+  // it is written (then into the file named by "into").
+  struct Kind {
+    const char* what;
+    std::function<std::string(const fs::path& folder, const std::string& name)> make;  // "" when it cannot be made
+    bool written;
+    const char* into;  // the file written, relative to the folder, when written
+  };
+  const std::vector<Kind> kinds = {
+      {"a pipe", [](const fs::path& f, const std::string& n) {
+         return ::mkfifo((f / n).c_str(), 0644) == 0 ? (f / n).string() : std::string();
+       }, false, ""},
+      {"a device node in the folder", [&](const fs::path& f, const std::string& n) {
+         // A device of no driver (major 0 is never assigned): nothing reads or writes it.
+         return root && ::mknod((f / n).c_str(), S_IFCHR | 0644, makedev(0, 0)) == 0 ? (f / n).string()
+                                                                                   : std::string();
+       }, false, ""},
+      {"a link to a regular file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / "real.txt") << "an older file";
+         fs::create_symlink("real.txt", f / n);
+         return (f / n).string();
+       }, true, "real.txt"},
+      {"a link to a device", [](const fs::path& f, const std::string& n) {
+         fs::create_symlink("/dev/null", f / n);
+         return (f / n).string();
+       }, false, ""},
+      {"a folder", [](const fs::path& f, const std::string& n) {
+         fs::create_directories(f / n);
+         return (f / n).string();
+       }, false, ""},
+      {"a folder no file can be made in", [&](const fs::path& f, const std::string& n) {
+         // Root writes into any folder its permissions forbid: /proc takes no new file from anyone.
+         if (root) return "/proc/" + n;
+         fs::create_directories(f / "closed");
+         fs::permissions(f / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+         return (f / "closed" / n).string();
+       }, false, ""},
+      {"the open library", [](const fs::path& f, const std::string&) { return (f / "lib.mdb").string(); }, false, ""},
+      {"the batch file", [](const fs::path& f, const std::string&) { return (f / "batch.xml").string(); }, false, ""},
+  };
+  ASSERT_EQ(RunGuarded({"-idStart", "1", "-idStop", "100", "-calcGlz", "-idStop", "3", "-calcWin"}), 0) << Log();
+  for (const Output& out : outputs) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(out.what) + " named as " + kind.what);
+      const bool idf = Has(out.what, "IDF");
+      // The batch file is read only by the run that writes its CSV; an IDF export's files are
+      // named after the output, never the library itself.
+      if ((Has(kind.what, "batch file") && !out.csv) || (Has(kind.what, "library") && idf)) continue;
+      const std::string name = idf ? "out_Spec.idf" : "out.txt";
+      WriteBatch("");
+      const std::string path = kind.make(folder, name);
+      if (path.empty()) {
+        devicesSkipped = true;
+        continue;
+      }
+      if (out.csv) WriteBatch(path);
+      const std::vector<std::string> args = out.args(out.written(path));
+      const auto before = Snapshot(folder);
+      const int rc = RunGuarded(args, !out.log);
+      EXPECT_NE(rc, -1) << "the run was still waiting after a minute";
+      auto after = Snapshot(folder);
+      // The batch run stores and calculates its system: the library changes, nothing else.
+      if (out.csv && kind.written) after["lib.mdb"] = before.at("lib.mdb");
+      if (kind.written) {
+        EXPECT_EQ(rc, 0) << Log();
+        const std::string text = ReadAll(folder / kind.into);
+        EXPECT_NE(text, "an older file");
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / name))) << "the link was replaced";
+        after[kind.into] = before.at(kind.into);
+        if (idf) after.erase("out_Avg.idf");
+        EXPECT_TRUE(after == before) << Changes(before, after);
+      } else {
+        EXPECT_EQ(rc, 2) << Log();
+        EXPECT_TRUE(Has(Errors(), path)) << Errors();
+        EXPECT_TRUE(after == before) << Changes(before, after);
+      }
+      // The next output starts from a clean folder.
+      std::error_code ec;
+      if (fs::path(path).parent_path() == folder && path != lib.string() && path != (folder / "batch.xml").string())
+        fs::remove_all(path, ec);
+      fs::remove(folder / "real.txt", ec);
+      if (fs::exists(folder / "closed", ec)) {
+        fs::permissions(folder / "closed", fs::perms::owner_all);
+        fs::remove_all(folder / "closed", ec);
+      }
+      if (idf) fs::remove(folder / "out_Avg.idf", ec);
+    }
+  }
+  if (devicesSkipped) GTEST_SKIP() << "the rows of a device node made in the folder need root (mknod); they were skipped";
+}
+
+// A CSV that cannot be written, or an export asked for without its table, says so in its exit
+// code: an output asked for and not written is an error (2), a switch that did nothing for want
+// of another a warning (1). Both used to end with exit code 0.
+TEST_F(OutputPathsProgramTest, AnOutputNotWrittenIsAnErrorAndAnExportWithoutItsTableAWarning) {
+  const std::string tooLong = std::string(300, 'n') + ".csv";
+  const struct {
+    const char* what;
+    std::string csv;  // "" for the export without its table
+    int code;
+  } cases[] = {
+      {"a CSV whose name is too long", tooLong, 2},
+      {"a CSV in a folder where a file stands", "lib.mdb-not-a-folder/x.csv", 2},
+      {"-DBExportXML without -DBExportTable", "", 1},
+  };
+  std::ofstream(folder / "lib.mdb-not-a-folder") << "a file";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = 0;
+    if (c.csv.empty()) {
+      rc = RunGuarded({"-DBExportXML", "export.xml"});
+      EXPECT_FALSE(fs::exists(folder / "export.xml"));
+      EXPECT_TRUE(Has(Errors(), "Table name must be defined")) << Errors();
+    } else {
+      WriteBatch(c.csv);
+      rc = RunGuarded({"-xml", "batch.xml"});
+      EXPECT_TRUE(Has(Errors(), "CsvOutputPath")) << Errors();
+    }
+    EXPECT_EQ(rc, c.code) << Log();
+  }
+}
+
+// Whether text is what XML 1.0 may hold: UTF-8 throughout, and no character outside its Char
+// production (the C0 controls but tab, line feed and carriage return; surrogates; U+FFFE/FFFF).
+// A second reading beside the parser, which does not look at characters.
+std::string XmlCharProblem(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t cp = s[i];
+    std::size_t n = cp < 0x80 ? 1 : (cp >> 5) == 6 ? 2 : (cp >> 4) == 14 ? 3 : (cp >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return "a byte that is not UTF-8 at " + std::to_string(i);
+    if (n > 1) cp &= 0xFFu >> (n + 1);
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return "a byte that is not UTF-8 at " + std::to_string(i);
+      cp = (cp << 6) | (s[i + k] & 0x3Fu);
+    }
+    const bool ok = cp == 9 || cp == 10 || cp == 13 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+                    (cp >= 0x10000 && cp <= 0x10FFFF);
+    if (!ok) return "the character " + std::to_string(cp) + " at " + std::to_string(i);
+    i += n;
+  }
+  return {};
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A record whose text XML cannot hold (a control character, bytes that are not UTF-8), its own or
+// that of a record it is built from, is left out of the XML export by name (exit code 2); the
+// file holds the other records and is read back whole. The export used to write the bytes as
+// they were, exit 0: no parser reads such a file.
+TEST_F(OutputPathsProgramTest, AnXmlExportHoldsOnlyTextXmlCanHoldAndIsReadBackWhole) {
+  ASSERT_EQ(RunGuarded({"-idStart", "1", "-idStop", "100", "-calcGlz"}), 0) << Log();
+  const std::string ids = Sql(lib, "SELECT group_concat(ID) FROM (SELECT ID FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0 "
+                                   "ORDER BY ID LIMIT 3)");
+  ASSERT_EQ(Count(ids, ","), 2u) << ids;
+  const std::string first = ids.substr(0, ids.find(',')), second = ids.substr(ids.find(',') + 1, ids.rfind(',') - ids.find(',') - 1);
+  const struct {
+    const char* what;
+    std::string sql;  // the text put into the library
+    std::string named;
+  } cases[] = {
+      {"a control character in a glazing system's name",
+       "UPDATE GlzSys SET Name = 'Double' || char(1) || 'glazing' WHERE ID = " + first,
+       "Glazing system " + first + " was not exported: its GlzSys record " + first + " holds a control character (U+0001) in its Name"},
+      {"bytes that are not UTF-8 in a comment",
+       "UPDATE GlzSys SET Comment = CAST(X'4361666BE9' AS TEXT) WHERE ID = " + second,
+       "Glazing system " + second + " was not exported: its GlzSys record " + second + " holds bytes that are not UTF-8 in its Comment"},
+  };
+  for (const auto& c : cases) Sql(lib, c.sql);
+  const int rc = RunGuarded({"-DBExportTable", "GlzSys", "-DBExportIDList", ids, "-DBExportXML", "export.xml"});
+  EXPECT_EQ(rc, 2) << Log();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Has(Errors(), c.named)) << Errors();
+  }
+  const std::string text = ReadAll(folder / "export.xml");
+  EXPECT_EQ(XmlCharProblem(text), "");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+  const pugi::xml_node root = doc.child("GlzSysRecords");
+  ASSERT_TRUE(root);
+  // The third system, whole, and nothing of the two refused.
+  std::vector<std::string> exported;
+  for (const pugi::xml_node system : root.children("GlzSys")) exported.push_back(system.child_value("ID"));
+  EXPECT_EQ(exported, std::vector<std::string>{ids.substr(ids.rfind(',') + 1)});
+  EXPECT_TRUE(root.child("GlzSys").child("GlassList")) << text.substr(0, 400);
+  // An export without such text exits 0 and reads back as well.
+  Sql(lib, "UPDATE GlzSys SET Name = 'Double glazing' WHERE ID = " + first);
+  Sql(lib, "UPDATE GlzSys SET Comment = 'Cafe' WHERE ID = " + second);
+  EXPECT_EQ(RunGuarded({"-DBExportTable", "GlzSys", "-DBExportIDList", ids, "-DBExportXML", "export.xml"}), 0) << Log();
+  const std::string again = ReadAll(folder / "export.xml");
+  EXPECT_EQ(XmlCharProblem(again), "");
+  pugi::xml_document whole;
+  ASSERT_TRUE(whole.load_buffer(again.data(), again.size(), pugi::parse_default, pugi::encoding_utf8));
+  EXPECT_EQ(std::distance(whole.child("GlzSysRecords").children("GlzSys").begin(),
+                          whole.child("GlzSysRecords").children("GlzSys").end()),
+            3);
+}
+
+}  // namespace
