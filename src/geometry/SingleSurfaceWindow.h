@@ -24,6 +24,14 @@ class WindowFaceSource {
   virtual bool ReadTags(const std::string& path, ProfileTagList& tags) = 0;
   // The report name of a frame index in the window's layout (messages only).
   virtual std::string FrameName(int frameIndex);
+  // The widths, mm, the window is laid out by, the ones its calculation takes: of frame section
+  // frameIndex and of the dividers of lite. The face stretches each member's profile to them.
+  // Below 0 (a source without records): the profile's own width.
+  virtual double GetSectionWidth(int frameIndex) { return (void)frameIndex, -1.0; }
+  virtual double GetDividerWidth(int lite) { return (void)lite, -1.0; }
+  // What the calculation refuses in the window's own rows and records, in its words; "" when it
+  // takes them. A face is built of no window its calculation refuses.
+  virtual std::string CheckInputs() { return {}; }
 };
 
 // Four temperature strings in the order left, right, bottom, top.
