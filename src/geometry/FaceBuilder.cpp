@@ -281,6 +281,25 @@ std::uint64_t CSingleSurfaceWindow::FaceVertexBudget(WindowFaceSource& window) {
   return kFaceVerticesPerPane * panes + kFaceVerticesBase;
 }
 
+std::uint64_t CSingleSurfaceWindow::FaceProfilePoints(const std::uint64_t* panes, const std::uint64_t* points,
+                                                      int lites) {
+  std::uint64_t total = 0;
+  for (int l = 0; l < lites; ++l) total += panes[l] * (kFacePaneBasePoints + 4 * points[l]);
+  return total;
+}
+
+std::string CSingleSurfaceWindow::FaceProfilePointsRefusal(const std::uint64_t* panes, const std::uint64_t* points,
+                                                           int lites) {
+  const std::uint64_t total = FaceProfilePoints(panes, points, lites);
+  if (total <= kMaxFaceProfilePoints) return {};
+  std::uint64_t allPanes = 0, most = 0;
+  for (int l = 0; l < lites; ++l) allPanes += panes[l], most = std::max(most, points[l]);
+  return "The window face cannot be built: its " + std::to_string(allPanes) + " panes on member profiles of up to " +
+         std::to_string(most) + " points would hold " + std::to_string(total) + " profile points, more than the " +
+         std::to_string(kMaxFaceProfilePoints) + " a face may hold (each pane counts " +
+         std::to_string(kFacePaneBasePoints) + " and four times its members' points).";
+}
+
 int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
@@ -371,6 +390,19 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   // The lites' glass, laid out as the calculation lays it out, and the rules both apply.
   const windowlayout::WindowLites laid = windowlayout::LayOutLites(across, up, W, H, sections, bars);
   if (!laid.refusal.empty()) return Fail(laid.refusal), 0;
+  // What the face would hold, from its panes and the points of the profiles they carry (after
+  // thinning): refused before anything is built when it is more than a face may hold.
+  {
+    std::uint64_t panes[2] = {}, points[2] = {};
+    std::uint64_t frames = static_cast<std::uint64_t>(mullion.GetSize());
+    for (const CDPolyLine3DWithTemp& p : frame) frames = std::max(frames, static_cast<std::uint64_t>(p.GetSize()));
+    for (int l = 0; l < lites; ++l) {
+      panes[l] = static_cast<std::uint64_t>(windowlayout::LitePaneCount(bars[l].horizontal, bars[l].vertical));
+      points[l] = std::max(frames, static_cast<std::uint64_t>(divider[l].GetSize()));
+    }
+    if (std::string refused = FaceProfilePointsRefusal(panes, points, lites); !refused.empty())
+      return Fail(refused), 0;
+  }
 
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
   // A cut's offset runs from the centre line of the outline's left (bottom) member.

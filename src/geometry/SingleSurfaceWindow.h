@@ -94,6 +94,18 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   // wrong can take (some 300 MB at the largest).
   static constexpr std::uint64_t kFaceVerticesPerPane = 200, kFaceVerticesBase = 20000;
   static std::uint64_t FaceVertexBudget(WindowFaceSource& window);
+  // What a face holds, and the time its build and drawing take, grow with its panes times the
+  // profile points each pane carries (every pane keeps its sides' profiles and sweeps them into
+  // bands: some 170 bytes and 2 microseconds a point), and with its panes alone (their zones,
+  // rings and areas, worth some kFacePaneBasePoints points each). A face of more than
+  // kMaxFaceProfilePoints of them is refused by name before it is built: the largest face the
+  // rules then take is built and drawn in a few seconds and well under 1 GB.
+  static constexpr std::uint64_t kFacePaneBasePoints = 225, kMaxFaceProfilePoints = 2000000;
+  // The points of that measure for lites of panes[l] panes whose members' largest profile holds
+  // points[l] points (a pane's four sides each carry at most that many).
+  static std::uint64_t FaceProfilePoints(const std::uint64_t* panes, const std::uint64_t* points, int lites);
+  // "" within the limit; else "The window face cannot be built: ...".
+  static std::string FaceProfilePointsRefusal(const std::uint64_t* panes, const std::uint64_t* points, int lites);
   const std::string& GetBuildError() const { return buildError_; }
   // What a successful build changed to make the face (edge-of-glass bands narrowed to fit their
   // glass), one sentence each; empty when it built the window as given.

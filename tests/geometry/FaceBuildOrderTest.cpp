@@ -4,7 +4,9 @@
 // speed, so any change to a result or to the order of anything shows here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -430,5 +432,64 @@ TEST(FaceBuilderTest, TheFaceRefusesTheSizesAndWidthsTheCalculationRefuses) {
     const double sections[4] = {47, c.section, 58, 66};
     const windowlayout::LiteBars bars[1] = {};
     EXPECT_EQ(windowlayout::LayOutLites(1, 1, c.width, c.height, sections, bars).refusal, c.refused);
+  }
+}
+
+// A member profile of about n points that thinning keeps: its frame part zigzags 0.5 mm in depth
+// and its temperatures step 0.1 K from point to point, as a finely meshed curved model gives.
+CDPolyLine3DWithTemp DensePoints(int n, double width, bool divider) {
+  CDPolyLine3DWithTemp p;
+  const int frame = std::max(n - 4, 4);
+  if (divider) {
+    p.AddPoint(0, -width / 2 - 30, 0, 15, 1);
+    p.AddPoint(0, -width / 2, 0, 14, 1);
+  }
+  const double y0 = divider ? -width / 2 : 0;
+  for (int k = 0; k < frame; ++k)
+    p.AddPoint(20 + (k % 2 ? 0.5 : 0.0) + 20 * std::sin(3.0 * k / frame), y0 + width * k / (frame - 1), 0,
+               10 + (k % 2 ? 0.1 : 0.0) + 5.0 * k / frame, k == frame - 1 ? 1 : 0);
+  p.AddPoint(0, y0 + width + 15, 0, 17, 1);
+  p.AddPoint(0, y0 + width + 30, 0, 18, 1);
+  if (!divider) p.points.front().x = 0;
+  return p;
+}
+
+// What a face holds grows with its panes times the points of the profiles they carry: a face of
+// more of them than a face may hold is refused by name, its panes and points counted, before any
+// zone is built; one within is built. The pane limit alone would take every one of them.
+TEST(FaceBuilderTest, AFaceOfMoreProfilePointsThanAFaceMayHoldIsRefusedBeforeItIsBuilt) {
+  struct Case {
+    int points, layout, horizontal, vertical;
+    const char* refused;  // nullptr: built
+  } cases[] = {
+      {503, 1, 5, 5, nullptr},
+      {503, 2, 20, 21, "its 924 panes on member profiles of up to "},
+      {2003, 1, 15, 15, "its 256 panes on member profiles of up to "},
+      {2003, 3, 1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, layout " << c.layout << ", " << c.horizontal << " x "
+                                    << c.vertical);
+    OrderWindow src(c.layout, {60, 60, 60, 25, 60, 60, 60}, 25, 30, 0);
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    const double glass = 120;
+    src.width = (c.layout == 2 ? 2 : 1) * ((c.vertical + 1) * glass + c.vertical * 25.0) + 145;
+    src.height = (c.layout == 3 ? 2 : 1) * ((c.horizontal + 1) * glass + c.horizontal * 25.0) + 145;
+    for (auto& [name, tags] : src.files) {
+      const bool bar = (name == "frame3" && c.layout != 1) || name.rfind("divider", 0) == 0;
+      tags = DensePoints(c.points, bar ? 25 : 60, bar).ToTags();
+    }
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (!c.refused) {
+      EXPECT_EQ(built, 1) << w.GetBuildError();
+      continue;
+    }
+    EXPECT_EQ(built, 0);
+    EXPECT_NE(w.GetBuildError().find(c.refused), std::string::npos) << w.GetBuildError();
+    EXPECT_NE(w.GetBuildError().find("profile points, more than the 2000000 a face may hold"), std::string::npos)
+        << w.GetBuildError();
+    EXPECT_EQ(w.Zones().GetSize(), 0);
+    EXPECT_EQ(FaceBuildBudget::Used(), 0u);
   }
 }
