@@ -280,8 +280,11 @@ int CDPolyLine3DWithTemp::AverageTemperatures(const CDPolyLine3DWithTemp& other)
   if (!ToTempString(s) || !other.ToTempString(s2)) return 0;
   s2.ScaleToLength(s.TotalLength());
   double p = 0;
+  // The positions grow: each look-up goes on from the piece the last one found.
+  size_t piece = 0;
+  double start = 0;
   for (int i = 0; i < s.GetSize() && i < GetSize(); ++i) {
-    const double t = (s2.TemperatureAt(p) + s.Node(i).temperature) * 0.5;
+    const double t = (s2.TemperatureAtFrom(p, piece, start) + s.Node(i).temperature) * 0.5;
     points[static_cast<size_t>(i)].temperature = static_cast<float>(t);
     p += s.Node(i).length;
   }
