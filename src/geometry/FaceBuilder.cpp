@@ -12,6 +12,12 @@
 
 namespace {
 constexpr int kBottom = 0, kRight = 1, kTop = 2, kLeft = 3;
+
+std::string MillimetreText(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 }  // namespace
 
 std::string WindowFaceSource::FrameName(int frameIndex) {
@@ -363,7 +369,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (p.IsEmpty() || window.GetSectionWidth(i) < 0 || p.GetFrameWidth() == sections[i]) continue;
     if (!p.StretchFrameWidth(sections[i]))
       return Fail("The KALDE model of the " + window.FrameName(i) + " (frame section " + std::to_string(i + 1) +
-                  ") cannot be drawn " + std::to_string(sections[i]) + " mm wide."),
+                  ") cannot be drawn " + MillimetreText(sections[i]) + " mm wide."),
              0;
   }
   if (across == 2)
@@ -384,7 +390,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (record < 0 || divider[lite].GetFrameWidth() == record || !(record > 0) || !(record <= 1e5)) continue;
     if (!divider[lite].StretchFrameWidth(record))
       return Fail("The KALDE model of the divider of lite " + std::to_string(lite + 1) + " cannot be drawn " +
-                  std::to_string(record) + " mm wide."),
+                  MillimetreText(record) + " mm wide."),
              0;
   }
   // The lites' glass, laid out as the calculation lays it out, and the rules both apply.
