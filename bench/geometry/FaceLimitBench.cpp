@@ -1,5 +1,6 @@
-// The largest window face the pane limit accepts: two lites side by side, each of 50 x 100 panes
-// (49 horizontal and 99 vertical bars, 5,000 panes a lite), built once; prints the build time,
+// The largest window face the pane limit accepts: one lite of 50 x 100 panes (49 horizontal and
+// 99 vertical bars, 5,000 panes; two such lites hold more profile points than a face may), built
+// once; prints the build time,
 // the peak resident memory against the goal of 2 GB, and that one pane more is refused before
 // the build (no memory taken, no time spent). Exits 1 when the face does not build or the peak
 // passes 2 GB.
@@ -17,11 +18,11 @@ namespace {
 class FullWindow : public WindowFaceSource {
  public:
   FullWindow(int horizontal, int vertical) : horizontal_(horizontal), vertical_(vertical) {}
-  double GetWidth() override { return 2 * 9000 + 180; }
+  double GetWidth() override { return 9000; }
   double GetHeight() override { return 9000; }
-  void GetFrameInfo(int& n, int& across, int& up) override { n = 7, across = 2, up = 1; }
+  void GetFrameInfo(int& n, int& across, int& up) override { n = 4, across = 1, up = 1; }
   int GetNumDividers(int, bool vertical) override { return vertical ? vertical_ : horizontal_; }
-  std::string GetFrameKaldeFile(int i) override { return i == 3 ? "mullion" : "frame"; }
+  std::string GetFrameKaldeFile(int) override { return "frame"; }
   std::string GetDividerKaldeFile(int) override { return "divider"; }
   bool ReadTags(const std::string& path, ProfileTagList& tags) override {
     CDPolyLine3DWithTemp p;
@@ -63,8 +64,8 @@ int main() {
   const int built = face.BuildFromWindow(full);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double peak = PeakMegabytes();
-  std::printf("49 x 99 bars in two lites (%lld panes, %zu U-value areas): %s in %.2f s, peak %.1f MB (%.1f MB before), goal 2048 MB\n",
-              2 * windowlayout::LitePaneCount(49, 99), face.UValueAreas().size(),
+  std::printf("49 x 99 bars in one lite (%lld panes, %zu U-value areas): %s in %.2f s, peak %.1f MB (%.1f MB before), goal 2048 MB\n",
+              windowlayout::LitePaneCount(49, 99), face.UValueAreas().size(),
               built ? "built" : face.GetBuildError().c_str(), s, peak, before);
   return built && peak <= 2048 ? 0 : 1;
 }

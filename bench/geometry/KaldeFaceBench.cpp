@@ -104,6 +104,20 @@ int main(int argc, char** argv) {
       if (b >= a && (a + 1) * (b + 1) >= best) best = (a + 1) * (b + 1), h = a, v = static_cast<int>(b);
     }
   }
+  // Within what a face may hold of panes times their profiles' points (after thinning).
+  if (!small) {
+    ProfileTagList tags;
+    CDPolyLine3DWithTemp f, b;
+    if (ReadModelTags(frame, tags)) f.ReadFrameProfile(tags, false), f.Thin();
+    if (ReadModelTags(bar, tags)) b.ReadDividerProfile(tags, false), b.Thin();
+    const std::uint64_t most = static_cast<std::uint64_t>(std::max(f.GetSize(), b.GetSize()));
+    auto within = [&](int a, int c) {
+      const std::uint64_t panes = static_cast<std::uint64_t>(windowlayout::LitePaneCount(a, c));
+      const std::uint64_t p[2] = {panes, panes}, q[2] = {most, most};
+      return CSingleSurfaceWindow::FaceProfilePointsRefusal(p, q, 2).empty();
+    };
+    while (!within(h, v) && v > 0) (v > h ? --v : --h);
+  }
   if (gridH >= 0) h = gridH, v = gridV;
   // Glass of 200 mm between the bars: wide enough that no band is narrowed.
   const double frameWidth = 60, barWidth = 25, glass = 200;

@@ -13,20 +13,17 @@
 namespace {
 constexpr int kBottom = 0, kRight = 1, kTop = 2, kLeft = 3;
 
-const char* const kOneLite[] = {"Header", "Left Jamb", "Right Jamb", "Sill"};
-const char* const kSideBySide[] = {"Left Header", "Left Jamb", "Right Header", "Mullion",
-                                   "Right Jamb",  "Left Sill", "Right Sill"};
-const char* const kStacked[] = {"Header",          "Upper Left Jamb",  "Upper Right Jamb", "Mullion",
-                                "Lower Left Jamb", "Lower Right Jamb", "Sill"};
+std::string MillimetreText(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 }  // namespace
 
 std::string WindowFaceSource::FrameName(int frameIndex) {
   int n = 4, across = 1, up = 1;
   GetFrameInfo(n, across, up);
-  const char* const* names = across == 2 ? kSideBySide : up == 2 ? kStacked : kOneLite;
-  const int count = (across == 2 || up == 2) ? 7 : 4;
-  if (frameIndex < 0 || frameIndex >= count) return "frame " + std::to_string(frameIndex);
-  return names[frameIndex];
+  return windowlayout::SectionName(across, up, frameIndex);
 }
 
 SideTempStringSet::SideTempStringSet(const CTempString& l, const CTempString& r, const CTempString& b,
@@ -188,19 +185,19 @@ int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::strin
 
 int CSingleSurfaceWindow::LoadFrameProfile(WindowFaceSource& window, int frameIndex, CDPolyLine3DWithTemp& profile,
                                            bool mirror) {
-  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame " +
-                     std::to_string(frameIndex) + ")", profile, false, mirror);
+  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame section " +
+                     std::to_string(frameIndex + 1) + ")", profile, false, mirror);
 }
 
 int CSingleSurfaceWindow::LoadMullionProfile(WindowFaceSource& window, int frameIndex, CDPolyLine3DWithTemp& profile,
                                              bool reverse) {
-  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame " +
-                     std::to_string(frameIndex) + ")", profile, true, reverse);
+  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame section " +
+                     std::to_string(frameIndex + 1) + ")", profile, true, reverse);
 }
 
 int CSingleSurfaceWindow::LoadDividerProfile(WindowFaceSource& window, int lite, CDPolyLine3DWithTemp& profile,
                                              bool reverse) {
-  return LoadProfile(window, window.GetDividerKaldeFile(lite), "divider of lite " + std::to_string(lite), profile,
+  return LoadProfile(window, window.GetDividerKaldeFile(lite), "divider of lite " + std::to_string(lite + 1), profile,
                      true, reverse);
 }
 
@@ -290,11 +287,33 @@ std::uint64_t CSingleSurfaceWindow::FaceVertexBudget(WindowFaceSource& window) {
   return kFaceVerticesPerPane * panes + kFaceVerticesBase;
 }
 
+std::uint64_t CSingleSurfaceWindow::FaceProfilePoints(const std::uint64_t* panes, const std::uint64_t* points,
+                                                      int lites) {
+  std::uint64_t total = 0;
+  for (int l = 0; l < lites; ++l) total += panes[l] * (kFacePaneBasePoints + 4 * points[l]);
+  return total;
+}
+
+std::string CSingleSurfaceWindow::FaceProfilePointsRefusal(const std::uint64_t* panes, const std::uint64_t* points,
+                                                           int lites) {
+  const std::uint64_t total = FaceProfilePoints(panes, points, lites);
+  if (total <= kMaxFaceProfilePoints) return {};
+  std::uint64_t allPanes = 0, most = 0;
+  for (int l = 0; l < lites; ++l) allPanes += panes[l], most = std::max(most, points[l]);
+  return "The window face cannot be built: its " + std::to_string(allPanes) + " panes on member profiles of up to " +
+         std::to_string(most) + " points would hold " + std::to_string(total) + " profile points, more than the " +
+         std::to_string(kMaxFaceProfilePoints) + " a face may hold (each pane counts " +
+         std::to_string(kFacePaneBasePoints) + " and four times its members' points).";
+}
+
 int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
   window.GetFrameInfo(nFrames, across, up);
   if (!(W > 0) || !(H > 0)) return Fail("The window has no size."), 0;
+  // A window the calculation refuses is refused in its words before anything is read.
+  if (std::string refused = window.CheckInputs(); !refused.empty()) return Fail(refused), 0;
+  if (std::string refused = windowlayout::WindowSizeRefusal(W, H); !refused.empty()) return Fail(refused), 0;
   const int lites = across * up == 2 ? 2 : 1;
   // Each lite's own bars, as the calculation counts them; their counts are checked against the
   // limits before anything is read or built.
@@ -317,7 +336,6 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (!frameLoad(1, false) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(0, true) ||
         LoadMullionProfile(window, 3, mullion, true) != 0 || !frameLoad(2, true) || !frameLoad(6, false))
       return 0;
-    sides = SideProfileSet{frame[1], frame[4], frame[5], frame[0]};
     zoneNames = {"Zone1[0][0]", "Zone1[0][1]"};
     zoneLite = {0, 1};
   } else if (up == 2) {
@@ -326,39 +344,71 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (!frameLoad(0, true) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(6, false) ||
         LoadMullionProfile(window, 3, mullion, false) != 0 || !frameLoad(1, false) || !frameLoad(2, false))
       return 0;
-    sides = SideProfileSet{frame[4], frame[5], frame[6], frame[0]};
     zoneNames = {"Zone1[0][0]", "Zone1[1][0]"};
     zoneLite = {1, 0};
   } else {
     if (!frameLoad(1, false) || !frameLoad(2, false) || !frameLoad(3, false) || !frameLoad(0, true)) return 0;
-    sides = SideProfileSet{frame[1], frame[2], frame[3], frame[0]};
     zoneNames = {"Zone0"};
     zoneLite = {0};
   }
-  // A section as wide as half the window leaves it no glass: refused as the calculation refuses it.
+  // Every section as wide as the calculation takes it (the frame record's width, not the
+  // model's): its profile is stretched across the section to that width. A width the rules
+  // refuse is refused before any profile is changed.
   double sections[7] = {};
   for (int i = 0; i < nFrames && i < 7; ++i) {
     const bool isMullion = lites == 2 && i == 3;
-    const CDPolyLine3DWithTemp& p = isMullion ? mullion : frame[i];
+    CDPolyLine3DWithTemp& p = isMullion ? mullion : frame[i];
     if (p.IsEmpty()) continue;
-    sections[i] = p.GetFrameWidth();
-    if (windowlayout::SectionLeavesGlass(p.GetFrameWidth(), W, H)) continue;
-    char text[300];
-    std::snprintf(text, sizeof text, "The %s (frame %d) is %.1f mm wide, which leaves no glass in a window of %g x %g mm.",
-                  window.FrameName(i).c_str(), i, p.GetFrameWidth(), W, H);
-    return Fail(text), 0;
+    const double record = window.GetSectionWidth(i);
+    sections[i] = record >= 0 ? record : p.GetFrameWidth();
+    if (std::string refused = windowlayout::SectionRefusal(across, up, i, sections[i], W, H); !refused.empty())
+      return Fail(refused), 0;
   }
+  for (int i = 0; i < nFrames && i < 7; ++i) {
+    CDPolyLine3DWithTemp& p = lites == 2 && i == 3 ? mullion : frame[i];
+    if (p.IsEmpty() || window.GetSectionWidth(i) < 0 || p.GetFrameWidth() == sections[i]) continue;
+    if (!p.StretchFrameWidth(sections[i]))
+      return Fail("The KALDE model of the " + window.FrameName(i) + " (frame section " + std::to_string(i + 1) +
+                  ") cannot be drawn " + MillimetreText(sections[i]) + " mm wide."),
+             0;
+  }
+  if (across == 2)
+    sides = SideProfileSet{frame[1], frame[4], frame[5], frame[0]};
+  else if (up == 2)
+    sides = SideProfileSet{frame[4], frame[5], frame[6], frame[0]};
+  else
+    sides = SideProfileSet{frame[1], frame[2], frame[3], frame[0]};
 
-  // The divider profile of each lite with bars of its own.
+  // The divider profile of each lite with bars of its own, at its record's width.
   CDPolyLine3DWithTemp divider[2];
   for (int lite = 0; lite < lites; ++lite) {
     if (bars[lite].horizontal < 1 && bars[lite].vertical < 1) continue;
     if (LoadDividerProfile(window, lite, divider[lite], false) != 0) return 0;
-    bars[lite].width = divider[lite].GetFrameWidth();
+    const double record = window.GetDividerWidth(lite);
+    bars[lite].width = record >= 0 ? record : divider[lite].GetFrameWidth();
+    // A width outside the rules is refused by the layout below, unstretched.
+    if (record < 0 || divider[lite].GetFrameWidth() == record || !(record > 0) || !(record <= 1e5)) continue;
+    if (!divider[lite].StretchFrameWidth(record))
+      return Fail("The KALDE model of the divider of lite " + std::to_string(lite + 1) + " cannot be drawn " +
+                  MillimetreText(record) + " mm wide."),
+             0;
   }
   // The lites' glass, laid out as the calculation lays it out, and the rules both apply.
   const windowlayout::WindowLites laid = windowlayout::LayOutLites(across, up, W, H, sections, bars);
   if (!laid.refusal.empty()) return Fail(laid.refusal), 0;
+  // What the face would hold, from its panes and the points of the profiles they carry (after
+  // thinning): refused before anything is built when it is more than a face may hold.
+  {
+    std::uint64_t panes[2] = {}, points[2] = {};
+    std::uint64_t frames = static_cast<std::uint64_t>(mullion.GetSize());
+    for (const CDPolyLine3DWithTemp& p : frame) frames = std::max(frames, static_cast<std::uint64_t>(p.GetSize()));
+    for (int l = 0; l < lites; ++l) {
+      panes[l] = static_cast<std::uint64_t>(windowlayout::LitePaneCount(bars[l].horizontal, bars[l].vertical));
+      points[l] = std::max(frames, static_cast<std::uint64_t>(divider[l].GetSize()));
+    }
+    if (std::string refused = FaceProfilePointsRefusal(panes, points, lites); !refused.empty())
+      return Fail(refused), 0;
+  }
 
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
   // A cut's offset runs from the centre line of the outline's left (bottom) member.

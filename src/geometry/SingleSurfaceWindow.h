@@ -24,6 +24,14 @@ class WindowFaceSource {
   virtual bool ReadTags(const std::string& path, ProfileTagList& tags) = 0;
   // The report name of a frame index in the window's layout (messages only).
   virtual std::string FrameName(int frameIndex);
+  // The widths, mm, the window is laid out by, the ones its calculation takes: of frame section
+  // frameIndex and of the dividers of lite. The face stretches each member's profile to them.
+  // Below 0 (a source without records): the profile's own width.
+  virtual double GetSectionWidth(int frameIndex) { return (void)frameIndex, -1.0; }
+  virtual double GetDividerWidth(int lite) { return (void)lite, -1.0; }
+  // What the calculation refuses in the window's own rows and records, in its words; "" when it
+  // takes them. A face is built of no window its calculation refuses.
+  virtual std::string CheckInputs() { return {}; }
 };
 
 // Four temperature strings in the order left, right, bottom, top.
@@ -86,6 +94,18 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   // wrong can take (some 300 MB at the largest).
   static constexpr std::uint64_t kFaceVerticesPerPane = 200, kFaceVerticesBase = 20000;
   static std::uint64_t FaceVertexBudget(WindowFaceSource& window);
+  // What a face holds, and the time its build and drawing take, grow with its panes times the
+  // profile points each pane carries (every pane keeps its sides' profiles and sweeps them into
+  // bands: some 170 bytes and 2 microseconds a point), and with its panes alone (their zones,
+  // rings and areas, worth some kFacePaneBasePoints points each). A face of more than
+  // kMaxFaceProfilePoints of them is refused by name before it is built: the largest face the
+  // rules then take is built and drawn in a few seconds and well under 1 GB.
+  static constexpr std::uint64_t kFacePaneBasePoints = 225, kMaxFaceProfilePoints = 2000000;
+  // The points of that measure for lites of panes[l] panes whose members' largest profile holds
+  // points[l] points (a pane's four sides each carry at most that many).
+  static std::uint64_t FaceProfilePoints(const std::uint64_t* panes, const std::uint64_t* points, int lites);
+  // "" within the limit; else "The window face cannot be built: ...".
+  static std::string FaceProfilePointsRefusal(const std::uint64_t* panes, const std::uint64_t* points, int lites);
   const std::string& GetBuildError() const { return buildError_; }
   // What a successful build changed to make the face (edge-of-glass bands narrowed to fit their
   // glass), one sentence each; empty when it built the window as given.

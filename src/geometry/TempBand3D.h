@@ -96,6 +96,10 @@ class CDPolyLine3DWithTemp {
   void GetWidths(double& head, double& frame, double& tail) const;
   double GetFrameWidth() const;
   void SetFrameWidth(double w) { FrameWidthOverride = w; }
+  // Stretches the frame part across the section (its y) to width w, the edge runs moved with
+  // the ends they meet: a frame keeps its outer end, a divider its centre line. False, with the
+  // profile unchanged, for w not above 0 or a frame part without width.
+  bool StretchFrameWidth(double w);
   double GetEdgeOffset() const { return EdgeOffset; }
   double GetFirstX() const { return First().x; }
   // The point of smallest y (the first on a tie); std::invalid_argument for an empty profile.

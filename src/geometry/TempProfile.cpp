@@ -116,6 +116,30 @@ void CDPolyLine3DWithTemp::GetWidths(double& head, double& frame, double& tail) 
   tail = t.RangeY();
 }
 
+bool CDPolyLine3DWithTemp::StretchFrameWidth(double w) {
+  if (points.empty() || !(w > 0) || !std::isfinite(w)) return false;
+  // The frame part's first and last point, as GetFramePart finds them.
+  const size_t n = points.size();
+  size_t a = 0;
+  while (a + 1 < n && points[a].edge == 1 && points[a + 1].edge == 1) ++a;
+  if (points[0].edge != 1) a = 0;
+  size_t b = a;
+  for (size_t i = a; i < n; ++i) {
+    b = i;
+    if (points[i].edge == 1 && i > a) break;
+  }
+  double lo = points[a].y, hi = lo;
+  for (size_t i = a; i <= b; ++i) lo = std::min(lo, points[i].y), hi = std::max(hi, points[i].y);
+  if (!(hi - lo > 0)) return false;
+  const bool head = points[0].edge == 1;
+  const double s = w / (hi - lo), fixed = head ? (lo + hi) / 2 : lo;
+  auto stretched = [&](double y) { return fixed + (y - fixed) * s; };
+  const double headShift = stretched(points[a].y) - points[a].y, tailShift = stretched(points[b].y) - points[b].y;
+  for (size_t i = 0; i < n; ++i) points[i].y = i < a ? points[i].y + headShift : i > b ? points[i].y + tailShift : stretched(points[i].y);
+  if (FrameWidthOverride != 0) FrameWidthOverride = w;
+  return true;
+}
+
 CDPoint3DWithTemp CDPolyLine3DWithTemp::GetLowestPoint() const {
   if (points.empty()) throw std::invalid_argument("profile without points");
   const CDPoint3DWithTemp* low = &points.front();
@@ -256,8 +280,11 @@ int CDPolyLine3DWithTemp::AverageTemperatures(const CDPolyLine3DWithTemp& other)
   if (!ToTempString(s) || !other.ToTempString(s2)) return 0;
   s2.ScaleToLength(s.TotalLength());
   double p = 0;
+  // The positions grow: each look-up goes on from the piece the last one found.
+  size_t piece = 0;
+  double start = 0;
   for (int i = 0; i < s.GetSize() && i < GetSize(); ++i) {
-    const double t = (s2.TemperatureAt(p) + s.Node(i).temperature) * 0.5;
+    const double t = (s2.TemperatureAtFrom(p, piece, start) + s.Node(i).temperature) * 0.5;
     points[static_cast<size_t>(i)].temperature = static_cast<float>(t);
     p += s.Node(i).length;
   }

@@ -42,19 +42,25 @@ double CTempString::TotalLength() const {
 }
 
 double CTempString::TemperatureAt(double x) const {
-  if (Nodes().empty()) return kMissing;
+  size_t piece = 0;
   double start = 0;
-  for (size_t i = 0; i < Nodes().size(); ++i) {
-    const double end = start + Nodes()[i].length;
+  return TemperatureAtFrom(x, piece, start);
+}
+
+double CTempString::TemperatureAtFrom(double x, size_t& piece, double& start) const {
+  const std::vector<CTempNode>& n = Nodes();
+  if (n.empty()) return kMissing;
+  for (; piece < n.size(); ++piece) {
+    const double end = start + n[piece].length;
     if (end > x) {
-      if (i + 1 >= Nodes().size()) throw std::invalid_argument("position inside the last piece of a temperature string");
+      if (piece + 1 >= n.size()) throw std::invalid_argument("position inside the last piece of a temperature string");
       const double r = end - x;
-      const double len = Nodes()[i].length;
-      return Nodes()[i].temperature * r / len + Nodes()[i + 1].temperature * (len - r) / len;
+      const double len = n[piece].length;
+      return n[piece].temperature * r / len + n[piece + 1].temperature * (len - r) / len;
     }
     start = end;
   }
-  return Nodes().back().temperature;
+  return n.back().temperature;
 }
 
 double CTempString::PieceTemperatureAt(double x) const {
@@ -164,17 +170,17 @@ int CTempString::CornerBlending(const CTempString& neighbour, CTempString& out) 
   const double f = nTotal > 0 ? TotalLength() / nTotal : 1.0;
   CTempString c(out.tag_);
   if (!Nodes().empty()) c.Edit().reserve(Nodes().size());  // one blended node per node
+  // The neighbour's node whose stretched piece ends first beyond the start of each node: the
+  // starts grow, so the search goes on from where the last one stopped (the ends summed in the
+  // same order as from the first node each time).
+  const std::vector<CTempNode>& m = neighbour.Nodes();
+  size_t k = 0;
+  double nEnd = m.empty() ? 0 : m[0].length * f;
   double start = 0;
   for (const CTempNode& node : Nodes()) {
-    double nEnd = 0;
-    double tn = neighbour.Nodes().back().temperature;
-    for (const CTempNode& m : neighbour.Nodes()) {
-      nEnd += m.length * f;
-      if (nEnd > start) {
-        tn = m.temperature;
-        break;
-      }
-    }
+    while (k < m.size() && !(nEnd > start))
+      if (++k < m.size()) nEnd += m[k].length * f;
+    const double tn = k < m.size() ? m[k].temperature : m.back().temperature;
     c.Edit().emplace_back(node.length, (node.temperature + tn) / 2);
     start += node.length;
   }

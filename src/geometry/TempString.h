@@ -43,6 +43,10 @@ class CTempString {
 
   // Linear blend inside the piece that holds x; the last temperature at or beyond the end.
   double TemperatureAt(double x) const;
+  // The same for positions that do not decrease: the search resumes at the piece (and its
+  // start) the last call left in piece and start (0 and 0 for the first), so that a walk along
+  // the string reads each node once.
+  double TemperatureAtFrom(double x, size_t& piece, double& start) const;
   // The temperature of the node whose piece holds x; at or beyond the end the last node's
   // (-100 for an empty string).
   double StepTemperatureAt(double x) const;

@@ -1,8 +1,60 @@
 #include "geometry/WindowLayoutRule.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "base/CalcInputLimits.h"
+
 namespace windowlayout {
+
+namespace {
+const char* const kOneLite[] = {"Header", "Left Jamb", "Right Jamb", "Sill"};
+const char* const kSideBySide[] = {"Left Header", "Left Jamb", "Right Header", "Mullion",
+                                   "Right Jamb",  "Left Sill", "Right Sill"};
+const char* const kStacked[] = {"Header",          "Upper Left Jamb",  "Upper Right Jamb", "Mullion",
+                                "Lower Left Jamb", "Lower Right Jamb", "Sill"};
+
+// Whether value is within the calculation's limits of the column; the text of the limits in
+// range. A column the table of limits does not know only needs to be finite.
+bool WithinLimit(const char* table, const char* column, double value, std::string& range) {
+  const CalcInputLimit* limit = FindCalcInputLimit(table, column);
+  range = limit ? CalcInputRangeText(*limit, limit->min, limit->max) : std::string("a finite number");
+  return WithinCalcInputLimit(table, column, value);
+}
+
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+}  // namespace
+
+std::string SectionName(int across, int up, int index) {
+  const bool two = across == 2 || up == 2;
+  const char* const* names = across == 2 ? kSideBySide : up == 2 ? kStacked : kOneLite;
+  if (index < 0 || index >= (two ? 7 : 4)) return "frame section " + std::to_string(index + 1);
+  return names[index];
+}
+
+std::string WindowSizeRefusal(double width, double height) {
+  std::string wide, high;
+  const bool w = WithinLimit("Window", "Width", width, wide), h = WithinLimit("Window", "Height", height, high);
+  if (w && h) return {};
+  return "The window is " + Number(width) + " x " + Number(height) + " mm: its " + (w ? "height" : "width") +
+         " must be " + (w ? high : wide) + " mm.";
+}
+
+std::string SectionRefusal(int across, int up, int index, double section, double width, double height) {
+  const std::string name = "The " + SectionName(across, up, index) + " (frame section " + std::to_string(index + 1) + ")";
+  std::string range;
+  if (!WithinLimit("frame", "Pfd", section, range))
+    return name + " is " + Number(section) + " mm wide: the width of a frame section must be " + range + " mm.";
+  if (SectionLeavesGlass(section, width, height)) return {};
+  char text[200];
+  std::snprintf(text, sizeof text, " is %.1f mm wide, which leaves no glass in a window of %g x %g mm.", section, width,
+                height);
+  return name + text;
+}
 
 std::string LitePaneLimitRefusal(int lite, int horizontal, int vertical) {
   const long long count = LitePaneCount(horizontal, vertical);
@@ -32,6 +84,9 @@ namespace {
 std::string LiteRefusal(int lite, const LiteGlass& g) {
   const int n = lite + 1;
   if (std::string full = LiteBarsRefusal(lite, g.bars.horizontal, g.bars.vertical); !full.empty()) return full;
+  if (std::string range; g.HasBars() && !WithinLimit("divider", "Pfd", g.bars.width, range))
+    return "Lite " + std::to_string(n) + " has dividers " + Number(g.bars.width) + " mm wide: the width of a divider must be " +
+           range + " mm.";
   char text[400];
   const int counts[2] = {g.bars.vertical, g.bars.horizontal};
   const char* what[2] = {"vertical", "horizontal"};
@@ -58,6 +113,10 @@ std::string LiteRefusal(int lite, const LiteGlass& g) {
 
 WindowLites LayOutLites(int across, int up, double W, double H, const double* f, const LiteBars* bars) {
   WindowLites w;
+  if (w.refusal = WindowSizeRefusal(W, H); !w.refusal.empty()) return w;
+  const int sectionCount = across == 2 || up == 2 ? 7 : 4;
+  for (int i = 0; i < sectionCount; ++i)
+    if (w.refusal = SectionRefusal(across, up, i, f[i], W, H); !w.refusal.empty()) return w;
   if (across == 2) {
     // Side by side: the lites' glass equally wide, each lite between its own header and sill.
     w.count = 2;

@@ -5,10 +5,23 @@
 // that puts it), its own bars, and the rules every lite must meet: every frame section narrower
 // than half the window's smaller side, glass of at least 1 mm each way in every piece between
 // the frames and bars, at most 1,000 bars each way and no more panes in one lite than a face can
-// hold.
+// hold; and the size a window may have and the widths its sections may have, the limits the
+// calculation checks its stored values against.
 #include <string>
 
 namespace windowlayout {
+
+// The report name of frame section index (0-based) of a window of across x up lites: "Header",
+// "Left Jamb", ... ("frame section <index + 1>" beyond the layout's sections).
+std::string SectionName(int across, int up, int index);
+
+// "" when the window's width and height are within the limits of its stored size (the
+// calculation's: greater than 0 and at most 1,000,000 mm); else "The window is <w> x <h> mm: ...".
+std::string WindowSizeRefusal(double width, double height);
+// "" when the frame section index is a width the calculation takes (within the limits of a
+// frame's projected dimension) and one that leaves glass; else "The <name> (frame section <n>)
+// is <w> mm wide, ...".
+std::string SectionRefusal(int across, int up, int index, double section, double width, double height);
 
 // Whether a frame section of width leaves glass in a window of width x height: twice the section
 // must stay below the smaller side.
@@ -77,11 +90,13 @@ struct WindowLites {
   LiteGlass lite[2];
   // The centre line of the member between two lites: x (side by side) or y (stacked).
   double split = 0;
-  // The first rule a lite breaks, in the same words for the calculation and the face: "" when
-  // every lite keeps them.
+  // The first rule the window or a lite breaks, in the same words for the calculation and the
+  // face: "" when they keep them all. refusedLite is -1 when the window's size or one of its
+  // sections breaks it.
   std::string refusal;
   int refusedLite = -1;
 };
+// The window's size is checked first, then its sections (by index), then each lite.
 WindowLites LayOutLites(int across, int up, double width, double height, const double* sections,
                         const LiteBars* bars);
 

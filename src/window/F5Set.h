@@ -184,6 +184,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // ---- Geometry and areas -------------------------------------------------------------------
   // shape, when given, receives the outline the areas were computed from.
   void SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape = nullptr);
+  // The widths the window is laid out by, for the calculation and the window face alike: the
+  // projected dimension (Pfd) of the frame record of each frame section, and of the divider
+  // record of each lite with dividers (0 for a section without its row or record, and for a
+  // lite without dividers).
+  void ReadMemberWidths(float (&framePFDs)[8], float (&dividerPPDs)[2]);
   // Why the last SetWindowGeometry found no areas that could be calculated (a lite without
   // glass, bars that do not fit their lite), naming window and lite; "" when they can.
   std::string m_GeometryRefusal;

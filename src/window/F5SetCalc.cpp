@@ -774,6 +774,48 @@ std::string CF5Set::MappingFailureText() const {
   return m_MappingRefusal.empty() ? MissingRecordsText(m_ID) : m_MappingRefusal;
 }
 
+void CF5Set::ReadMemberWidths(float (&framePFDs)[8], float (&dividerPPDs)[2]) {
+  std::fill(std::begin(framePFDs), std::end(framePFDs), 0.0f);
+  std::fill(std::begin(dividerPPDs), std::end(dividerPPDs), 0.0f);
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const int nLites = m_NVisionAreas;
+  std::vector<int> sections;
+  for (int s = 0; s < nFrames; ++s) sections.push_back(s);
+  std::vector<std::pair<int, std::int32_t>> rows;
+  {
+    CFrameListRS frames(m_pDatabase);
+    if (frames.SelectIndexes(m_ID, sections))
+      for (; !frames.IsEOF(); frames.MoveNext()) rows.emplace_back(frames.m_Index - 1, frames.m_FrameID);
+    if (frames.IsOpen()) frames.Close();
+  }
+  LogEntry("FramePFDs set to");
+  for (auto [section, frameID] : rows) {
+    if (section < 0 || section >= 8) continue;
+    const WindowComponentFacts frame = WindowComponentFacts::Of(m_pDatabase, frameID, false);
+    if (!frame.found) continue;
+    framePFDs[section] = frame.pfd;
+    LogEntry("idx: " + Text(section) + " value: " + Text(frame.pfd));
+  }
+  LogEntry("Divider PPDs");
+  for (int k = 0; k < std::min(nLites, 2); ++k) {
+    std::string line = "idx: " + Text(k);
+    if (HasDividers(k)) {
+      line += " has dividers";
+      CDividerListRS list(m_pDatabase);
+      list.SelectIndex(m_ID, k, true);
+      if (const WindowComponentFacts divider = WindowComponentFacts::Of(m_pDatabase, list.m_DividerID, true);
+          divider.found) {
+        dividerPPDs[k] = divider.pfd;
+        line += " PDD: " + Text(dividerPPDs[k]);
+      }
+    } else {
+      line += " does not have dividers.  PPD: 0";
+    }
+    LogEntry(line);
+  }
+}
+
 int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& steps) {
   steps.useGlobalAreas = useGlobalAreas;
   steps.doInterpolation = doInterpolation;
@@ -792,40 +834,7 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
   if (!useGlobalAreas) {
     LogEntry("First !useGlobalAreas section start");
     float framePFDs[8] = {}, dividerPPDs[2] = {};
-    std::vector<int> sections;
-    for (int s = 0; s < nFrames; ++s) sections.push_back(s);
-    std::vector<std::pair<int, std::int32_t>> rows;
-    {
-      CFrameListRS frames(m_pDatabase);
-      if (frames.SelectIndexes(m_ID, sections))
-        for (; !frames.IsEOF(); frames.MoveNext()) rows.emplace_back(frames.m_Index - 1, frames.m_FrameID);
-      if (frames.IsOpen()) frames.Close();
-    }
-    LogEntry("FramePFDs set to");
-    for (auto [section, frameID] : rows) {
-      if (section < 0 || section >= 8) continue;
-      const WindowComponentFacts frame = WindowComponentFacts::Of(m_pDatabase, frameID, false);
-      if (!frame.found) continue;
-      framePFDs[section] = frame.pfd;
-      LogEntry("idx: " + Text(section) + " value: " + Text(frame.pfd));
-    }
-    LogEntry("Divider PPDs");
-    for (int k = 0; k < std::min(nLites, 2); ++k) {
-      std::string line = "idx: " + Text(k);
-      if (HasDividers(k)) {
-        line += " has dividers";
-        CDividerListRS list(m_pDatabase);
-        list.SelectIndex(m_ID, k, true);
-        if (const WindowComponentFacts divider = WindowComponentFacts::Of(m_pDatabase, list.m_DividerID, true);
-            divider.found) {
-          dividerPPDs[k] = divider.pfd;
-          line += " PDD: " + Text(dividerPPDs[k]);
-        }
-      } else {
-        line += " does not have dividers.  PPD: 0";
-      }
-      LogEntry(line);
-    }
+    ReadMemberWidths(framePFDs, dividerPPDs);
     LogEntry("Calling SetWindowGeometry from CF5Set::doCalc");
     SetWindowGeometry(framePFDs, dividerPPDs);
     LogEntry("Finished first !useGlobalAreas section");

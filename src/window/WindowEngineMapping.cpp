@@ -348,7 +348,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     record = F4FrameRecord{};
     CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, i, false)) {
-      LogEntry("Frame section " + std::to_string(i) + " has no row");
+      LogEntry("Frame section " + std::to_string(i + 1) + " has no row");
       missing = true;
       continue;
     }
@@ -368,7 +368,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       opened = std::make_unique<CFrameRS>(m_pDatabase);
       kept = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, *opened);
       if (!kept) {
-        LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
+        LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i + 1) + " is missing");
         missing = true;
         continue;
       }
@@ -418,7 +418,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     CGlzSysListRS state(m_pDatabase);
     const std::optional<std::int32_t> baseSystem = BaseLiteSystem(j);
     if (!baseSystem || !state.SelectEntry(m_ID, j, m_ChromicsIndex)) {
-      LogEntry("Lite " + std::to_string(j) + " has no glazing-system row for state " + std::to_string(m_ChromicsIndex));
+      LogEntry("Lite " + std::to_string(j + 1) + " has no glazing-system row for state " + std::to_string(m_ChromicsIndex));
       missing = true;
       litesFound = false;
       break;
@@ -471,7 +471,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       row.SelectIndex(m_ID, j, true);
       CDividerRS divider(m_pDatabase);
       if (row.m_DividerID == 0 || !divider.SelectID(row.m_DividerID)) {
-        LogEntry("Divider " + std::to_string(row.m_DividerID) + " of lite " + std::to_string(j) + " is missing");
+        LogEntry("Divider " + std::to_string(row.m_DividerID) + " of lite " + std::to_string(j + 1) + " is missing");
         missing = true;
         continue;
       }

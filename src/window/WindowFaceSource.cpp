@@ -51,6 +51,25 @@ std::string CF5SetFaceSource::GetFrameKaldeFile(int frameIndex) { return ::GetFr
 
 std::string CF5SetFaceSource::GetDividerKaldeFile(int lite) { return ::GetDividerKaldeFile(window_, lite); }
 
+// The widths the calculation lays the window out by, read as it reads them.
+void CF5SetFaceSource::ReadWidths() {
+  if (widthsRead_) return;
+  window_.ReadMemberWidths(sections_, dividers_);
+  widthsRead_ = true;
+}
+
+double CF5SetFaceSource::GetSectionWidth(int frameIndex) {
+  ReadWidths();
+  return frameIndex >= 0 && frameIndex < 8 ? sections_[frameIndex] : 0.0;
+}
+
+double CF5SetFaceSource::GetDividerWidth(int lite) {
+  ReadWidths();
+  return lite >= 0 && lite < 2 ? dividers_[lite] : 0.0;
+}
+
+std::string CF5SetFaceSource::CheckInputs() { return window_.CheckCalcInputRows(); }
+
 namespace {
 void Convert(const CTagList& list, ProfileTagList& tags) {
   tags.clear();

@@ -19,9 +19,15 @@ class CF5SetFaceSource : public WindowFaceSource {
   std::string GetFrameKaldeFile(int frameIndex) override;
   std::string GetDividerKaldeFile(int lite) override;
   bool ReadTags(const std::string& path, ProfileTagList& tags) override;
+  double GetSectionWidth(int frameIndex) override;
+  double GetDividerWidth(int lite) override;
+  std::string CheckInputs() override;
 
  private:
+  void ReadWidths();
   CF5Set& window_;
+  bool widthsRead_ = false;
+  float sections_[8] = {}, dividers_[2] = {};
 };
 
 // The full path of the KALDE result file of frame section frameIndex of the window (its frame

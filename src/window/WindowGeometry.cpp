@@ -117,7 +117,11 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
   double sections[7] = {};
   for (int k = 0; k < nFrames && k < 7; ++k) sections[k] = framePFDs[k];
   const windowlayout::WindowLites laid = m_Lites = windowlayout::LayOutLites(nVisHor, nVisVer, W, H, sections, bars);
-  if (!laid.refusal.empty()) {
+  if (!laid.refusal.empty() && laid.refusedLite < 0) {
+    // The window's size or one of its sections.
+    m_GeometryRefusal =
+        "Window " + std::to_string(m_ID) + " (" + m_Name + "): " + laid.refusal + " The window cannot be calculated.";
+  } else if (!laid.refusal.empty()) {
     const int l = laid.refusedLite;
     const windowlayout::LiteGlass& g = laid.lite[l];
     const std::string counts = windowlayout::LiteBarsRefusal(l, g.bars.horizontal, g.bars.vertical);

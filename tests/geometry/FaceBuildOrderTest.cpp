@@ -4,6 +4,9 @@
 // speed, so any change to a result or to the order of anything shows here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 #include "FaceTestWindow.h"
 #include "geometry/SingleSurfaceWindow.h"
+#include "geometry/WindowLayoutRule.h"
 
 namespace {
 
@@ -304,7 +308,7 @@ TEST(FaceBuilderTest, DividersWithoutGlassEdgeAreRefusedAndLitesWithTheirOwnDivi
     const int built = w.BuildFromWindow(src);
     if (c.dividerEdge == 0) {
       EXPECT_EQ(built, 0);
-      EXPECT_NE(w.GetBuildError().find("The KALDE file of the divider of lite 0 cannot be used: its glass edge (the "
+      EXPECT_NE(w.GetBuildError().find("The KALDE file of the divider of lite 1 cannot be used: its glass edge (the "
                                        "\"Edge\" tag) is 0 mm long"),
                 std::string::npos)
           << w.GetBuildError();
@@ -321,5 +325,171 @@ TEST(FaceBuilderTest, DividersWithoutGlassEdgeAreRefusedAndLitesWithTheirOwnDivi
       sum += a->Area();
     }
     EXPECT_NEAR(sum, src.width * src.height, 1.0);  // mm²
+  }
+}
+
+// A window whose frame and divider records give widths of their own, other than their models':
+// the face lays the lites out by the records' widths, as the calculation does.
+struct RecordWidthWindow : OrderWindow {
+  using OrderWindow::OrderWindow;
+  std::vector<double> sections;
+  double bars[2] = {-1, -1};
+  double GetSectionWidth(int i) override { return sections.empty() ? -1 : sections[static_cast<size_t>(i)]; }
+  double GetDividerWidth(int l) override { return bars[l]; }
+};
+
+// The box of the glass of each frame zone (its division zones' U-value areas), in zone order.
+std::vector<std::array<double, 4>> GlassBoxes(const CSingleSurfaceWindow& w) {
+  std::vector<std::array<double, 4>> boxes;
+  for (int i = 0; i < w.Zones().GetSize(); ++i) {
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(i));
+    std::array<double, 4> b{1e300, 1e300, -1e300, -1e300};
+    for (int j = 0; f && j < f->GetGlassZone().GetSize(); ++j) {
+      const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(j));
+      for (auto slot : {CDivisionZone::kLeftBand, CDivisionZone::kRightBand, CDivisionZone::kTopBand,
+                        CDivisionZone::kBottomBand, CDivisionZone::kCentre})
+        if (const CUArea* a = d ? d->Area(slot) : nullptr)
+          for (const auto& v : a->Vertices()) {
+            const CDPoint p = v->GetPoint();
+            b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+          }
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+TEST(FaceBuilderTest, TheFaceLaysItsLitesOutByTheRecordsWidthsNotTheModels) {
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> models, records;  // section widths of the KALDE models and of the records
+    int horizontal, vertical;
+    double modelBar, recordBar;
+  } cases[] = {
+      {"one lite, records wider", 1, {47, 53, 58, 66}, {80, 61.5, 90, 100}, 0, 0, 20, -1},
+      {"one lite, records narrower, bars of their own width", 1, {47, 53, 58, 66}, {30, 25, 40, 35}, 2, 3, 20, 31},
+      {"side by side", 2, {45, 50, 55, 90, 60, 65, 75}, {70, 40, 80, 55, 35, 90, 60}, 1, 2, 22, 12},
+      {"stacked", 3, {45, 52, 57, 90, 65, 75, 61}, {60, 75, 40, 120, 50, 45, 85}, 2, 1, 18, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordWidthWindow src(c.layout, c.models, c.modelBar, 30, 0);
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    src.sections = c.records;
+    src.bars[0] = src.bars[1] = c.recordBar;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    windowlayout::LiteBars bars[2];
+    for (auto& b : bars) b = {c.horizontal, c.vertical, c.recordBar >= 0 ? c.recordBar : c.modelBar};
+    const windowlayout::WindowLites laid =
+        windowlayout::LayOutLites(src.across, src.up, src.width, src.height, c.records.data(), bars);
+    ASSERT_EQ(laid.refusal, "");
+    const auto glass = GlassBoxes(w);
+    ASSERT_EQ(static_cast<int>(glass.size()), laid.count);
+    for (int z = 0; z < laid.count; ++z) {
+      // Stacked: the lower zone comes first and is lite 2.
+      const windowlayout::LiteGlass& g = laid.lite[c.layout == 3 ? 1 - z : z];
+      const double want[4] = {g.left, g.bottom, g.right, g.top};
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(glass[static_cast<size_t>(z)][static_cast<size_t>(k)], want[k], 1e-5) << "zone " << z << ", edge " << k;
+    }
+    double sum = 0;
+    for (const CUArea* a : w.UValueAreas()) sum += a->Area();
+    EXPECT_NEAR(sum, src.width * src.height, 1.0);
+  }
+}
+
+// The limits of the calculation are the face's: a window past the size a window may have, or a
+// section past the width a frame may have, is refused by the face in the shared rules' words;
+// one at the limit is built.
+TEST(FaceBuilderTest, TheFaceRefusesTheSizesAndWidthsTheCalculationRefuses) {
+  struct Case {
+    double width, height;
+    double section;  // of the left jamb's record
+    const char* refused;  // nullptr: built
+  } cases[] = {
+      {2000000, 1500, 53, "The window is 2000000 x 1500 mm: its width must be greater than 0 and at most 1000000 mm."},
+      {1500, 1000000.5, 53, "The window is 1500 x 1000000.5 mm: its height must be greater than 0 and at most 1000000 mm."},
+      {1000000, 1500, 53, nullptr},
+      {400000, 400000, 100000.5, "The Left Jamb (frame section 2) is 100000.5 mm wide: the width of a frame section must "
+                                 "be between 0 and 100000 mm."},
+      {1500, 1400, 700, "The Left Jamb (frame section 2) is 700.0 mm wide, which leaves no glass in a window of 1500 x 1400 mm."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", jamb " << c.section);
+    RecordWidthWindow src(1, {47, 53, 58, 66}, 20, 30, 0);
+    src.width = c.width, src.height = c.height;
+    src.sections = {47, c.section, 58, 66};
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (!c.refused) {
+      EXPECT_EQ(built, 1) << w.GetBuildError();
+      continue;
+    }
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(w.GetBuildError(), c.refused);
+    // The calculation's layout of the same window refuses it in the same words.
+    const double sections[4] = {47, c.section, 58, 66};
+    const windowlayout::LiteBars bars[1] = {};
+    EXPECT_EQ(windowlayout::LayOutLites(1, 1, c.width, c.height, sections, bars).refusal, c.refused);
+  }
+}
+
+// A member profile of about n points that thinning keeps: its frame part zigzags 0.5 mm in depth
+// and its temperatures step 0.1 K from point to point, as a finely meshed curved model gives.
+CDPolyLine3DWithTemp DensePoints(int n, double width, bool divider) {
+  CDPolyLine3DWithTemp p;
+  const int frame = std::max(n - 4, 4);
+  if (divider) {
+    p.AddPoint(0, -width / 2 - 30, 0, 15, 1);
+    p.AddPoint(0, -width / 2, 0, 14, 1);
+  }
+  const double y0 = divider ? -width / 2 : 0;
+  for (int k = 0; k < frame; ++k)
+    p.AddPoint(20 + (k % 2 ? 0.5 : 0.0) + 20 * std::sin(3.0 * k / frame), y0 + width * k / (frame - 1), 0,
+               10 + (k % 2 ? 0.1 : 0.0) + 5.0 * k / frame, k == frame - 1 ? 1 : 0);
+  p.AddPoint(0, y0 + width + 15, 0, 17, 1);
+  p.AddPoint(0, y0 + width + 30, 0, 18, 1);
+  if (!divider) p.points.front().x = 0;
+  return p;
+}
+
+// What a face holds grows with its panes times the points of the profiles they carry: a face of
+// more of them than a face may hold is refused by name, its panes and points counted, before any
+// zone is built; one within is built. The pane limit alone would take every one of them.
+TEST(FaceBuilderTest, AFaceOfMoreProfilePointsThanAFaceMayHoldIsRefusedBeforeItIsBuilt) {
+  struct Case {
+    int points, layout, horizontal, vertical;
+    const char* refused;  // nullptr: built
+  } cases[] = {
+      {503, 1, 5, 5, nullptr},
+      {503, 2, 20, 21, "its 924 panes on member profiles of up to "},
+      {2003, 1, 15, 15, "its 256 panes on member profiles of up to "},
+      {2003, 3, 1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, layout " << c.layout << ", " << c.horizontal << " x "
+                                    << c.vertical);
+    OrderWindow src(c.layout, {60, 60, 60, 25, 60, 60, 60}, 25, 30, 0);
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    const double glass = 120;
+    src.width = (c.layout == 2 ? 2 : 1) * ((c.vertical + 1) * glass + c.vertical * 25.0) + 145;
+    src.height = (c.layout == 3 ? 2 : 1) * ((c.horizontal + 1) * glass + c.horizontal * 25.0) + 145;
+    for (auto& [name, tags] : src.files) {
+      const bool bar = (name == "frame3" && c.layout != 1) || name.rfind("divider", 0) == 0;
+      tags = DensePoints(c.points, bar ? 25 : 60, bar).ToTags();
+    }
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (!c.refused) {
+      EXPECT_EQ(built, 1) << w.GetBuildError();
+      continue;
+    }
+    EXPECT_EQ(built, 0);
+    EXPECT_NE(w.GetBuildError().find(c.refused), std::string::npos) << w.GetBuildError();
+    EXPECT_NE(w.GetBuildError().find("profile points, more than the 2000000 a face may hold"), std::string::npos)
+        << w.GetBuildError();
+    EXPECT_EQ(w.Zones().GetSize(), 0);
+    EXPECT_EQ(FaceBuildBudget::Used(), 0u);
   }
 }

@@ -4,7 +4,8 @@
 // glass from 20 mm to 5 m each way (some of a few millimetres or less, a few with frames wider
 // than the window); every section of its own width; 0 to 20 bars each way of 5 to 60 mm, lite 2
 // often with bars of its own; edge-of-glass bands from 0 to wider than the glass; one window in
-// five on the example library's modelled frame and bar. Each layout becomes a window record
+// five on the example library's modelled frame and bar; one in three on models not as wide as
+// their records; one in twenty past the size a window may have. Each layout becomes a window record
 // with frame, mullion and bar records whose KALDE files hold its profiles, as a library gives
 // them to the face and to the calculation.
 #include <algorithm>
@@ -36,6 +37,9 @@ struct FaceLayout {
   // The members are the example library's modelled frame and bar (their KALDE models) instead
   // of stepped profiles; sections and bars then have the models' widths.
   bool models = false;
+  // The members' KALDE models as wide as their records (1), or narrower or wider: the records'
+  // projected widths are what the window is laid out by.
+  double modelScale = 1, barModelScale = 1;
   int Horizontal(int lite) const { return lite == 1 && horizontal2 >= 0 ? horizontal2 : horizontal; }
   int Vertical(int lite) const { return lite == 1 && vertical2 >= 0 ? vertical2 : vertical; }
   double Bar(int lite) const { return lite == 1 && bar2 >= 0 ? bar2 : bar; }
@@ -86,6 +90,9 @@ inline FaceLayout RandomFaceLayout(std::mt19937& rng) {
   FaceLayout f;
   f.layout = std::uniform_int_distribution<int>(1, 3)(rng);
   f.models = TheExampleModels().Usable() && uniform(0, 1) < 0.2;
+  // The models of one window in three not as wide as their records: a library edited outside
+  // the program, or imported. The records' widths are what the window is laid out by.
+  if (uniform(0, 1) < 1.0 / 3) f.modelScale = uniform(0.5, 2), f.barModelScale = uniform(0.5, 2);
   // Glass of each lite: from 20 mm to 5 m each way; one in ten of a few millimetres or less
   // (around the least glass both sides take); one in twelve with frames that leave none.
   // (Up to 5 m: the 2e-6 mm by which the split of a member's profile moves its glass edge then
@@ -98,7 +105,8 @@ inline FaceLayout RandomFaceLayout(std::mt19937& rng) {
   if (uniform(0, 1) < 0.1) (uniform(0, 1) < 0.5 ? gw : gh) = uniform(0.25, 3);
   if (uniform(0, 1) < 1.0 / 12) (uniform(0, 1) < 0.5 ? gw : gh) = uniform(-200, 0);
   // Every section its own width: jambs, heads and sills all differ.
-  const double model = f.models ? TheExampleModels().frameWidth : 0, modelBar = f.models ? TheExampleModels().barWidth : 0;
+  const double model = f.models ? eighth(TheExampleModels().frameWidth / f.modelScale) : 0,
+               modelBar = f.models ? eighth(TheExampleModels().barWidth / f.barModelScale) : 0;
   auto section = [&] { return f.models ? model : eighth(uniform(10, 150)); };
   const double m = f.models ? modelBar : eighth(uniform(20, 120));
   if (f.layout == 1) {
@@ -115,6 +123,9 @@ inline FaceLayout RandomFaceLayout(std::mt19937& rng) {
     f.height = 2 * gh + f.sections[0] + f.sections[6] + m;
   }
   f.width = eighth(std::max(f.width, 10.0)), f.height = eighth(std::max(f.height, 10.0));
+  // One window in twenty past the 1,000,000 mm a window may have, one way.
+  if (uniform(0, 1) < 0.05) (uniform(0, 1) < 0.5 ? f.width : f.height) = eighth(uniform(1000000.125, 2000000));
+
   f.horizontal = bars(), f.vertical = bars();
   f.bar = f.models ? modelBar : eighth(uniform(5, 60));
   // Lite 2 with bars of its own in two of three windows.
@@ -144,10 +155,11 @@ inline void AddFaceLayout(FaceLibrary& lib, int id, const FaceLayout& f) {
     const int frameID = 100 * id + static_cast<int>(s);
     const bool mullion = lites == 2 && s == 3;
     CDPolyLine3DWithTemp p;
+    const double model = f.sections[s] * f.modelScale;
     if (mullion)
-      p.MakeTestDividerProfile(4, 14, 18, 70, f.sections[s], f.frameBand);
+      p.MakeTestDividerProfile(4, 14, 18, 70, model, f.frameBand);
     else
-      p.MakeTestProfile(-2, 12, 18, 60, f.sections[s], f.frameBand);
+      p.MakeTestProfile(-2, 12, 18, 60, model, f.frameBand);
     lib.AddProfileRecord("frame", frameID, p);
     if (f.models) lib.UseModel("frame", frameID, mullion ? TheExampleModels().bar : TheExampleModels().frame);
     lib.Run("UPDATE [frame] SET [Pfd] = " + widthText(f.sections[s]) + " WHERE [ID] = " + std::to_string(frameID));
@@ -158,7 +170,7 @@ inline void AddFaceLayout(FaceLibrary& lib, int id, const FaceLayout& f) {
   for (int l = 0; l < lites; ++l) {
     const int barID = 2 * id + l;
     CDPolyLine3DWithTemp bar;
-    bar.MakeTestDividerProfile(8, 15, 18, 20, f.Bar(l), f.barBand);
+    bar.MakeTestDividerProfile(8, 15, 18, 20, f.Bar(l) * f.barModelScale, f.barBand);
     lib.AddProfileRecord("divider", barID, bar);
     if (f.models) lib.UseModel("divider", barID, TheExampleModels().bar);
     lib.Run("UPDATE [divider] SET [Pfd] = " + widthText(f.Bar(l)) + " WHERE [ID] = " + std::to_string(barID));
@@ -170,11 +182,13 @@ inline void AddFaceLayout(FaceLibrary& lib, int id, const FaceLayout& f) {
 }
 
 // Whether the calculation takes the positioned window: its input rows pass, and its areas can
-// be formed from its sections' and bars' projected widths ("" then); else its refusal.
+// be formed from its sections' and bars' projected widths, read from its records as the
+// calculation reads them ("" then); else its refusal.
 inline std::string CalculationRefusal(CF5Set& w, const FaceLayout& f) {
+  (void)f;
   if (std::string refused = w.CheckCalcInputRows(); !refused.empty()) return refused;
-  float frames[8] = {}, bars[2] = {static_cast<float>(f.Bar(0)), static_cast<float>(f.Bar(1))};
-  for (size_t s = 0; s < f.sections.size(); ++s) frames[s] = static_cast<float>(f.sections[s]);
+  float frames[8] = {}, bars[2] = {};
+  w.ReadMemberWidths(frames, bars);
   w.SetWindowGeometry(frames, bars);
   return w.m_GeometryRefusal;
 }

@@ -75,7 +75,7 @@ TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
   struct Case {
     int header;
     const char* says;
-  } cases[] = {{2, "Header (frame 0)"}, {3, "frame3.thm"}, {99, "has no KALDE file"}};
+  } cases[] = {{2, "The Header (frame section 1) has no KALDE file."}, {3, "frame3.thm"}, {99, "has no KALDE file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     lib.Run("DELETE FROM [FrameList]");

@@ -55,7 +55,7 @@ bool SameReason(const std::string& calc, const std::string& face) {
 TEST(WindowFaceLayoutsTest, CalculationAndFaceAcceptTheSameWindowsAndEveryBuiltFaceTilesIt) {
   std::mt19937 rng(kFaceLayoutSeed);
   FaceLibrary lib;
-  int built = 0, refused = 0, narrowed = 0, slivers = 0, models = 0, ownBars = 0;
+  int built = 0, refused = 0, narrowed = 0, slivers = 0, models = 0, ownBars = 0, otherWidths = 0, oversize = 0;
   const int count = LayoutCount();
   for (int id = 1; id <= count; ++id) {
     const FaceLayout f = RandomFaceLayout(rng);
@@ -81,11 +81,13 @@ TEST(WindowFaceLayoutsTest, CalculationAndFaceAcceptTheSameWindowsAndEveryBuiltF
     if (!ok) {
       ASSERT_TRUE(SameReason(calc, message)) << "calculation: " << calc << " | face: " << message;
       ++refused;
+      oversize += std::max(f.width, f.height) > 1e6 ? 1 : 0;
       (message.find("less than the 1 mm glass needs") != std::string::npos ? ++slivers : 0);
       continue;
     }
     ++built;
     models += f.models ? 1 : 0;
+    otherWidths += f.modelScale != 1 ? 1 : 0;
     ownBars += f.layout != 1 && (f.Horizontal(1) != f.Horizontal(0) || f.Vertical(1) != f.Vertical(0)) ? 1 : 0;
     // Each lite's glass where the calculation lays it out.
     const auto glass = FaceGlass(face, f.layout);
@@ -124,6 +126,10 @@ TEST(WindowFaceLayoutsTest, CalculationAndFaceAcceptTheSameWindowsAndEveryBuiltF
   EXPECT_GT(slivers, 0);
   if (TheExampleModels().Usable()) EXPECT_GT(models, 0);
   EXPECT_GT(ownBars, 0);
+  // Windows on models not as wide as their records built, and windows past the size limit
+  // refused by both.
+  EXPECT_GT(otherWidths, 0);
+  EXPECT_GT(oversize, 0);
   std::printf("%d layouts: %d built (%d with narrowed bands, %d on modelled members, %d with lites' own bars), %d "
               "refused (%d for glass under 1 mm)\n",
               count, built, narrowed, models, ownBars, refused, slivers);

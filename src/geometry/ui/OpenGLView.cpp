@@ -29,13 +29,17 @@ namespace {
 constexpr float kGrey = 201.0f / 255.0f;
 
 // The face's polygons into the current GL context, each with its unit normal turned towards
-// the front of the face (+z), which only lighting uses.
+// the front of the face (+z), which only lighting uses. A face has millions of polygons: they
+// are gathered as triangles (each convex polygon as a fan) and their outlines as line pieces,
+// and drawn from client arrays a batch at a time, instead of one begin and end each.
 class ImmediateGLSink : public GLSink {
  public:
+  ~ImmediateGLSink() override { Flush(); }
   void BeginPolygon() override { vertices_.clear(); }
   void Colour(float r, float g, float b) override { colour_ = {r, g, b}; }
   void Vertex(double x, double y, double z) override { vertices_.push_back({x, y, z, colour_}); }
   void Line(const CDPoint3D& a, const CDPoint3D& b, float r, float g, float bl) override {
+    Flush();
     glBegin(GL_LINES);
     glColor3f(r, g, bl);
     glVertex3d(a.x, a.y, a.z);
@@ -43,29 +47,45 @@ class ImmediateGLSink : public GLSink {
     glEnd();
   }
   void EndPolygon() override {
+    const size_t n = vertices_.size();
+    if (n == 0) return;
     // Newell's normal of the polygon.
     double nx = 0, ny = 0, nz = 0;
-    for (size_t i = 0; i < vertices_.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       const V& a = vertices_[i];
-      const V& b = vertices_[(i + 1) % vertices_.size()];
+      const V& b = vertices_[(i + 1) % n];
       nx += (a.y - b.y) * (a.z + b.z), ny += (a.z - b.z) * (a.x + b.x), nz += (a.x - b.x) * (a.y + b.y);
     }
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 0) nx /= length, ny /= length, nz /= length;
     else nx = 0, ny = 0, nz = 1;
     if (nz < 0) nx = -nx, ny = -ny, nz = -nz;
+    const std::array<float, 3> normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
     // The polygon, then its outline in the same colours: bands meeting at a mitre or a bar do
     // not share their edge's vertices exactly, and the outline closes the hairline the grey
-    // would show through (on the polygon itself it fails the depth test and changes nothing).
-    for (const GLenum mode : {GLenum(GL_POLYGON), GLenum(GL_LINE_LOOP)}) {
-      glBegin(mode);
-      glNormal3d(nx, ny, nz);
-      for (const V& v : vertices_) {
-        glColor3f(v.colour[0], v.colour[1], v.colour[2]);
-        glVertex3d(v.x, v.y, v.z);
-      }
-      glEnd();
+    // would show through (on the polygons themselves it fails the depth test and changes nothing).
+    for (size_t i = 1; i + 1 < n; ++i)
+      for (size_t k : {size_t{0}, i, i + 1}) Put(triangles_, vertices_[k], normal);
+    for (size_t i = 0; i < n; ++i) Put(lines_, vertices_[i], normal), Put(lines_, vertices_[(i + 1) % n], normal);
+    if (triangles_.size() >= kBatch || lines_.size() >= kBatch) Flush();
+  }
+  // Draws what has been gathered.
+  void Flush() {
+    if (triangles_.empty() && lines_.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (auto* batch : {&triangles_, &lines_}) {
+      if (batch->empty()) continue;
+      glVertexPointer(3, GL_DOUBLE, sizeof(Point), &batch->front().x);
+      glColorPointer(3, GL_FLOAT, sizeof(Point), batch->front().colour.data());
+      glNormalPointer(GL_FLOAT, sizeof(Point), batch->front().normal.data());
+      glDrawArrays(batch == &triangles_ ? GL_TRIANGLES : GL_LINES, 0, static_cast<GLsizei>(batch->size()));
+      batch->clear();
     }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
   }
 
  private:
@@ -73,7 +93,17 @@ class ImmediateGLSink : public GLSink {
     double x, y, z;
     std::array<float, 3> colour;
   };
+  struct Point {
+    double x, y, z;
+    std::array<float, 3> colour, normal;
+  };
+  static void Put(std::vector<Point>& to, const V& v, const std::array<float, 3>& normal) {
+    to.push_back({v.x, v.y, v.z, v.colour, normal});
+  }
+  // Vertices a batch holds before it is drawn (some 3 MB each).
+  static constexpr size_t kBatch = 1 << 16;
   std::vector<V> vertices_;
+  std::vector<Point> triangles_, lines_;
   std::array<float, 3> colour_{0, 0, 0};
 };
 
@@ -289,8 +319,10 @@ void COpenGLView::RenderScene() {
     glDisable(GL_LIGHTING);
   }
   glLoadMatrixd(modelView.data());
-  ImmediateGLSink sink;
-  DrawFaceClamped(*model_, sink, legend_);
+  {
+    ImmediateGLSink sink;
+    DrawFaceClamped(*model_, sink, legend_);
+  }
   glFlush();
 }
 
