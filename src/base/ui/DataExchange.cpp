@@ -2,6 +2,9 @@
 #include "base/SettingRanges.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,19 +30,6 @@ std::string EditText(QLineEdit* edit) { return edit->text().left(31).toStdString
 const char* const kFieldNameProperty = "fenrikFieldName";
 const char* const kCalcTableProperty = "fenrikCalcTable";
 const char* const kCalcColumnProperty = "fenrikCalcColumn";
-
-// A limit in the units shown, to six significant digits, rounded into the range (up for the
-// lower limit, down for the upper) so that the number the message names is accepted.
-double ShownLimit(double stored, int quantity, bool lower) {
-  const double shown = ToDisplayUnits(stored, quantity, -1);
-  if (!std::isfinite(shown) || shown == 0) return shown;
-  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::fabs(shown))));
-  const double scaled = shown * scale;
-  const double nearest = std::round(scaled);
-  // Values that are already round stay as they are.
-  if (std::fabs(scaled - nearest) < 1e-6) return nearest / scale;
-  return (lower ? std::ceil(scaled) : std::floor(scaled)) / scale;
-}
 
 // The label to the left of widget in the grid-layout row that holds it, or null.
 QLabel* RowLabel(QWidget* widget) {
@@ -103,6 +93,23 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
   edit->setProperty(kRefusedTextProperty, edit->text());
   edit->setProperty(kRefusalMessageProperty, QString::fromStdString(FieldMessage(edit, message)));
   GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
+  KeepFocusIn(edit);
+}
+
+void KeepFocusIn(QWidget* field) {
+  if (!field) return;
+  // The user mends the refused value where it is: the field keeps the focus, also when the
+  // message box closing or the move that left the field hands it to another control once that
+  // has settled.
+  const auto take = [field = QPointer<QWidget>(field)] {
+    if (!field || !field->isVisible() || !field->isEnabled()) return;
+    if (QWidget* top = field->window(); top && !top->isActiveWindow() && !QApplication::activeModalWidget())
+      top->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(field.data())) e->selectAll();
+  };
+  take();
+  QTimer::singleShot(0, field, take);
 }
 
 void NoteRefusal(QLineEdit* edit) {
@@ -196,7 +203,7 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity) {
   if (!limit) return "Please enter a number.";
   if (std::isinf(limit->min) && std::isinf(limit->max)) return "Please enter a finite number.";
   std::string text = "Please enter a number " +
-                     CalcInputRangeText(*limit, ShownLimit(limit->min, quantity, true), ShownLimit(limit->max, quantity, false));
+                     CalcInputRangeText(*limit, CalcInputShownLimit(limit->min, quantity, true), CalcInputShownLimit(limit->max, quantity, false));
   std::string unit = GetUnitLabel(quantity);
   while (!unit.empty() && unit.back() == ' ') unit.pop_back();
   if (!unit.empty()) text += (quantity == kQuantityDegrees ? "" : " ") + unit;  // "180°", "25 mm"

@@ -19,7 +19,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 
+#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
@@ -590,6 +592,10 @@ void CGlzSysEdit::UpdateUnitLabels() {
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);
   SetDialogFormat(this, kHeight, 2, 6, 1);
   SetDialogFormat(this, kWidth, 2, 6, 1);
+  // The fields take what the calculation takes: an IG height or width of 0 is refused here.
+  SetCalcInputLimit(m_controls.at(kTilt), "GlzSys", "Tilt");
+  SetCalcInputLimit(m_controls.at(kHeight), "GlzSys", "Height");
+  SetCalcInputLimit(m_controls.at(kWidth), "GlzSys", "Width");
   for (int id : {kHeightUnit, kWidthUnit, kThicknessUnit})
     SetUnitLabel(m_controls.at(id), 6);
 }
@@ -771,8 +777,10 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   } else if (col == kColThick && row % 2 == 1) {
     bool ok = false;
     const double mm = GapWidthFromDisplay(text, &ok);
-    if (!ok || mm <= 0) {
-      ShowMessageText("Gap " + std::to_string(k + 1) + " width: please enter a number above 0.");
+    // The widths the calculation takes, in the units shown.
+    if (!ok || !WithinCalcInputLimit("GapList", "Thickness", mm)) {
+      ShowMessageText("Gap " + std::to_string(k + 1) + " width: Please enter a number " +
+                      CalcInputShownRangeText(*FindCalcInputLimit("GapList", "Thickness")) + ".");
       FillLayerGrid();
       return;
     }
@@ -783,8 +791,12 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   } else if (col >= kColOpenings && col < kColOpenings + 4 && row % 2 == 0) {
     bool ok = false;
     const double mm = GapWidthFromDisplay(text, &ok);
-    if (!ok || mm < 0) {
-      ShowMessageText("Layer " + std::to_string(k + 1) + " opening: please enter a number of 0 or more.");
+    const CalcInputLimit& limit = *FindCalcInputLimit("ShadeList", "At");
+    if (!ok || mm < 0 || !WithinCalcInputLimit("ShadeList", "At", mm)) {
+      char most[64];
+      std::snprintf(most, sizeof most, "%.9g", CalcInputShownLimit(limit.max, limit.quantity, false));
+      ShowMessageText("Layer " + std::to_string(k + 1) + " opening: Please enter a number between 0 and " + most + " " +
+                      GetUnitLabel(limit.quantity) + ".");
       FillLayerGrid();
       return;
     }

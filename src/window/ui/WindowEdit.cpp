@@ -575,6 +575,10 @@ void CWindowEdit::RegisterFormats() {
   SetDialogFormat(this, kHeight, SizeDecimals(), kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);  // 0 to 180 degrees
+  // The fields take what the calculation takes: a width or height of 0 is refused here.
+  SetCalcInputLimit(Control(kWidth), "Window", "Width");
+  SetCalcInputLimit(Control(kHeight), "Window", "Height");
+  SetCalcInputLimit(Control(kTilt), "Window", "Tilt");
   SetUnitLabel(Control(1086), kLengthQuantity);
   SetUnitLabel(Control(1087), kLengthQuantity);
   SetUnitLabel(Control(1088), kAreaQuantity);
