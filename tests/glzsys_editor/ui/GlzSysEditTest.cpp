@@ -1050,7 +1050,16 @@ TEST_F(GlzSysEditTest, TheSizeFieldsRefuseWhatTheCalculationRefusesAndKeepTheFoc
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("of the table"), std::string::npos) << said;
+    // A failure is drawn red on the status line.
+    EXPECT_NE(static_cast<QLabel*>(edit.Control(1588))->styleSheet().indexOf("255,0,0"), -1);
   }
+  // A calculation that went through reads in the window's text colour.
+  lib.Run("UPDATE GlzSys SET Height = 1000 WHERE ID = 41");
+  CGlzSysEdit& good = Show(kDoubleArgon);
+  ASSERT_EQ(good.OnCalc(), 0) << Shown();
+  auto* status = static_cast<QLabel*>(good.Control(1588));
+  EXPECT_NE(status->text().indexOf("calculated"), -1) << status->text().toStdString();
+  EXPECT_EQ(status->styleSheet().indexOf("255"), -1) << status->styleSheet().toStdString();
 }
 
 }  // namespace
@@ -1093,6 +1102,35 @@ TEST_F(GlzSysEditTest, AfterARefusalTheBoxClosesOnTheRefusedField) {
     EXPECT_EQ(focus, e) << (focus ? focus->property("fenrikControlId").toInt() : -1);
     EXPECT_EQ(e->text(), shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a library that cannot be written the editor says so once, its fields and its layer grid
+// take no input, and Save says why it saves nothing.
+TEST_F(GlzSysEditTest, OnAReadOnlyLibraryTheEditorSaysSoOnceAndTakesNoKeys) {
+  const std::string file = RunningProgram().m_strMainDatabasePath;
+  lib.db.Close();
+  lib.db.Open(1, file, false, true, "");
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u) << Shown();
+  EXPECT_NE(Shown().find("is read-only"), std::string::npos) << Shown();
+  for (int field : {1001, 1003, 1004, 1005}) EXPECT_TRUE(static_cast<QLineEdit*>(edit.Control(field))->isReadOnly());
+  EXPECT_TRUE(edit.LayerGrid()->m_readOnly);
+  auto* name = static_cast<QLineEdit*>(edit.Control(1001));
+  const QString shown = name->text();
+  QTest::keyClicks(name, "xyz");
+  EXPECT_EQ(name->text(), shown);
+  EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u) << Shown();
+  Screenshot(&edit, "read-only");
+  edit.OnSaveRecordButton();
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 2u) << Shown();
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be saved"), std::string::npos) << Shown();
+  view.reset();
+  lib.db.Close();
+  lib.db.Open(1, file, false, false, "");
 }
 
 }  // namespace
