@@ -379,7 +379,9 @@ GridTable FillDynamicProperties(GlzSysEditorCore& core) {
   {
     std::string lower = property;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    const std::string unit = lower == "temp" ? GetGridUnitLabel(1) : lower == "voltage" ? std::string("V") : std::string();
+    const std::string unit = lower.rfind("temp", 0) == 0 ? GetGridUnitLabel(1)
+                             : lower.rfind("volt", 0) == 0 ? std::string("V")
+                                                           : std::string();
     t.lower[0] = "Layer " + property + (unit.empty() ? std::string() : " (" + unit + ")");
   }
   t.widths[0] = 150;

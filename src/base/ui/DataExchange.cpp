@@ -99,17 +99,14 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
 
 void KeepFocusIn(QWidget* field) {
   if (!field) return;
-  // The user mends the refused value where it is: the field keeps the focus, also when the
-  // message box closing or the move that left the field hands it to another control once that
-  // has settled.
+  // The user mends the refused value where it is: the field takes the focus back once the move
+  // that left it and the message box closing have settled.
   const auto take = [field = QPointer<QWidget>(field)] {
     if (!field || !field->isVisible() || !field->isEnabled()) return;
-    if (QWidget* top = field->window(); top && !top->isActiveWindow() && !QApplication::activeModalWidget())
-      top->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
     if (auto* e = qobject_cast<QLineEdit*>(field.data())) e->selectAll();
   };
-  take();
+  // Not at once: the move under way would leave another field, whose own checks then run.
   QTimer::singleShot(0, field, take);
 }
 
