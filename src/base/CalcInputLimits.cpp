@@ -1,6 +1,8 @@
 // The table of limits of the stored values the calculations read, and the checks made with it.
 #include "base/CalcInputLimits.h"
 
+#include "base/Units.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,120 +19,128 @@ constexpr double kInf = kNoCalcLimit;
 // solver.
 constexpr CalcInputLimit kLimits[] = {
     // Glass layers.
-    {"Glass", "Thickness", 0, 1000, true},
-    {"Glass", "Conductivity", 0, 10000, true},
-    {"Glass", "Tsol", 0, 1, false},
-    {"Glass", "Rsol1", 0, 1, false},
-    {"Glass", "Rsol2", 0, 1, false},
-    {"Glass", "Tvis", 0, 1, false},
-    {"Glass", "Rvis1", 0, 1, false},
-    {"Glass", "Rvis2", 0, 1, false},
-    {"Glass", "Tir", 0, 1, false},
-    {"Glass", "emis1", 0, 1, false},
-    {"Glass", "emis2", 0, 1, false},
+    {"Glass", "Thickness", 0, 1000, true, "Thickness", 6},
+    {"Glass", "Conductivity", 0, 10000, true, "Conductivity", 12},
+    {"Glass", "Tsol", 0, 1, false, "solar transmittance (Tsol)", 0},
+    {"Glass", "Rsol1", 0, 1, false, "front solar reflectance (Rsol1)", 0},
+    {"Glass", "Rsol2", 0, 1, false, "back solar reflectance (Rsol2)", 0},
+    {"Glass", "Tvis", 0, 1, false, "visible transmittance (Tvis)", 0},
+    {"Glass", "Rvis1", 0, 1, false, "front visible reflectance (Rvis1)", 0},
+    {"Glass", "Rvis2", 0, 1, false, "back visible reflectance (Rvis2)", 0},
+    {"Glass", "Tir", 0, 1, false, "IR transmittance (Tir)", 0},
+    {"Glass", "emis1", 0, 1, false, "front emissivity (Emis1)", 0},
+    {"Glass", "emis2", 0, 1, false, "back emissivity (Emis2)", 0},
     // Shade materials: read into the same layer values as a glass, with the glass's limits.
-    {"ShadeMaterial", "Thickness", 0, 1000, true},
-    {"ShadeMaterial", "Conductivity", 0, 10000, true},
-    {"ShadeMaterial", "Tsol1_d", 0, 1, false},
-    {"ShadeMaterial", "Rsol1_d", 0, 1, false},
-    {"ShadeMaterial", "Rsol2_d", 0, 1, false},
-    {"ShadeMaterial", "Tvis1_d", 0, 1, false},
-    {"ShadeMaterial", "Rvis1_d", 0, 1, false},
-    {"ShadeMaterial", "Rvis2_d", 0, 1, false},
-    {"ShadeMaterial", "Tir", 0, 1, false},
-    {"ShadeMaterial", "emis1", 0, 1, false},
-    {"ShadeMaterial", "emis2", 0, 1, false},
+    {"ShadeMaterial", "Thickness", 0, 1000, true, "Thickness", 6},
+    {"ShadeMaterial", "Conductivity", 0, 10000, true, "Conductivity", 12},
+    {"ShadeMaterial", "Tsol1_d", 0, 1, false, "solar transmittance (Tsol)", 0},
+    {"ShadeMaterial", "Rsol1_d", 0, 1, false, "front solar reflectance (Rsol1)", 0},
+    {"ShadeMaterial", "Rsol2_d", 0, 1, false, "back solar reflectance (Rsol2)", 0},
+    {"ShadeMaterial", "Tvis1_d", 0, 1, false, "visible transmittance (Tvis)", 0},
+    {"ShadeMaterial", "Rvis1_d", 0, 1, false, "front visible reflectance (Rvis1)", 0},
+    {"ShadeMaterial", "Rvis2_d", 0, 1, false, "back visible reflectance (Rvis2)", 0},
+    {"ShadeMaterial", "Tir", 0, 1, false, "IR transmittance (Tir)", 0},
+    {"ShadeMaterial", "emis1", 0, 1, false, "front emissivity (Emis1)", 0},
+    {"ShadeMaterial", "emis2", 0, 1, false, "back emissivity (Emis2)", 0},
     // Measured spectra (wavelengths in micrometres).
-    {"SpectralData", "Wavelength", 0, 1000, true},
-    {"SpectralData", "T", 0, 1, false},
-    {"SpectralData", "Rf", 0, 1, false},
-    {"SpectralData", "Rb", 0, 1, false},
-    {"SpectralData", "Tb", 0, 1, false},
+    {"SpectralData", "Wavelength", 0, 1000, true, "wavelength (micrometres)", 0},
+    {"SpectralData", "T", 0, 1, false, "transmittance", 0},
+    {"SpectralData", "Rf", 0, 1, false, "front reflectance", 0},
+    {"SpectralData", "Rb", 0, 1, false, "back reflectance", 0},
+    {"SpectralData", "Tb", 0, 1, false, "back transmittance", 0},
     // Gases: the coefficients of a property's fit may be negative, they only need to be finite.
-    {"Gap", "MolecularWeight", 0, 10000, true},
-    {"Gap", "ConductivityA", -kInf, kInf, false},
-    {"Gap", "ConductivityB", -kInf, kInf, false},
-    {"Gap", "ConductivityC", -kInf, kInf, false},
-    {"Gap", "CpA", -kInf, kInf, false},
-    {"Gap", "CpB", -kInf, kInf, false},
-    {"Gap", "CpC", -kInf, kInf, false},
-    {"Gap", "ViscosityA", -kInf, kInf, false},
-    {"Gap", "ViscosityB", -kInf, kInf, false},
-    {"Gap", "ViscosityC", -kInf, kInf, false},
-    {"Gap", "SpecificHeatRatio", 0, 100, true},
-    {"Gap", "Pressure", 0, 1e8, false},
-    {"GapMixtures", "Percentage", 0, 1, false},
+    {"Gap", "MolecularWeight", 0, 10000, true, "Molecular Weight", 0},
+    {"Gap", "ConductivityA", -kInf, kInf, false, "Conductivity A", 0},
+    {"Gap", "ConductivityB", -kInf, kInf, false, "Conductivity B", 0},
+    {"Gap", "ConductivityC", -kInf, kInf, false, "Conductivity C", 0},
+    {"Gap", "CpA", -kInf, kInf, false, "Specific Heat A", 0},
+    {"Gap", "CpB", -kInf, kInf, false, "Specific Heat B", 0},
+    {"Gap", "CpC", -kInf, kInf, false, "Specific Heat C", 0},
+    {"Gap", "ViscosityA", -kInf, kInf, false, "Viscosity A", 0},
+    {"Gap", "ViscosityB", -kInf, kInf, false, "Viscosity B", 0},
+    {"Gap", "ViscosityC", -kInf, kInf, false, "Viscosity C", 0},
+    {"Gap", "SpecificHeatRatio", 0, 100, true, "Specific Heat Ratio", 0},
+    {"Gap", "Pressure", 0, 1e8, false, "gas pressure (Pa)", 0},
+    {"GapMixtures", "Percentage", 0, 1, false, "share of a gas in the mixture (a fraction)", 0},
     // Environmental conditions.
-    {"Conditions", "T", -800, 800, false},
-    {"Conditions", "Trad", -800, 800, false},
-    {"Conditions", "AirSpeed", 0, 1000, false},
-    {"Conditions", "RadiationFlux", 0, 1e5, false},
-    {"Conditions", "Erad", 0, 1, false},
-    {"Conditions", "hc", 0, 1e5, false},
-    {"Conditions", "hr", 0, 1e5, false},
+    {"Conditions", "T", -800, 800, false, "air temperature", 1},
+    {"Conditions", "Trad", -800, 800, false, "radiant temperature", 1},
+    {"Conditions", "AirSpeed", 0, 1000, false, "air speed", 4},
+    {"Conditions", "RadiationFlux", 0, 1e5, false, "direct solar radiation", 9},
+    {"Conditions", "Erad", 0, 1, false, "radiant emissivity", 0},
+    {"Conditions", "hc", 0, 1e5, false, "convective film coefficient (hc)", 3},
+    {"Conditions", "hr", 0, 1e5, false, "radiative film coefficient (hr)", 3},
     // Glazing systems and their rows.
-    {"GlzSys", "Tilt", 0, 180, false},
-    {"GlzSys", "Height", 0, 1e6, true},
-    {"GlzSys", "Width", 0, 1e6, true},
+    {"GlzSys", "Tilt", 0, 180, false, "Tilt", 31},
+    {"GlzSys", "Height", 0, 1e6, true, "IG Height", 6},
+    {"GlzSys", "Width", 0, 1e6, true, "IG Width", 6},
     // Whether a layer is turned round: 0 or not (-1 or 1).
-    {"GlassList", "Flip", -1, 1, false},
-    {"GapList", "Thickness", 0, 10000, true},
-    {"GapList", "Vvent", 0, 1000, false},
-    {"GapList", "Tvent", -800, 800, false},
+    {"GlassList", "Flip", -1, 1, false, "flip of a layer", 0},
+    {"GapList", "Thickness", 0, 10000, true, "gap thickness", 6},
+    {"GapList", "Vvent", 0, 1000, false, "ventilation air speed", 4},
+    {"GapList", "Tvent", -800, 800, false, "ventilation air temperature", 1},
     // Negative openings are refused by the thermal model with its own code.
-    {"ShadeList", "At", -1e6, 1e6, false},
-    {"ShadeList", "Ab", -1e6, 1e6, false},
-    {"ShadeList", "Al", -1e6, 1e6, false},
-    {"ShadeList", "Ar", -1e6, 1e6, false},
+    {"ShadeList", "At", -1e6, 1e6, false, "top opening", 6},
+    {"ShadeList", "Ab", -1e6, 1e6, false, "bottom opening", 6},
+    {"ShadeList", "Al", -1e6, 1e6, false, "left opening", 6},
+    {"ShadeList", "Ar", -1e6, 1e6, false, "right opening", 6},
     // Shading layers and their devices.
-    {"ShadingLayer", "PermeabilityFactor", 0, 1, false},
-    {"ShadingLayer", "OpticalOpenness", 0, 1, false},
-    {"VenetianBlinds", "SlatWidth", 0, 10000, true},
-    {"VenetianBlinds", "SlatSpacing", 0, 10000, true},
-    {"VenetianBlinds", "SlatTilt", -90, 90, false},
-    {"VenetianBlinds", "SlatCurvature", 0, 1e6, false},
-    {"VenetianBlinds", "Tir", 0, 1, false},
-    {"VenetianBlinds", "E1", 0, 1, false},
-    {"VenetianBlinds", "E2", 0, 1, false},
-    {"WovenShades", "ThreadDiameter", 0, 10000, true},
-    {"WovenShades", "ThreadSpacing", 0, 10000, true},
-    {"WovenShades", "ShadeThickness", 0, 10000, true},
-    {"WovenShades", "Tir", 0, 1, false},
-    {"WovenShades", "E1", 0, 1, false},
-    {"WovenShades", "E2", 0, 1, false},
-    {"PerforatedScreens", "DimX", 0, 10000, true},
-    {"PerforatedScreens", "DimY", 0, 10000, false},
-    {"PerforatedScreens", "SpacingX", 0, 10000, true},
-    {"PerforatedScreens", "SpacingY", 0, 10000, true},
-    {"PerforatedScreens", "Tir", 0, 1, false},
-    {"PerforatedScreens", "E1", 0, 1, false},
-    {"PerforatedScreens", "E2", 0, 1, false},
+    {"ShadingLayer", "PermeabilityFactor", 0, 1, false, "Permeability Factor", 0},
+    {"ShadingLayer", "OpticalOpenness", 0, 1, false, "Optical Openness", 0},
+    {"VenetianBlinds", "SlatWidth", 0, 10000, true, "slat width", 6},
+    {"VenetianBlinds", "SlatSpacing", 0, 10000, true, "slat spacing", 6},
+    {"VenetianBlinds", "SlatTilt", -90, 90, false, "slat tilt", 31},
+    {"VenetianBlinds", "SlatCurvature", 0, 1e6, false, "slat curvature", 6},
+    {"VenetianBlinds", "Tir", 0, 1, false, "slat IR transmittance", 0},
+    {"VenetianBlinds", "E1", 0, 1, false, "slat front emissivity", 0},
+    {"VenetianBlinds", "E2", 0, 1, false, "slat back emissivity", 0},
+    {"WovenShades", "ThreadDiameter", 0, 10000, true, "thread diameter", 6},
+    {"WovenShades", "ThreadSpacing", 0, 10000, true, "thread spacing", 6},
+    {"WovenShades", "ShadeThickness", 0, 10000, true, "shade thickness", 6},
+    {"WovenShades", "Tir", 0, 1, false, "IR transmittance", 0},
+    {"WovenShades", "E1", 0, 1, false, "front emissivity", 0},
+    {"WovenShades", "E2", 0, 1, false, "back emissivity", 0},
+    {"PerforatedScreens", "DimX", 0, 10000, true, "hole width", 6},
+    {"PerforatedScreens", "DimY", 0, 10000, false, "hole height", 6},
+    {"PerforatedScreens", "SpacingX", 0, 10000, true, "horizontal hole spacing", 6},
+    {"PerforatedScreens", "SpacingY", 0, 10000, true, "vertical hole spacing", 6},
+    {"PerforatedScreens", "Tir", 0, 1, false, "IR transmittance", 0},
+    {"PerforatedScreens", "E1", 0, 1, false, "front emissivity", 0},
+    {"PerforatedScreens", "E2", 0, 1, false, "back emissivity", 0},
     // Windows, their frames and dividers.
-    {"Window", "Width", 0, 1e6, true},
-    {"Window", "Height", 0, 1e6, true},
-    {"Window", "Tilt", 0, 180, false},
-    {"Window", "NVisionAreas", 1, 100, false},
-    {"FrameList", "Width", 0, 1e5, false},
-    {"DividerList", "Width", 0, 1e5, true},
+    {"Window", "Width", 0, 1e6, true, "Width", 6},
+    {"Window", "Height", 0, 1e6, true, "Height", 6},
+    {"Window", "Tilt", 0, 180, false, "Tilt", 31},
+    {"Window", "NVisionAreas", 1, 100, false, "number of lites", 0},
+    {"FrameList", "Width", 0, 1e5, false, "frame width", 6},
+    {"DividerList", "Width", 0, 1e5, true, "divider width", 6},
     // A count of -1 asks for the default dividers of the lite's size (one per 305 mm).
-    {"DividerList", "NHorizontal", -1, 1000, false},
-    {"DividerList", "NVertical", -1, 1000, false},
-    {"frame", "Uval", 0, 1000, true},
+    {"DividerList", "NHorizontal", -1, 1000, false, "number of horizontal dividers", 0},
+    {"DividerList", "NVertical", -1, 1000, false, "number of vertical dividers", 0},
+    {"frame", "Uval", 0, 1000, true, "Frame U-value", 3},
     // The edge U-factor is 0 until a correlation has worked it out.
-    {"frame", "U_edge", 0, 1000, false},
-    {"frame", "Pfd", 0, 1e5, false},
+    {"frame", "U_edge", 0, 1000, false, "edge-of-glass U-value", 3},
+    {"frame", "Pfd", 0, 1e5, false, "Projected Frame Dimension", 6},
     // The share of the sun on the frame it absorbs.
-    {"frame", "Abs", 0, 1, false},
-    {"divider", "Uval", 0, 1000, true},
-    {"divider", "U_edge", 0, 1000, false},
-    {"divider", "Pfd", 0, 1e5, false},
-    {"divider", "Abs", 0, 1, false},
+    {"frame", "Abs", 0, 1, false, "Material Abs", 0},
+    {"divider", "Uval", 0, 1000, true, "Divider U-value", 3},
+    {"divider", "U_edge", 0, 1000, false, "edge-of-glass U-value", 3},
+    {"divider", "Pfd", 0, 1e5, false, "Projected Frame Dimension", 6},
+    {"divider", "Abs", 0, 1, false, "Material Abs", 0},
 };
 
 std::string NumberText(double v) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.9g", v);
   return buffer;
+}
+
+// " inches", "°": the unit after a number in the current system; "" for none.
+std::string UnitAfterNumber(int quantity) {
+  std::string unit = GetUnitLabel(quantity);
+  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+  if (unit.empty()) return unit;
+  return quantity == kQuantityDegrees ? unit : " " + unit;
 }
 
 }  // namespace
@@ -217,6 +227,23 @@ std::string CalcInputRangeText(const CalcInputLimit& l, double shownMin, double 
          NumberText(shownMax);
 }
 
+double CalcInputShownLimit(double stored, int quantity, bool lower) {
+  const double shown = ToDisplayUnitsForSystem(theUnitSystem, stored, quantity, -1);
+  if (!std::isfinite(shown) || shown == 0) return shown;
+  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::fabs(shown))));
+  const double scaled = shown * scale;
+  const double nearest = std::round(scaled);
+  // Values that are already round stay as they are.
+  if (std::fabs(scaled - nearest) < 1e-6) return nearest / scale;
+  return (lower ? std::ceil(scaled) : std::floor(scaled)) / scale;
+}
+
+std::string CalcInputShownRangeText(const CalcInputLimit& l) {
+  if (std::isinf(l.min) && std::isinf(l.max)) return "a finite number";
+  return CalcInputRangeText(l, CalcInputShownLimit(l.min, l.quantity, true), CalcInputShownLimit(l.max, l.quantity, false)) +
+         UnitAfterNumber(l.quantity);
+}
+
 namespace {
 // Whether value passes the limits l (none: it only needs to be finite).
 bool WithinLimit(const CalcInputLimit* l, double value) {
@@ -262,6 +289,14 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
   const double v = value.AsDouble();
   if (WithinCalcInputLimit(table, column, v)) return {};
   const CalcInputLimit* l = FindCalcInputLimit(table, column);
+  if (l && l->field) {
+    // A number outside the limits is named as the user knows the value, in the units shown.
+    const std::string said = record + ": the " + l->field + " is ";
+    const std::string range = "; it must be " + CalcInputShownRangeText(*l) + ".";
+    if (!std::isfinite(v)) return said + "not a finite number (" + NumberText(v) + ")" + range;
+    return said + NumberText(ToDisplayUnitsForSystem(theUnitSystem, v, l->quantity, -1)) + UnitAfterNumber(l->quantity) +
+           range;
+  }
   return where + NumberText(v) + "; it must be " + (l ? CalcInputRangeText(*l, l->min, l->max) : std::string("a finite number")) + ".";
 }
 

@@ -19,6 +19,10 @@ struct CalcInputLimit {
   double max;
   // The lower limit itself is refused (a thickness of 0).
   bool minExcluded;
+  // What the user calls the value ("IG Height") and its quantity code (base/Units.h), for the
+  // messages that name a value outside the limits in the units shown.
+  const char* field = nullptr;
+  int quantity = 0;
 };
 
 inline constexpr double kNoCalcLimit = std::numeric_limits<double>::infinity();
@@ -32,12 +36,21 @@ const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_vie
 // limit.max for stored units).
 std::string CalcInputRangeText(const CalcInputLimit& limit, double shownMin, double shownMax);
 
+// A limit in the units shown (the current system), to six significant digits, rounded into the
+// range (up for the lower limit, down for the upper) so that the number a message names passes.
+double CalcInputShownLimit(double stored, int quantity, bool lower);
+
+// The limits in the units shown, with the unit: "greater than 0 and at most 39370 inches".
+std::string CalcInputShownRangeText(const CalcInputLimit& limit);
+
 // Whether value passes the column's limits (a value of a column without limits only needs to
 // be finite).
 bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value);
 
 // "" when the stored value is a finite number within the column's limits; otherwise
-// "<record>: the column <column> of the table <table> holds ..., ...".
+// "<record>: the column <column> of the table <table> holds ...; a number is needed." for a value
+// that is no number, and "<record>: the <field> is <value>; it must be <range>." for a number
+// outside the limits, in the units shown.
 std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
                                 const fenrik::dao::DaoVariant& value);
 

@@ -292,7 +292,7 @@ GridTable FillColorProperties(GlzSysEditorCore& core) {
   t.Set(0, 0, "Transmittance");
   t.Set(0, 1, "Reflectance");
   t.upper[1] = "Dominant";
-  t.lower[1] = "Wavelength";
+  t.lower[1] = "Wavelength (nm)";
   t.upper[2] = "Purity";
   t.lower[2] = Unit(8);
   t.upper[3] = "L*";
@@ -375,7 +375,15 @@ GridTable FillDynamicProperties(GlzSysEditorCore& core) {
   std::string property;
   if (!core.m_states.empty()) property = core.m_states.front().PropertyType;
   t.upper[0] = "Switching Parameter";
-  t.lower[0] = "Layer " + property;
+  // The switching parameter with its unit: a voltage in V, a temperature in the units shown.
+  {
+    std::string lower = property;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::string unit = lower.rfind("temp", 0) == 0 ? GetGridUnitLabel(1)
+                             : lower.rfind("volt", 0) == 0 ? std::string("V")
+                                                           : std::string();
+    t.lower[0] = "Layer " + property + (unit.empty() ? std::string() : " (" + unit + ")");
+  }
   t.widths[0] = 150;
   t.upper[1] = "System Properties";
   t.joined.emplace_back(1, n + 7);

@@ -560,10 +560,10 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
                                 " (Shared conditions), environmental conditions"),
               std::string::npos)
         << run.messages;
-    EXPECT_NE(run.messages.find("the column AirSpeed of the table Conditions holds -1; it must be between 0 and 1000."),
+    EXPECT_NE(run.messages.find("the air speed is -1 m/s; it must be between 0 and 1000 m/s."),
               std::string::npos)
         << run.messages;
-    EXPECT_NE(run.messages.find("the column RadiationFlux of the table Conditions holds -3; it must be between 0 and 100000."),
+    EXPECT_NE(run.messages.find("the direct solar radiation is -3 W/m2; it must be between 0 and 100000 W/m2."),
               std::string::npos)
         << run.messages;
   }

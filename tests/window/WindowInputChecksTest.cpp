@@ -410,13 +410,13 @@ struct RefusedCase {
 // was but the out-of-date bit.
 TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeepsItsRows) {
   const std::vector<RefusedCase> cases = {
-      {"frame absorptance 3", 1, "UPDATE frame SET Abs = 3 WHERE ID = 4", "the column Abs of the table frame holds 3"},
-      {"frame absorptance 1.5", 1, "UPDATE frame SET Abs = 1.5 WHERE ID = 4", "the column Abs of the table frame holds 1.5"},
+      {"frame absorptance 3", 1, "UPDATE frame SET Abs = 3 WHERE ID = 4", "the Material Abs is 3; it must be between 0 and 1."},
+      {"frame absorptance 1.5", 1, "UPDATE frame SET Abs = 1.5 WHERE ID = 4", "the Material Abs is 1.5; it must be between 0 and 1."},
       {"frame absorptance Null", 1, "UPDATE frame SET Abs = NULL WHERE ID = 4",
        "the column Abs of the table frame holds no value"},
       {"frame absorptance -0.5", 1, "UPDATE frame SET Abs = -0.5 WHERE ID = 4",
-       "the column Abs of the table frame holds -0.5"},
-      {"divider absorptance 2", 3, "UPDATE divider SET Abs = 2 WHERE ID = 1", "the column Abs of the table divider holds 2"},
+       "the Material Abs is -0.5; it must be between 0 and 1."},
+      {"divider absorptance 2", 3, "UPDATE divider SET Abs = 2 WHERE ID = 1", "the Material Abs is 2; it must be between 0 and 1."},
       {"fifth frame section of a one-lite window", 1,
        "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
        "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
@@ -426,7 +426,7 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
        "EdgeArea, Uvalue, EdgeUvalue FROM DividerList WHERE ParentID = 3",
        "the table DividerList holds a row of lite 2 (column Index)"},
       {"divider bars 0 mm wide", 3, "UPDATE DividerList SET Width = 0 WHERE ParentID = 3",
-       "the column Width of the table DividerList holds 0"},
+       "the divider width is 0 mm; it must be greater than 0 and at most 100000 mm."},
       {"divider bars 5000 mm wide", 3, "UPDATE DividerList SET Width = 5000 WHERE ParentID = 3",
        "the column Width of the table DividerList holds 5000 mm"},
       {"a state 1 twin of a plain window", 1,

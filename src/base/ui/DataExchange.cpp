@@ -2,6 +2,9 @@
 #include "base/SettingRanges.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QVariant>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,19 +31,6 @@ std::string EditText(QLineEdit* edit) { return edit->text().left(31).toStdString
 const char* const kFieldNameProperty = "fenrikFieldName";
 const char* const kCalcTableProperty = "fenrikCalcTable";
 const char* const kCalcColumnProperty = "fenrikCalcColumn";
-
-// A limit in the units shown, to six significant digits, rounded into the range (up for the
-// lower limit, down for the upper) so that the number the message names is accepted.
-double ShownLimit(double stored, int quantity, bool lower) {
-  const double shown = ToDisplayUnits(stored, quantity, -1);
-  if (!std::isfinite(shown) || shown == 0) return shown;
-  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::fabs(shown))));
-  const double scaled = shown * scale;
-  const double nearest = std::round(scaled);
-  // Values that are already round stay as they are.
-  if (std::fabs(scaled - nearest) < 1e-6) return nearest / scale;
-  return (lower ? std::ceil(scaled) : std::floor(scaled)) / scale;
-}
 
 // The label to the left of widget in the grid-layout row that holds it, or null.
 QLabel* RowLabel(QWidget* widget) {
@@ -103,6 +94,20 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
   edit->setProperty(kRefusedTextProperty, edit->text());
   edit->setProperty(kRefusalMessageProperty, QString::fromStdString(FieldMessage(edit, message)));
   GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
+  KeepFocusIn(edit);
+}
+
+void KeepFocusIn(QWidget* field) {
+  if (!field) return;
+  // The user mends the refused value where it is: the field takes the focus back once the move
+  // that left it and the message box closing have settled.
+  const auto take = [field = QPointer<QWidget>(field)] {
+    if (!field || !field->isVisible() || !field->isEnabled()) return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(field.data())) e->selectAll();
+  };
+  // Not at once: the move under way would leave another field, whose own checks then run.
+  QTimer::singleShot(0, field, take);
 }
 
 void NoteRefusal(QLineEdit* edit) {
@@ -196,7 +201,7 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity) {
   if (!limit) return "Please enter a number.";
   if (std::isinf(limit->min) && std::isinf(limit->max)) return "Please enter a finite number.";
   std::string text = "Please enter a number " +
-                     CalcInputRangeText(*limit, ShownLimit(limit->min, quantity, true), ShownLimit(limit->max, quantity, false));
+                     CalcInputRangeText(*limit, CalcInputShownLimit(limit->min, quantity, true), CalcInputShownLimit(limit->max, quantity, false));
   std::string unit = GetUnitLabel(quantity);
   while (!unit.empty() && unit.back() == ' ') unit.pop_back();
   if (!unit.empty()) text += (quantity == kQuantityDegrees ? "" : " ") + unit;  // "180°", "25 mm"
@@ -367,15 +372,87 @@ void DDX_TextShort(CDataExchange* pDX, int controlId, std::int16_t& value) { Exc
 void DDX_TextInt(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
 void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
 
-void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
-  int v = value;
+namespace {
+
+// A whole number the field does not take: "" when it takes text, else the message.
+using WholeNumberCheck = std::function<std::string(const std::string& text)>;
+
+// Checks a whole-number field when the user leaves it, as its exchange will: the refusal is
+// said there, once, and the field keeps the focus.
+class WholeNumberLeaveCheck : public QObject {
+ public:
+  WholeNumberLeaveCheck(QLineEdit* edit, WholeNumberCheck check, bool named)
+      : QObject(edit), check_(std::move(check)), named_(named) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || edit->isReadOnly() || !edit->isEnabled()) return false;
+    const std::string refusal = check_(edit->text().trimmed().toStdString());
+    if (refusal.empty()) {
+      Accepted(edit);
+    } else if (named_) {
+      ShowRefusal(edit, refusal);
+    } else if (RefusalShownFor(edit).empty() && edit->property(kRefusedTextProperty).toString() != edit->text()) {
+      GetUserInterface().MessageBox(refusal, nullptr, false);
+      NoteRefusal(edit);
+      KeepFocusIn(edit);
+    }
+    return false;
+  }
+
+ private:
+  WholeNumberCheck check_;
+  bool named_;
+};
+
+void CheckWholeNumberWhenLeft(CDataExchange* pDX, int id, WholeNumberCheck check, bool named) {
+  if (pDX->m_bSaveAndValidate) return;
+  QLineEdit* edit = pDX->PrepareEditCtrl(id);
+  if (edit->property(kLeaveCheckProperty).toBool()) return;
+  edit->setProperty(kLeaveCheckProperty, true);
+  edit->installEventFilter(new WholeNumberLeaveCheck(edit, std::move(check), named));
+}
+
+// DDX_TextInt, leaving the record of a range refusal the field's text met when it was left: the
+// exchange's own range check says nothing more for that text.
+void DDX_TextIntKeepingRefusal(CDataExchange* pDX, int id, std::int32_t& v) {
+  QLineEdit* edit = pDX->PrepareEditCtrl(id);
+  const QVariant refused = edit->property(kRefusedTextProperty);
   DDX_TextInt(pDX, id, v);
+  if (pDX->m_bSaveAndValidate && refused.isValid() && refused.toString() == edit->text())
+    edit->setProperty(kRefusedTextProperty, refused);
+}
+
+std::string WholeNumberText(const std::string& text, int* value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return text.empty() || ec != std::errc() || end != text.data() + text.size() ? "Please enter an integer." : "";
+}
+
+}  // namespace
+
+void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
+  const std::string range = "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+  CheckWholeNumberWhenLeft(
+      pDX, id,
+      [low, high, range](const std::string& text) {
+        int v = 0;
+        if (std::string refusal = WholeNumberText(text, &v); !refusal.empty()) return refusal;
+        return v < low || v > high ? range : std::string();
+      },
+      false);
+  int v = value;
+  DDX_TextIntKeepingRefusal(pDX, id, v);
   if (pDX->m_bSaveAndValidate) {
     if (v < low || v > high) {
-      GetUserInterface().MessageBox("Please enter an integer between " + std::to_string(low) + " and " +
-                                        std::to_string(high) + ".",
-                                    nullptr, false);
-      pDX->PrepareEditCtrl(id);
+      // Said once for the text: leaving the field may have said it already.
+      QLineEdit* edit = pDX->PrepareEditCtrl(id);
+      if (edit->property(kRefusedTextProperty).toString() != edit->text() || !edit->property(kRefusedTextProperty).isValid())
+        GetUserInterface().MessageBox(range, nullptr, false);
+      NoteRefusal(edit);
       pDX->Fail();
     }
     value = v;
@@ -383,11 +460,21 @@ void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
 }
 
 void DDX_SettingInt(CDataExchange* pDX, int id, int& value, const char* key) {
+  const SettingRange* range = FindSettingRange("FENRIK7", key);
+  if (range)
+    CheckWholeNumberWhenLeft(
+        pDX, id,
+        [range](const std::string& text) {
+          int v = 0;
+          if (std::string refusal = WholeNumberText(text, &v); !refusal.empty()) return refusal;
+          return SettingValueInRange(*range, std::to_string(v)) ? std::string()
+                                                                 : "Please enter " + DescribeSettingRange(*range) + ".";
+        },
+        true);
   int v = value;
-  DDX_TextInt(pDX, id, v);
+  DDX_TextIntKeepingRefusal(pDX, id, v);
   if (!pDX->m_bSaveAndValidate) return;
-  if (const SettingRange* range = FindSettingRange("FENRIK7", key);
-      range && !SettingValueInRange(*range, std::to_string(v))) {
+  if (range && !SettingValueInRange(*range, std::to_string(v))) {
     QLineEdit* edit = pDX->PrepareEditCtrl(id);
     ShowRefusal(edit, "Please enter " + DescribeSettingRange(*range) + ".");
     pDX->Fail();

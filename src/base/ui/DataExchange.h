@@ -76,6 +76,9 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity);
 // Shows "<field name>: <message>" for the edit's text once: the commit when the field loses the
 // focus and the save that follows refuse the same text with one message.
 void ShowRefusal(QLineEdit* edit, const std::string& message);
+// Gives field the focus once the events under way have settled (a message box closing, the move
+// that left the field), so that the user mends a refused value where it is.
+void KeepFocusIn(QWidget* field);
 // The edit's text was refused with a message of the dialog's own: leaving the field and the save
 // that follows give no second one for it.
 void NoteRefusal(QLineEdit* edit);

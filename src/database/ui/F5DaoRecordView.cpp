@@ -1,6 +1,11 @@
 #include "database/ui/F5DaoRecordView.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -86,7 +91,72 @@ QWidget* CF5DaoRecordView::FindControl(int ctrlID) const {
 }
 
 bool CF5DaoRecordView::UpdateData(bool saveAndValidate) {
-  return ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  const bool done = ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  if (!saveAndValidate) ApplyLibraryReadOnly();
+  return done;
+}
+
+namespace {
+const char* const kViewControlProperty = "fenrikViewControl";
+const char* const kLockedProperty = "fenrikLockedReadOnly";
+}  // namespace
+
+void CF5DaoRecordView::MarkViewControl(QWidget* control) {
+  if (control) control->setProperty(kViewControlProperty, true);
+}
+
+bool CF5DaoRecordView::LibraryReadOnly() const {
+  const fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
+  return db && db->IsOpen() && !db->CanUpdate();
+}
+
+void CF5DaoRecordView::LockFields(bool locked) {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w->property(kViewControlProperty).toBool()) continue;
+    // Locking marks what it changed; unlocking gives back only that.
+    const bool mine = w->property(kLockedProperty).toBool();
+    if (!locked && !mine) continue;
+    bool changed = false;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (locked && !e->isReadOnly()) e->setReadOnly(changed = true);
+      else if (!locked) e->setReadOnly(false);
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+      if (locked && !t->isReadOnly()) t->setReadOnly(changed = true);
+      else if (!locked) t->setReadOnly(false);
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+      if (locked && !t->isReadOnly()) t->setReadOnly(changed = true);
+      else if (!locked) t->setReadOnly(false);
+    } else if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+               (qobject_cast<QAbstractButton*>(w) && static_cast<QAbstractButton*>(w)->isCheckable()) ||
+               w->inherits("CVRSpinButtonCtrl")) {
+      if (locked && w->isEnabled()) {
+        w->setEnabled(false);
+        changed = true;
+      } else if (!locked) {
+        w->setEnabled(true);
+      }
+    }
+    if (locked && changed) w->setProperty(kLockedProperty, true);
+    if (!locked) w->setProperty(kLockedProperty, QVariant());
+  }
+}
+
+void CF5DaoRecordView::ApplyLibraryReadOnly() {
+  const bool readOnly = LibraryReadOnly();
+  // The editor's own states (a protected record, a modelled frame) are set by its exchange:
+  // the lock goes over them each time.
+  if (readOnly || m_fieldsLocked) LockFields(readOnly);
+  m_fieldsLocked = readOnly;
+  if (!readOnly) {
+    m_readOnlySaidFor.clear();
+    return;
+  }
+  const std::string library = m_pSet->m_pDatabase->GetName();
+  if (m_readOnlySaidFor == library) return;
+  m_readOnlySaidFor = library;
+  // Said once, when the view first shows the library, instead of refusing every key typed.
+  ShowMessageText("The library " + library + " is read-only: the " + TypeName() +
+                  " editor shows its records, and its fields cannot be changed.");
 }
 
 bool CF5DaoRecordView::CommitField(int ctrlID, CF5DaoRecordset* rs) {
@@ -480,12 +550,20 @@ void CF5DaoRecordView::OnNewRecord() { CopyToNewRecord(false); }
 void CF5DaoRecordView::OnCopyRecord() { CopyToNewRecord(true); }
 
 void CF5DaoRecordView::OnSaveRecord() {
+  if (SaveRefusedOnReadOnly()) return;
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
   if (!m_pSet) return;
   const std::string errors = m_pSet->GetReferenceErrors();
   if (!errors.empty())
     ShowMessageText(errors + " Changes made on this screen will be saved but results cannot be calculated.");
   m_pSet->SetFieldDirty(nullptr, false);
+}
+
+bool CF5DaoRecordView::SaveRefusedOnReadOnly() {
+  if (!LibraryReadOnly()) return false;
+  // Nothing can be changed here, so nothing is saved: said, not done in silence.
+  ShowMessageText(ReadOnlyRefusal("The " + TypeName() + " cannot be saved"));
+  return true;
 }
 
 void CF5DaoRecordView::DeleteDependentRows(std::int32_t id) {

@@ -86,6 +86,12 @@ class CF5DaoRecordView : public QWidget {
   // The control with the id (SetControlId), or null.
   QWidget* FindControl(int ctrlID) const;
 
+  // Whether the view's library cannot be written (a file opened read-only).
+  bool LibraryReadOnly() const;
+  // A control that only chooses what is shown (a record list, a display choice): it stays in use
+  // on a library that cannot be written.
+  static void MarkViewControl(QWidget* control);
+
  protected:
   // Puts the stored values back in the controls, shows message (when given) and gives field the focus.
   void RefuseLeftField(QWidget* field, const std::string& message);
@@ -103,6 +109,15 @@ class CF5DaoRecordView : public QWidget {
   // cancels the pending edits, shows the stored record and returns true.
   bool DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
                              const std::function<void()>& onDiscard);
+  // On a library that cannot be written every field of the view is read-only (LockFields), and
+  // the view says so once, when it first shows a record of that library; run by every exchange
+  // that shows a record. A writable library gives the fields locked so back.
+  void ApplyLibraryReadOnly();
+  // Makes the view's fields read-only (locked) or gives back those it made so: the base handles
+  // edits, text boxes, check boxes, lists and spin controls; an editor adds its grids.
+  virtual void LockFields(bool locked);
+  // The Save button on a library that cannot be written: says so and returns true.
+  bool SaveRefusedOnReadOnly();
   // Deletes the rows that belong to record id of the view's table (after the row itself).
   virtual void DeleteDependentRows(std::int32_t id);
   // Rows an editor holds until Save (a mixture's components): written by the save after every
@@ -111,6 +126,11 @@ class CF5DaoRecordView : public QWidget {
   virtual void StorePendingRows() {}
   virtual void PendingRowsStored() {}
   virtual void DropPendingRows() {}
+
+ private:
+  // The library the view said was read-only, so that it says so once.
+  std::string m_readOnlySaidFor;
+  bool m_fieldsLocked = false;
 };
 
 // The rows that belong to a deleted record are removed by the library code above this layer:

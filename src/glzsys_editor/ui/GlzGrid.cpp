@@ -190,6 +190,19 @@ void CGlzGrid::Show(const GridTable& table, bool customState) {
       QuickSetText(c, r, cell.text);
       SetCellBackColor(c, r, Colour(cell.back));
     }
+  // A heading with its unit ("Btu/h-ft-F") or a value is never cut off: the column widens to it.
+  {
+    const QFontMetrics metrics = fontMetrics();
+    const int padding = Scaled(12);
+    for (int c = 0; c < table.cols; ++c) {
+      const auto col = static_cast<std::size_t>(c);
+      int need = std::max(metrics.horizontalAdvance(QString::fromStdString(table.lower[col])),
+                          metrics.horizontalAdvance(QString::fromStdString(table.upper[col])));
+      for (int r = 0; r < table.rows; ++r)
+        need = std::max(need, metrics.horizontalAdvance(QString::fromStdString(table.At(c, r).text)));
+      if (need + padding > columnWidth(c)) SetColWidth(c, need + padding);
+    }
+  }
   SetColumnDelegate(kColLabel, m_dropList);
   SetColumnDelegate(kColKnob, m_knob);
   SetColumnDelegate(kColFlip, m_check);

@@ -19,7 +19,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 
+#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
@@ -335,7 +337,6 @@ void CGlzSysEdit::BuildForm() {
   top->addLayout(resultsArea, 2);
 
   QLabel* status = AddLabel(kStatus, QString());
-  status->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
   status->setWordWrap(true);
   bodyArea->setWidget(body);
   outer->addWidget(bodyArea, 1);
@@ -405,7 +406,7 @@ void CGlzSysEdit::BuildForm() {
       for (int id : {kTilt, kHeight, kWidth}) typed = typed || IsUnitFieldEdited(this, id, *CalcField(id));
       if (typed != m_typedInputPending) {
         m_typedInputPending = typed;
-        static_cast<QLabel*>(m_controls.at(kStatus))->setText(typed ? QString() : QString::fromStdString(m_status));
+        ShowStatusLine(typed ? std::string() : m_status);
         ShowResultPage();
       }
     });
@@ -439,6 +440,18 @@ void CGlzSysEdit::BuildForm() {
   UpdateOptionControls();
 }
 
+void CGlzSysEdit::LockFields(bool locked) {
+  CF5DaoRecordView::LockFields(locked);
+  for (MyCug* grid : {static_cast<MyCug*>(m_layerGrid), static_cast<MyCug*>(m_resultsGrid)}) grid->m_readOnly = locked;
+}
+
+void CGlzSysEdit::ShowStatusLine(const std::string& text) {
+  auto* line = static_cast<QLabel*>(m_controls.at(kStatus));
+  line->setText(QString::fromStdString(text));
+  // A failure stands out in red; a calculation that went through reads as plain text.
+  line->setStyleSheet(m_statusFailed && !text.empty() ? QStringLiteral("color: rgb(255,0,0);") : QString());
+}
+
 bool CGlzSysEdit::RecordOpen() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
 
 void CGlzSysEdit::MarkDirty(void* field) {
@@ -466,7 +479,7 @@ bool CGlzSysEdit::CommitCalcField(int ctrlID) {
       m_set->MarkFieldDirty(field, false, false);
       if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
     }
-    static_cast<QLabel*>(m_controls.at(kStatus))->setText(QString::fromStdString(m_status));
+    ShowStatusLine(m_status);
     ShowResultPage();
   }
   return true;
@@ -528,6 +541,7 @@ CF5DaoRecordset* CGlzSysEdit::OnGetRecordset() {
   m_pSet = m_set;
   m_core = std::make_unique<GlzSysEditorCore>(m_set);
   m_status.clear();
+  m_statusFailed = false;
   return m_set;
 }
 
@@ -549,6 +563,7 @@ bool CGlzSysEdit::CommitAndMove(unsigned command, bool ask) {
   const bool moved = SaveChanges(command, ask, 0, nullptr, [] {}, [] {});
   if (moved && command != 0) {
     m_status.clear();
+    m_statusFailed = false;
     UpdateData(false);
   }
   return moved;
@@ -567,6 +582,7 @@ std::int32_t CGlzSysEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
 }
 
 void CGlzSysEdit::OnSaveRecordButton() {
+  if (SaveRefusedOnReadOnly()) return;
   CommitTypedPanelFields();
   if (!RecordOpen()) return;
   const float before[] = {m_set->m_Tilt, m_set->m_Height, m_set->m_Width};
@@ -590,6 +606,10 @@ void CGlzSysEdit::UpdateUnitLabels() {
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);
   SetDialogFormat(this, kHeight, 2, 6, 1);
   SetDialogFormat(this, kWidth, 2, 6, 1);
+  // The fields take what the calculation takes: an IG height or width of 0 is refused here.
+  SetCalcInputLimit(m_controls.at(kTilt), "GlzSys", "Tilt");
+  SetCalcInputLimit(m_controls.at(kHeight), "GlzSys", "Height");
+  SetCalcInputLimit(m_controls.at(kWidth), "GlzSys", "Width");
   for (int id : {kHeightUnit, kWidthUnit, kThicknessUnit})
     SetUnitLabel(m_controls.at(id), 6);
 }
@@ -637,7 +657,7 @@ void CGlzSysEdit::DoDataExchange(CDataExchange* pDX) {
     SetUnitEditText(static_cast<QLineEdit*>(m_controls.at(kHeight)), thePreferences.NominalGlazingHeight, 6, 2);
     SetUnitEditText(static_cast<QLineEdit*>(m_controls.at(kWidth)), thePreferences.NominalGlazingWidth, 6, 2);
   }
-  static_cast<QLabel*>(m_controls.at(kStatus))->setText(QString::fromStdString(m_status));
+  ShowStatusLine(m_status);
   m_loading = false;
   if (!m_fullyCreated) return;
   // Showing a record writes nothing: an empty mark already says "not certified".
@@ -724,6 +744,7 @@ void CGlzSysEdit::AfterLayerChange() {
 }
 
 void CGlzSysEdit::OnLayerCountSpin(int delta) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || m_calculating) return;
   if (!UpdateData(true)) return;
   const std::string refusal = m_core->SetLayerCount(m_set->m_NLayers + delta);
@@ -740,6 +761,7 @@ void CGlzSysEdit::OnLayerCountSpin(int delta) {
 }
 
 void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || m_core->IsCustomStateShown()) return;
   const int k = static_cast<int>(row / 2);
   const std::string text = m_layerGrid->QuickGetText(col, row);
@@ -771,8 +793,10 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   } else if (col == kColThick && row % 2 == 1) {
     bool ok = false;
     const double mm = GapWidthFromDisplay(text, &ok);
-    if (!ok || mm <= 0) {
-      ShowMessageText("Gap " + std::to_string(k + 1) + " width: please enter a number above 0.");
+    // The widths the calculation takes, in the units shown.
+    if (!ok || !WithinCalcInputLimit("GapList", "Thickness", mm)) {
+      ShowMessageText("Gap " + std::to_string(k + 1) + " width: Please enter a number " +
+                      CalcInputShownRangeText(*FindCalcInputLimit("GapList", "Thickness")) + ".");
       FillLayerGrid();
       return;
     }
@@ -783,8 +807,12 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   } else if (col >= kColOpenings && col < kColOpenings + 4 && row % 2 == 0) {
     bool ok = false;
     const double mm = GapWidthFromDisplay(text, &ok);
-    if (!ok || mm < 0) {
-      ShowMessageText("Layer " + std::to_string(k + 1) + " opening: please enter a number of 0 or more.");
+    const CalcInputLimit& limit = *FindCalcInputLimit("ShadeList", "At");
+    if (!ok || mm < 0 || !WithinCalcInputLimit("ShadeList", "At", mm)) {
+      char most[64];
+      std::snprintf(most, sizeof most, "%.9g", CalcInputShownLimit(limit.max, limit.quantity, false));
+      ShowMessageText("Layer " + std::to_string(k + 1) + " opening: Please enter a number between 0 and " + most + " " +
+                      GetUnitLabel(limit.quantity) + ".");
       FillLayerGrid();
       return;
     }
@@ -796,6 +824,7 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
 }
 
 void CGlzSysEdit::OnSelector(long row) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || m_core->IsCustomStateShown()) return;
   int type = kLibGap;
   if (row % 2 == 0) type = m_layerGrid->QuickGetText(kColLabel, row).rfind("Glass", 0) == 0 ? kLibGlass : kLibShadingLayer;
@@ -816,18 +845,21 @@ void CGlzSysEdit::OnRecordChosen(long row, std::int32_t id) {
 }
 
 void CGlzSysEdit::OnDropListChosen(long row, const QString& text) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen()) return;
   m_core->SetLayerIsShade(static_cast<int>(row / 2), text != QStringLiteral("Glass"));
   AfterLayerChange();
 }
 
 void CGlzSysEdit::OnStepRecord(long row, bool next) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || row < 0) return;
   m_core->StepRecord(static_cast<int>(row), next);
   AfterLayerChange();
 }
 
 void CGlzSysEdit::OnFlipKey(long row) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || row < 0 || row % 2 == 1 || m_core->IsCustomStateShown()) return;
   const GridCell* cell = m_layerGrid->CellAt(kColFlip, row);
   if (!cell || cell->readOnly) return;
@@ -992,6 +1024,7 @@ std::string CGlzSysEdit::ResultsReason() const {
 }
 
 void CGlzSysEdit::OnResultEdited(int col, int row) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || CurrentPage() != kPageOptical || row != 0) return;
   int error = 0;
   const double v = StringToDouble(m_resultsGrid->DataText(col, row).c_str(), &error);
@@ -1015,6 +1048,7 @@ void CGlzSysEdit::OnResultEdited(int col, int row) {
 void CGlzSysEdit::InvalidateResults(int ctrlID) {
   if (!RecordOpen() || !m_core) return;
   m_status.clear();
+  m_statusFailed = false;
   static_cast<QLabel*>(m_controls.at(kStatus))->clear();
   QLineEdit* edit = ctrlID ? qobject_cast<QLineEdit*>(Control(ctrlID)) : nullptr;
   const int cursor = edit ? edit->cursorPosition() : 0;
@@ -1182,13 +1216,16 @@ int CGlzSysEdit::OnCalc() {
           // What was calculated, then what the calculation had to say.
           const std::string notes = QString::fromUtf16(buffer).trimmed().toStdString();
           m_status = "Glazing system " + std::to_string(id) + " calculated." + (notes.empty() ? "" : " " + notes);
+          m_statusFailed = false;
           librecords::RememberCalcFailure(kLibGlzSys, id, {});
         } else if (m_calcCancelled) {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " was cancelled: the stored results are as they were.";
+          m_statusFailed = false;
         } else {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " failed: its results are not up to date.";
+          m_statusFailed = true;
           // What the calculation said stays with the record, for the list to say why it reads "?".
           std::string said = GetCollectedMessages();
           while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();

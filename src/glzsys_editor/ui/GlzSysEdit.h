@@ -131,6 +131,8 @@ class CGlzSysEdit : public CF5DaoRecordView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The base's fields and the layer and result grids.
+  void LockFields(bool locked) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -178,6 +180,9 @@ class CGlzSysEdit : public CF5DaoRecordView {
   int m_absColumn = 6;
   std::vector<ResultTab> m_tabs;
   std::string m_status;
+  // The status line says a failure (drawn red; anything else in the window's text colour).
+  bool m_statusFailed = false;
+  void ShowStatusLine(const std::string& text);
   std::map<int, QWidget*> m_controls;
   CGlzGrid* m_layerGrid = nullptr;
   CResultsGrid* m_resultsGrid = nullptr;

@@ -285,6 +285,7 @@ void CGlzSysEdit::OnRunSwitchingParameter() {
 // ---- Ventilated cavity ---------------------------------------------------------------------------------
 
 void CGlzSysEdit::OnGridButton(int, long row) {
+  if (LibraryReadOnly()) return;  // a library that cannot be written is only shown
   if (!RecordOpen() || row < 0 || row % 2 == 0 || m_core->IsCustomStateShown()) return;
   const int gap = static_cast<int>(row / 2);
   double velocity = 0.0, temperature = 0.0;

@@ -237,7 +237,9 @@ void CEnvCondEdit::BuildForm() {
     if (OnMove(0)) OnCopyRecord();
   });
   connect(static_cast<QPushButton*>(m_controls[1061]), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
-  connect(static_cast<QPushButton*>(m_controls[1162]), &QPushButton::clicked, this, [this] { SaveRecord(); });
+  connect(static_cast<QPushButton*>(m_controls[1162]), &QPushButton::clicked, this, [this] {
+    if (!SaveRefusedOnReadOnly()) SaveRecord();
+  });
   connect(static_cast<QPushButton*>(m_controls[5]), &QPushButton::clicked, this, [this] { OnList(); });
   connect(m_convection, &QComboBox::activated, this, [this](int m) { OnConvectionModelChanged(m); });
   connect(m_radiation, &QComboBox::activated, this, [this](int m) { OnRadiationModelChanged(m); });

@@ -400,6 +400,7 @@ bool CFrameEdit::RefuseMissingU() {
 }
 
 void CFrameEdit::OnSaveFrameRecord() {
+  if (SaveRefusedOnReadOnly()) return;
   // Save asks for a missing U-factor even when nothing else was changed.
   if (RefuseMissingU()) return;
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;

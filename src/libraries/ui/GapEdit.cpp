@@ -329,7 +329,9 @@ void CGapEdit::BuildForm() {
   connect(static_cast<QPushButton*>(m_controls[1160]), &QPushButton::clicked, this, [this] { OnNewRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1164]), &QPushButton::clicked, this, [this] { OnCopyRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1061]), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
-  connect(static_cast<QPushButton*>(m_controls[1165]), &QPushButton::clicked, this, [this] { SaveRecord(); });
+  connect(static_cast<QPushButton*>(m_controls[1165]), &QPushButton::clicked, this, [this] {
+    if (!SaveRefusedOnReadOnly()) SaveRecord();
+  });
   connect(static_cast<QPushButton*>(m_controls[5]), &QPushButton::clicked, this, [this] { OnList(); });
   connect(static_cast<QPushButton*>(m_controls[kAdd]), &QPushButton::clicked, this, [this] { OnAddComponent(); });
   connect(static_cast<QPushButton*>(m_controls[kDelete]), &QPushButton::clicked, this, [this] { OnDeleteComponent(); });

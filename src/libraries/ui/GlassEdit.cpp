@@ -603,7 +603,7 @@ void CGlassEdit::FillChromogenicGrid(std::int32_t glazingID, std::int32_t glazin
     grid->SetTopHeading(1, "Light");
     grid->SetTopHeading(n, "Dark");
     static const char* const kLabels[kGridRows - 1] = {
-        "Color:", "Solor", "Trans, Front (Tsol):", "Trans, Back (Tsol2):", "Reflect, Front (Rsol1):",
+        "Color:", "Solar", "Trans, Front (Tsol):", "Trans, Back (Tsol2):", "Reflect, Front (Rsol1):",
         "Reflect, Back (Rsol2):", "Visible", "Trans, Front (Tvis):", "Trans, Back (Tvis2):",
         "Reflect, Front (Rvis1):", "Reflect, Back (Rvis2):", "IR", "Trans (Tir):", "Emis., Front (Emis1):",
         "Emis., Back (Emis2):"};

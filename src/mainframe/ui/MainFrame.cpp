@@ -22,6 +22,8 @@
 
 #include "base/RunningProgram.h"
 #include "base/LogFile.h"
+#include <QTimer>
+
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
@@ -413,6 +415,20 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
   FitViewOnScreen();
   UpdateTitle(type);
   UpdateCommandStates();
+}
+
+bool CMainFrame::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange && isVisible() && !isMaximized() && !isFullScreen()) {
+    // The geometry still is the one before: the window manager may place the new window
+    // elsewhere once it is shown, so it is moved back when that has settled.
+    const QPoint kept = pos();
+    const auto back = [this, kept] {
+      if (isVisible() && !isMaximized() && !isFullScreen() && pos() != kept) move(kept);
+    };
+    QTimer::singleShot(0, this, back);
+    QTimer::singleShot(250, this, back);
+  }
+  return QMainWindow::event(event);
 }
 
 void CMainFrame::FitViewOnScreen() {

@@ -79,6 +79,9 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A shown window whose native window is made anew (the first 3-D view asks for another kind
+  // of surface) is put back where it stood.
+  bool event(QEvent* event) override;
 
  private:
   void CreateMenus();

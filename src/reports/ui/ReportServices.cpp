@@ -268,6 +268,8 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
   }
   if (save) {
     QString path;
+    // The files an IDF export writes, for its message.
+    QStringList idfFiles;
     if (idf) {
       const bool bsdf = isComplexFenistrationReport(code);
       path = QFileDialog::getSaveFileName(owner, QObject::tr("Save IDF file"),
@@ -277,6 +279,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".idf";
       const QString base = QString::fromStdString(IdfBasePath(path.toStdString(), code));
       const QStringList files = bsdf ? QStringList{base + "_Bsdf.idf"} : QStringList{base + "_Spec.idf", base + "_Avg.idf"};
+      idfFiles = files;
       for (const QString& file : files) {
         if (path.isEmpty() || !QFileInfo::exists(file)) continue;
         if (QMessageBox::question(owner, QObject::tr("File exists"), file + QObject::tr(" already exists.  Overwrite?"),
@@ -307,7 +310,8 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
         // whole or not there at all).
         ShowCollectedMessages();
         if (result > 0)
-          QMessageBox::information(owner, QObject::tr("Report"), QObject::tr("IDF written successfully"));
+          QMessageBox::information(owner, QObject::tr("Report"),
+                                   QObject::tr("IDF written successfully") + ":\n" + idfFiles.join(QStringLiteral("\n")));
         else
           QMessageBox::critical(owner, QObject::tr("Error"), QObject::tr("Failed to write IDF file"));
         return;

@@ -1040,6 +1040,7 @@ void CShadingLayerEdit::OnList() {
 }
 
 void CShadingLayerEdit::OnSaveButton() {
+  if (SaveRefusedOnReadOnly()) return;
   if (!SaveChangesWithDevice(0, false)) return;
   if (HasCurrentRow() && m_set->GetEditMode() == dbEditNone) {
     // The form shows the rows as they were stored.

@@ -335,6 +335,7 @@ void CWindowEdit::BuildForm() {
   m_idCombo = new QComboBox(this);
   SetControlId(m_idCombo, kIDCombo);
   m_controls[kIDCombo] = m_idCombo;
+  MarkViewControl(m_idCombo);  // moves between records, also on a library that cannot be written
   addRow("ID #", m_idCombo, 0);
   QLineEdit* name = AddEdit(kName);
   name->setMinimumWidth(220);
@@ -403,6 +404,7 @@ void CWindowEdit::BuildForm() {
   m_displayCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Temperature")});
   SetControlId(m_displayCombo, kDisplayMode);
   m_controls[kDisplayMode] = m_displayCombo;
+  MarkViewControl(m_displayCombo);
   // Temperature needs the window model builder's view and current results with a CR.
   m_displayCombo->setEnabled(false);
   mode->addWidget(new QLabel(QStringLiteral("Display"), this));
@@ -439,6 +441,7 @@ void CWindowEdit::BuildForm() {
     auto* radio = new QRadioButton(QString::fromUtf8(text), m_temperatureArea);
     SetControlId(radio, id);
     m_controls[id] = radio;
+    MarkViewControl(radio);
     viewRow->addWidget(radio);
     radio->hide();
   }
@@ -477,7 +480,6 @@ void CWindowEdit::BuildForm() {
   body->addLayout(right);
   top->addLayout(body, 1);
   m_status = AddLabel(kStatus);
-  m_status->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
   m_status->setWordWrap(true);
   top->addWidget(m_status);
 
@@ -489,7 +491,9 @@ void CWindowEdit::BuildForm() {
   connect(static_cast<QPushButton*>(Control(kNew)), &QPushButton::clicked, this, [this] { OnNewRecord(); });
   connect(static_cast<QPushButton*>(Control(kCopy)), &QPushButton::clicked, this, [this] { OnCopyRecord(); });
   connect(static_cast<QPushButton*>(Control(kDelete)), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
-  connect(static_cast<QPushButton*>(Control(kSave)), &QPushButton::clicked, this, [this] { OnSaveRecord(); });
+  connect(static_cast<QPushButton*>(Control(kSave)), &QPushButton::clicked, this, [this] {
+    if (!SaveRefusedOnReadOnly()) OnSaveRecord();
+  });
   connect(static_cast<QPushButton*>(Control(kReport)), &QPushButton::clicked, this, [this] {
     if (ReportCommand() && m_set) ReportCommand()(*m_set, kReport);
   });
@@ -567,6 +571,10 @@ void CWindowEdit::RegisterFormats() {
   SetDialogFormat(this, kHeight, SizeDecimals(), kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);  // 0 to 180 degrees
+  // The fields take what the calculation takes: a width or height of 0 is refused here.
+  SetCalcInputLimit(Control(kWidth), "Window", "Width");
+  SetCalcInputLimit(Control(kHeight), "Window", "Height");
+  SetCalcInputLimit(Control(kTilt), "Window", "Tilt");
   SetUnitLabel(Control(1086), kLengthQuantity);
   SetUnitLabel(Control(1087), kLengthQuantity);
   SetUnitLabel(Control(1088), kAreaQuantity);
@@ -799,6 +807,7 @@ void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
   if (!pDX->m_bSaveAndValidate) {
     LogEntry("if(!pDX->m_bSaveAndValidate)");
     m_status->setText(QString::fromStdString(m_StatusText));
+    m_status->setStyleSheet(m_statusFailed ? QStringLiteral("color: rgb(255, 0, 0)") : QString());
     ShowResults();
     m_loading = false;
     m_pictureView->update();
@@ -1575,9 +1584,11 @@ bool CWindowEdit::OnCalc() {
       status += static_cast<char>(c < 128 ? c : '?');
     }
     m_StatusText = status;
+    m_statusFailed = false;
     librecords::RememberCalcFailure(kLibWindow, id, {});
   } else {
     m_StatusText = "The window was not calculated.";
+    m_statusFailed = true;
     // Its message stays with the record, for the list and this form to say why it reads "?".
     std::string said = GetCollectedMessages();
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();

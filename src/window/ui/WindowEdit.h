@@ -207,6 +207,8 @@ class CWindowEdit : public CF5DaoRecordView {
   ChromogenicStateList m_ChromogenicStates;
   std::vector<std::int32_t> m_StateIndexes;  // every measured state's index, once per lite
   std::string m_StatusText;
+  // The status line says a failure: drawn red, a calculation's own note in the text colour.
+  bool m_statusFailed = false;
   // The image dialog's values, kept between its runs.
   float m_fInsideRH = 50.0f;
   float m_fDewPoint = 0.0f;

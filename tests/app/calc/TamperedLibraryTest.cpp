@@ -20,6 +20,7 @@
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../window/WindowTestLibrary.h"
 #include "../../support/StoredRows.h"
+#include "base/CalcInputLimits.h"
 #include "database/F5Database.h"
 
 namespace {
@@ -293,9 +294,14 @@ void TamperedLibraryTest::RunColumns(const std::vector<std::string>& tables) {
       if (kind == 'R' || (kind == 'A' && refused)) {
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         if (kind == 'R') {
-          EXPECT_NE(run.errors.find(std::string("the column ") + c.column + " of the table " + c.table),
-                    std::string::npos)
-              << run.errors;
+          // A value that is no number names the table and column; a number outside the limits
+          // is named as the user knows it.
+          const CalcInputLimit* limit = FindCalcInputLimit(c.table, c.column);
+          const bool number = v.sql[0] != 'N' && v.sql[0] != '\'';
+          const std::string said = limit && limit->field && number && run.errors.find("of the table") == std::string::npos
+                                       ? std::string("the ") + limit->field + " is "
+                                       : std::string("the column ") + c.column + " of the table " + c.table;
+          EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
         } else {
           EXPECT_FALSE(run.errors.empty());
         }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -416,6 +417,46 @@ TEST_F(PreferencesTest, NumbersOutsideTheirSettingsRangeAreRefusedAtTheField) {
     ASSERT_TRUE(sheet.OnOK());
     theApp.ApplyPreferencesSheet(sheet, shown);
     EXPECT_EQ(c.page == 0 ? thePreferences.DisplayPrecision : thePreferences.VenetianNsegments, c.page == 0 ? 8 : 1000);
+  }
+}
+
+// Leaving a whole-number field with a number its setting does not take says so there, once
+// (not only at OK), and the field keeps the focus; OK then refuses it without a second message.
+TEST_F(PreferencesTest, AWholeNumberOutsideItsRangeIsRefusedWhenItsFieldIsLeft) {
+  const struct {
+    int page;
+    int id;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {0, 1225, "99", "Display precision: Please enter a whole number from 0 to 8."},
+      {2, 1367, "0", "# of segments: Please enter a whole number from 1 to 1000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    thePreferences.DisplayPrecision = 4;
+    CPreferencesSheet sheet;
+    theApp.FillPreferencesSheet(sheet);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.Tabs()->setCurrentIndex(c.page);
+    QLineEdit* edit = Edit(*sheet.Tabs()->widget(c.page), c.id);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->selectAll();
+    ui.calls.clear();
+    QTest::keyClicks(edit, QString::fromUtf8(c.text));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+    EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, c.says);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_FALSE(sheet.OnOK());
+    EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+    EXPECT_EQ(thePreferences.DisplayPrecision, 4);
   }
 }
 

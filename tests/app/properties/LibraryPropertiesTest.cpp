@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/CalcInputLimits.h"
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
 #include "OldDatabaseBuilder.h"
@@ -707,15 +708,19 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   const std::string errors = TextWithoutBanner(folder / "stderr.txt");
   const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
   if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
-  if (errors.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
-    faults += what + ": the refusal does not name the column:\n" + errors + "\n";
+  // A number outside its limits is named as the user knows the value.
+  const CalcInputLimit* limit = FindCalcInputLimit(bad.table, bad.column);
+  const std::string named = limit && limit->field ? std::string("the ") + limit->field + " is "
+                                                  : "the column " + bad.column + " of the table " + bad.table;
+  if (errors.find(named) == std::string::npos)
+    faults += what + ": the refusal does not name the value (" + named + "):\n" + errors + "\n";
   const std::vector<std::string> after = LibraryDump(first.db);
   if (after != before) faults += what + ": the refused calculation changed the library:\n" + DumpDifference(before, after);
   // The lists' Calc of the same records refuses them too and leaves the library as it was.
   std::string messages = ListCalc(first.db, kLibGlzSys, {ids.begin(), ids.end()}).second;
   if (!windowIds.empty()) messages += ListCalc(first.db, kLibWindow, {windowIds.begin(), windowIds.end()}).second;
-  if (messages.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
-    faults += what + ": the lists' Calc does not name the column:\n" + messages + "\n";
+  if (messages.find(named) == std::string::npos)
+    faults += what + ": the lists' Calc does not name the value (" + named + "):\n" + messages + "\n";
   const std::vector<std::string> afterList = LibraryDump(first.db);
   if (afterList != before)
     faults += what + ": the lists' refused Calc changed the library:\n" + DumpDifference(before, afterList);

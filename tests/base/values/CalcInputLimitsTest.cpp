@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Units.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -77,7 +78,7 @@ TEST(CalcInputRowCheck, FindsTheColumnsOfEachSetItChecks) {
         rs.Open(fenrik::dao::dbOpenDynaset, c.sql);
         const std::string message = CalcInputRowCheck(rs, "Glass", columns).Check(rs, record);
         if (c.refused)
-          EXPECT_EQ(message, "Glass 1: the column Tsol of the table Glass holds 1.5; it must be between 0 and 1.");
+          EXPECT_EQ(message, "Glass 1: the solar transmittance (Tsol) is 1.5; it must be between 0 and 1.");
         else
           EXPECT_EQ(message, "");
         rs.Close();
@@ -101,6 +102,53 @@ TEST(CalcInputRowCheck, FindsTheColumnsOfEachSetItChecks) {
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+// A number outside its limits is named as the user knows the value, in the units shown, and the
+// range named is one the value must lie in: its ends pass the same check. A value that is no
+// number names the table and column it was read from.
+TEST(CalcInputLimits, ARefusedNumberIsNamedInTheWordsAndUnitsShown) {
+  using fenrik::dao::DaoVariant;
+  struct Case {
+    int units;
+    const char* table;
+    const char* column;
+    double stored;
+    const char* message;
+  } cases[] = {
+      {1, "GlzSys", "Height", 0, "GlzSys 5: the IG Height is 0 mm; it must be greater than 0 and at most 1000000 mm."},
+      {0, "GlzSys", "Height", 0,
+       "GlzSys 5: the IG Height is 0 inches; it must be greater than 0 and at most 39370 inches."},
+      {0, "GlzSys", "Width", 2e6,
+       "GlzSys 5: the IG Width is 78740.1574 inches; it must be greater than 0 and at most 39370 inches."},
+      {1, "GlzSys", "Tilt", 200, "GlzSys 5: the Tilt is 200°; it must be between 0 and 180°."},
+      {0, "Conditions", "T", -900,
+       "GlzSys 5: the air temperature is -1588 F; it must be between -1408 and 1472 F."},
+      {1, "Conditions", "T", -900, "GlzSys 5: the air temperature is -900 C; it must be between -800 and 800 C."},
+      {0, "frame", "Uval", 0,
+       "GlzSys 5: the Frame U-value is 0 Btu/h-ft2-F; it must be greater than 0 and at most 176.11 Btu/h-ft2-F."},
+      {0, "Window", "Width", -1,
+       "GlzSys 5: the Width is -0.0393700787 inches; it must be greater than 0 and at most 39370 inches."},
+      {1, "Glass", "Tsol", 1.5, "GlzSys 5: the solar transmittance (Tsol) is 1.5; it must be between 0 and 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column + (c.units ? " SI" : " IP"));
+    theUnitSystem = c.units;
+    EXPECT_EQ(CheckCalcInputValue("GlzSys 5", c.table, c.column, DaoVariant(c.stored)), c.message);
+    // The ends the message names, taken back to stored units, pass.
+    const CalcInputLimit* l = FindCalcInputLimit(c.table, c.column);
+    ASSERT_NE(l, nullptr);
+    const double top = FromDisplayUnits(CalcInputShownLimit(l->max, l->quantity, false), l->quantity, 0);
+    EXPECT_TRUE(WithinCalcInputLimit(c.table, c.column, top)) << top;
+    if (!l->minExcluded) {
+      const double bottom = FromDisplayUnits(CalcInputShownLimit(l->min, l->quantity, true), l->quantity, 0);
+      EXPECT_TRUE(WithinCalcInputLimit(c.table, c.column, bottom)) << bottom;
+    }
+  }
+  theUnitSystem = 0;
+  EXPECT_EQ(CheckCalcInputValue("GlzSys 5", "GlzSys", "Height", DaoVariant(std::string("abc"))),
+            "GlzSys 5: the column Height of the table GlzSys holds the text \"abc\"; a number is needed.");
+  theUnitSystem = 1;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include "GlzSysEditorFixture.h"
+#include "base/ui/QtUserInterface.h"
 #include "base/ui/SharedControls.h"
 #include "mainframe/ui/SelectorDlg.h"
 #include "glzsys_editor/ui/AngularPropertiesDlg.h"
@@ -989,3 +990,147 @@ TEST_F(GlzSysEditTest, ARefusedSaveWritesNothing) {
     EXPECT_TRUE(EveryRow(lib.db) == before);
   }
 }
+
+namespace {
+
+// The tilt, IG height and width fields refuse what the calculation refuses, naming the field and
+// the range in the units shown; the refused field keeps the focus when the user tabs away, its
+// stored value back in it. A system stored with a height of 0 is refused by Calc with the same
+// words and units.
+TEST_F(GlzSysEditTest, TheSizeFieldsRefuseWhatTheCalculationRefusesAndKeepTheFocus) {
+  struct Case {
+    int units;
+    int field;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {1, 1004, "0", "IG Height: Please enter a number greater than 0 and at most 1000000 mm."},
+      {0, 1004, "0", "IG Height: Please enter a number greater than 0 and at most 39370 inches."},
+      {0, 1005, "40000", "IG Width: Please enter a number greater than 0 and at most 39370 inches."},
+      {1, 1005, "-10", "IG Width: Please enter a number of 0 or greater"},
+      {1, 1004, "abc", "IG Height: Please enter a number."},
+      {0, 1003, "181", "Tilt: Please enter a tilt between 0 and 180"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.units ? " SI" : " IP"));
+    theUnitSystem = c.units;
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    auto* e = static_cast<QLineEdit*>(edit.Control(c.field));
+    const QString shown = e->text();
+    const auto before = refused_values::AllRows(lib.db, "SELECT Height, Width, Tilt FROM GlzSys WHERE ID = 41");
+    ui.calls.clear();
+    e->setFocus();
+    QApplication::processEvents();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromUtf8(c.typed));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const auto shownMessages = ui.CallsOf("MessageBox");
+    ASSERT_EQ(shownMessages.size(), 1u) << Shown();
+    EXPECT_EQ(shownMessages[0].text.rfind(c.message, 0), 0u) << shownMessages[0].text;
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    EXPECT_EQ(e->text(), shown);
+    static_cast<QPushButton*>(edit.Control(1162))->click();
+    EXPECT_EQ(refused_values::AllRows(lib.db, "SELECT Height, Width, Tilt FROM GlzSys WHERE ID = 41"), before);
+    if (std::string(c.typed) == "0") Screenshot(&edit, std::string("refused-height-") + (c.units ? "si" : "ip"));
+  }
+  // Stored outside the editor, a height of 0 is refused by Calc in the user's words and units.
+  lib.Run("UPDATE GlzSys SET Height = 0 WHERE ID = 41");
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    ui.calls.clear();
+    EXPECT_NE(edit.OnCalc(), 0);
+    const std::string said = Shown() + static_cast<QLabel*>(edit.Control(1588))->text().toStdString();
+    EXPECT_NE(said.find(units ? "the IG Height is 0 mm; it must be greater than 0 and at most 1000000 mm."
+                              : "the IG Height is 0 inches; it must be greater than 0 and at most 39370 inches."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("of the table"), std::string::npos) << said;
+    // A failure is drawn red on the status line.
+    EXPECT_NE(static_cast<QLabel*>(edit.Control(1588))->styleSheet().indexOf("255,0,0"), -1);
+  }
+  // A calculation that went through reads in the window's text colour.
+  lib.Run("UPDATE GlzSys SET Height = 1000 WHERE ID = 41");
+  CGlzSysEdit& good = Show(kDoubleArgon);
+  ASSERT_EQ(good.OnCalc(), 0) << Shown();
+  auto* status = static_cast<QLabel*>(good.Control(1588));
+  EXPECT_NE(status->text().indexOf("calculated"), -1) << status->text().toStdString();
+  EXPECT_EQ(status->styleSheet().indexOf("255"), -1) << status->styleSheet().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// With the program's own message boxes: after a refusal, closing the box leaves the focus in the
+// refused field, which shows the stored value again, whichever way the user left it.
+TEST_F(GlzSysEditTest, AfterARefusalTheBoxClosesOnTheRefusedField) {
+  struct Case {
+    int field;
+    const char* typed;
+    Qt::Key leave;
+  } cases[] = {{1004, "abc", Qt::Key_Tab}, {1005, "0", Qt::Key_Tab}, {1003, "200", Qt::Key_Backtab},
+               {1004, "-10", Qt::Key_Return}};
+  QtUserInterface real;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    auto* e = static_cast<QLineEdit*>(edit.Control(c.field));
+    const QString shown = e->text();
+    e->setFocus();
+    QApplication::processEvents();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromUtf8(c.typed));
+    UserInterface* scripted = InstallUserInterface(&real);
+    int boxes = 0;
+    OnNextModal([&boxes](QWidget* w) {
+      ++boxes;
+      static_cast<QDialog*>(w)->accept();
+    });
+    QTest::keyClick(e, c.leave);
+    for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    InstallUserInterface(scripted);
+    testing_support::EndPendingModals();
+    EXPECT_EQ(boxes, 1);
+    QWidget* focus = e->window()->focusWidget();
+    EXPECT_EQ(focus, e) << (focus ? focus->property("fenrikControlId").toInt() : -1);
+    EXPECT_EQ(e->text(), shown);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a library that cannot be written the editor says so once, its fields and its layer grid
+// take no input, and Save says why it saves nothing.
+TEST_F(GlzSysEditTest, OnAReadOnlyLibraryTheEditorSaysSoOnceAndTakesNoKeys) {
+  const std::string file = RunningProgram().m_strMainDatabasePath;
+  lib.db.Close();
+  lib.db.Open(1, file, false, true, "");
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u) << Shown();
+  EXPECT_NE(Shown().find("is read-only"), std::string::npos) << Shown();
+  for (int field : {1001, 1003, 1004, 1005}) EXPECT_TRUE(static_cast<QLineEdit*>(edit.Control(field))->isReadOnly());
+  EXPECT_TRUE(edit.LayerGrid()->m_readOnly);
+  auto* name = static_cast<QLineEdit*>(edit.Control(1001));
+  const QString shown = name->text();
+  QTest::keyClicks(name, "xyz");
+  EXPECT_EQ(name->text(), shown);
+  EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u) << Shown();
+  Screenshot(&edit, "read-only");
+  edit.OnSaveRecordButton();
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 2u) << Shown();
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be saved"), std::string::npos) << Shown();
+  view.reset();
+  lib.db.Close();
+  lib.db.Open(1, file, false, false, "");
+}
+
+}  // namespace

@@ -98,6 +98,9 @@ TEST_F(RefusedCommandTest, ACommandTheDatabaseRefusesChangesNothingAndTheProgram
                                     : OpenRecord<CFrameEdit>(*frame, c.library, c.id);
       ASSERT_NE(editor, nullptr);
       ASSERT_EQ(ShownID(editor), c.id);
+      // A read-only library has been said to be so as its editor opened.
+      if (!c.rule) EXPECT_NE(LastMessage().find("is read-only"), std::string::npos) << LastMessage();
+      ui.calls.clear();
       // The library as the user met it in the editor (a writable one lists its gaps' properties).
       before = FileDump(fixture.file);
       const std::int32_t proposed = 9000;
@@ -183,7 +186,13 @@ TEST_F(ExampleLibraryTest, AReadOnlyLibraryListsEveryGapAndOpensTheOneChosen) {
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(ShownID(editor), id);
     }
-    EXPECT_TRUE(Messages().empty()) << LastMessage();
+    // Nothing is said but that the library is read-only, by each editor once.
+    int gapNotes = 0;
+    for (const std::string& m : Messages()) {
+      EXPECT_NE(m.find(" is read-only: the "), std::string::npos) << m;
+      gapNotes += m.find("the Gap editor") != std::string::npos;
+    }
+    EXPECT_EQ(gapNotes, 1);
   }
   GetMainDatabase().Close();
   EXPECT_TRUE(Bytes(file) == bytes) << "the read-only file was written";

@@ -346,7 +346,8 @@ TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
     EXPECT_TRUE(user.offeredName.startsWith(c.offered)) << user.offeredName.toStdString();
     ASSERT_EQ(user.boxes.size(), c.written ? 2 : 3) << user.boxes.join(" | ").toStdString();  // options, overwrite?, result
     EXPECT_EQ(user.boxes.back().toStdString(),
-              c.written ? "Report: IDF written successfully" : "Error: Failed to write IDF file");
+              c.written ? ("Report: IDF written successfully:\n" + base + "_Spec.idf\n" + base + "_Avg.idf").toStdString()
+                        : std::string("Error: Failed to write IDF file"));
     for (const char* end : {"_Spec.idf", "_Avg.idf"})
       EXPECT_EQ(QFileInfo::exists(base + end), c.written) << end;
   }

@@ -555,13 +555,13 @@ TEST_F(WindowEditTest, ImpossibleInputsRefuseTheCalcAndKeepTheResults) {
   };
   const Case cases[] = {
       {"UPDATE frame SET Abs = 3 WHERE ID = 901", "UPDATE frame SET Abs = 0.5 WHERE ID = 901",
-       "the column Abs of the table frame holds 3"},
+       "the Material Abs is 3; it must be between 0 and 1."},
       {"UPDATE frame SET Abs = -0.5 WHERE ID = 901", "UPDATE frame SET Abs = 0.5 WHERE ID = 901",
-       "the column Abs of the table frame holds -0.5"},
+       "the Material Abs is -0.5; it must be between 0 and 1."},
       {"UPDATE divider SET Abs = 1.5 WHERE ID = 951", "UPDATE divider SET Abs = 0.5 WHERE ID = 951",
-       "the column Abs of the table divider holds 1.5"},
+       "the Material Abs is 1.5; it must be between 0 and 1."},
       {"UPDATE DividerList SET Width = 0 WHERE ParentID = 1", "UPDATE DividerList SET Width = 20 WHERE ParentID = 1",
-       "the column Width of the table DividerList holds 0"},
+       "the divider width is 0 mm; it must be greater than 0 and at most 100000 mm."},
       {"INSERT INTO FrameList (ParentID, [Index], FrameID, Width) VALUES (1, 5, 901, 50)",
        "DELETE FROM FrameList WHERE ParentID = 1 AND [Index] = 5",
        "the table FrameList holds a row of frame section 5 (column Index)"},
