@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "EditorTestSupport.h"
 #include "RefusedStatement.h"
@@ -14,6 +15,7 @@
 #include "libraries/ui/GapEdit.h"
 #include "libraries/ui/GlassEdit.h"
 #include "mainframe/LibraryRecords.h"
+#include "mainframe/ui/DetailedViews.h"
 #include "platform/dao/DaoConnection.h"
 #include "window/ui/WindowEdit.h"
 
@@ -24,15 +26,23 @@ using editors_test::Type;
 
 class EditorRefusedStatementTest : public MainWindowTest {
  protected:
+  // The glazing system and window editors, registered here only when no one else did.
   void SetUp() override {
     MainWindowTest::SetUp();
-    RegisterGlzSysEditorViews();
-    RegisterWindowEditors();
+    if (!HasDetailedView(kLibGlzSys)) {
+      RegisterGlzSysEditorViews();
+      registered_.push_back(kLibGlzSys);
+    }
+    if (!HasDetailedView(kLibWindow)) {
+      RegisterWindowEditors();
+      registered_.push_back(kLibWindow);
+    }
   }
   void TearDown() override {
-    for (int type : {kLibGlzSys, kLibWindow}) UnregisterDetailedView(type);
+    for (int type : registered_) UnregisterDetailedView(type);
     MainWindowTest::TearDown();
   }
+  std::vector<int> registered_;
   static CF5DaoRecordView* Open(CMainFrame& frame, int library, std::int32_t id) {
     if (library == kLibGap) return OpenRecord<CGapEdit>(frame, library, id);
     if (library == kLibGlass) return OpenRecord<CGlassEdit>(frame, library, id);
