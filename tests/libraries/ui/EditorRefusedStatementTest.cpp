@@ -1,6 +1,7 @@
-// The editors' Save, New, Copy and Delete, refused at any statement that writes a row of the
-// library: the command fails, closes its transaction and leaves every row of the library as it
-// was, for every statement the command reaches.
+// The editors' Save, New, Copy and Delete (glass, gap, glazing system, window, frame and
+// conditions), refused at any statement that writes a row of the library: the command fails,
+// closes its transaction and leaves every row of the library as it was, for every statement the
+// command reaches.
 #include <sqlite3.h>
 
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include "RefusedStatement.h"
 #include "SqliteDump.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
+#include "libraries/ui/EnvCondEdit.h"
+#include "libraries/ui/FrameEdit.h"
 #include "libraries/ui/GapEdit.h"
 #include "libraries/ui/GlassEdit.h"
 #include "mainframe/LibraryRecords.h"
@@ -47,6 +50,8 @@ class EditorRefusedStatementTest : public MainWindowTest {
     if (library == kLibGap) return OpenRecord<CGapEdit>(frame, library, id);
     if (library == kLibGlass) return OpenRecord<CGlassEdit>(frame, library, id);
     if (library == kLibGlzSys) return OpenRecord<CGlzSysEdit>(frame, library, id);
+    if (library == kLibFrame) return OpenRecord<CFrameEdit>(frame, library, id);
+    if (library == kLibEnvCond) return OpenRecord<CEnvCondEdit>(frame, library, id);
     return OpenRecord<CWindowEdit>(frame, library, id);
   }
 };
@@ -90,12 +95,22 @@ TEST_F(EditorRefusedStatementTest, AnEditorCommandRefusedAtAnyStatementLeavesThe
       {"Delete of a gap mixture", kLibGap, 104, "&Delete"},
       {"Delete of a glazing system", kLibGlzSys, 3, "&Delete"},
       {"Delete of a window", kLibWindow, 1, "&Delete"},
+      {"Save of a renamed frame", kLibFrame, 7, "&Save"},
+      {"Copy of a frame", kLibFrame, 7, "&Copy"},
+      {"Delete of a frame", kLibFrame, 7, "&Delete"},
+      {"Save of renamed conditions", kLibEnvCond, 1, "&Save"},
+      {"New conditions", kLibEnvCond, 1, "&New"},
+      {"Delete of conditions", kLibEnvCond, 1, "&Delete"},
   };
   CF5Database& db = GetMainDatabase();
   db.Execute("UPDATE gap SET Status = 0 WHERE ID = 104", fenrik::dao::dbFailOnError);
   db.Execute("UPDATE Glass SET Status = 0 WHERE ID = 2", fenrik::dao::dbFailOnError);
-  // The conditions the glazing systems name.
+  // The conditions the glazing systems name, and a frame.
   ASSERT_EQ(librecords::DuplicateLibraryRecord(db, kLibEnvCond, -1, 1, false), 1);
+  db.Execute("UPDATE EnvCond SET Status = 0 WHERE ID = 1", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO frame (ID, Name, Uval, U_edge, Pfd, Abs, Source, Type, Status) "
+             "VALUES (7, 'Wood', 2.3, 2.0, 50, 0.3, 0, 0, 0)",
+             fenrik::dao::dbFailOnError);
   db.Close();
   const std::filesystem::path pristine = fixture.folder / "pristine.mdb";
   std::filesystem::copy_file(fixture.file, pristine, std::filesystem::copy_options::overwrite_existing);
