@@ -598,18 +598,21 @@ std::int32_t CGlassRS::ImportOpticalData(CP5GlazingProperties* source, bool repo
       }
       target.CopyFieldValues(source);
       if (fromPrismo) {
+        // A source without chromogenic states keeps the copied type; only its read may fail so,
+        // a refused write of the target fails the import.
+        std::optional<std::int32_t> stateType;
         try {
           CChromogenicsRS states(sourceDb);
           states.Open(dbOpenDynaset, "SELECT * from Chromogenics where GlzID=" + std::to_string(source->m_GlazingID));
-          if (!states.IsEOF()) {
-            target.Edit();
-            target.m_GlazingTypeID = states.m_GlazingTypeID;
-            target.MarkFieldDirty(&target.m_GlazingTypeID, false);
-            target.Update();
-          }
+          if (!states.IsEOF()) stateType = states.m_GlazingTypeID;
           states.Close();
         } catch (const DaoException&) {
-          // a source without chromogenic states keeps the copied type
+        }
+        if (stateType) {
+          target.Edit();
+          target.m_GlazingTypeID = *stateType;
+          target.MarkFieldDirty(&target.m_GlazingTypeID, false);
+          target.Update();
         }
       }
       target.Edit();

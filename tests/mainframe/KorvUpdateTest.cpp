@@ -1,6 +1,6 @@
 // The KORV update on a library and a KORV database the test builds: what is added, updated,
-// kept and removed, the conflict questions, and that a cancel or a failure anywhere leaves the
-// library file byte for byte as it was.
+// kept and removed, the conflict questions, and that a cancel, a failure or a refused statement
+// anywhere leaves the library file as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,10 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/RefusedStatement.h"
+#include "platform/dao/DaoConnection.h"
+#include "../support/SqliteDump.h"
 #include "../support/TestLibraryDatabase.h"
 #include "base/LogFile.h"
 #include "base/Preferences.h"
@@ -695,3 +699,74 @@ TEST_F(PrismoImport, AFritTakesItsBackTransmittanceFromTheChosenLayer) {
 }
 
 }  // namespace
+
+// The KORV update and the import of an optical-data record, refused at any statement that writes
+// a row of the library: each fails, closes its transaction, and leaves every row as it was.
+TEST_F(PrismoImport, AnUpdateOrImportRefusedAtAnyStatementLeavesTheLibraryAsItWas) {
+  // The library holds a withdrawn KORV glass the update removes and a user's glass it replaces.
+  lib.Run("INSERT INTO Glass (ID, Status, Name, ProductName, Source, SpectralData) VALUES (190, 256, 'Old', 'Gone', "
+          "'KORV v13.0', 1)");
+  lib.Run("INSERT INTO GlazingProperties (NFRC_ID, ProductName) VALUES (190, 'Gone')");
+  lib.Run("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, T, Rf, Rb) SELECT GlazingID, "
+          "1, 1, 0.5, 0.5, 0.1, 0.1 FROM GlazingProperties WHERE NFRC_ID=190");
+  lib.Run("INSERT INTO Glass (ID, Status, Name, Source, SpectralData) VALUES (102, 0, 'Mine', 'User', 0)");
+  struct Command {
+    const char* what;
+    std::function<void()> run;
+  };
+  const auto import = [&](std::vector<std::int32_t> ids) {
+    librecords::CopyQuestions q;
+    q.askOverwrite = [](const std::string&) { return 1; };
+    librecords::ImportRecordsFromPrismo(lib.db, korv, ids, q);
+  };
+  const Command commands[] = {
+      {"the KORV update, the conflict replaced", [&] { Update(KorvChoices{true, true, true}, {1}); }},
+      // The import is whole for each record: a switchable glass comes with its states.
+      {"the import of a glass over the user's", [&] { import({102}); }},
+      {"the import of a switchable glass", [&] { import({103}); }},
+  };
+  const fs::path file = lib.dir.path / "lib.db";
+  const fs::path pristine = lib.dir.path / "pristine.db";
+  lib.db.Close();
+  fs::copy_file(file, pristine);
+  const auto fresh = [&] {
+    if (lib.db.IsOpen()) lib.db.Close();
+    fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+    lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+  };
+  const std::vector<std::string> before = testing_support::SqliteDump(pristine);
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    std::set<int> statements;
+    {
+      testing_support::RefusedStatement rule(lib.db.Connection()->Db());
+      rule.Arm(0);
+      c.run();
+      statements = rule.RowWritingStatements();
+    }
+    lib.db.Close();
+    ASSERT_FALSE(testing_support::SqliteDump(file) == before) << "the command changed nothing";
+    ASSERT_FALSE(statements.empty());
+    for (int nth : statements) {
+      fresh();
+      std::string text;
+      {
+        testing_support::RefusedStatement rule(lib.db.Connection()->Db());
+        rule.Arm(nth);
+        try {
+          c.run();
+        } catch (const std::exception&) {
+          // What the refused command left is what counts.
+        }
+        ASSERT_TRUE(rule.Refused()) << nth;
+        text = rule.Text(nth);
+      }
+      SCOPED_TRACE("statement " + std::to_string(nth) + " refused: " + text);
+      EXPECT_EQ(lib.db.TransactionDepth(), 0) << "a transaction was left open";
+      lib.db.Close();
+      EXPECT_TRUE(testing_support::SqliteDump(file) == before);
+    }
+  }
+  lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+}

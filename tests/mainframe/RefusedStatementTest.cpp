@@ -1,7 +1,8 @@
-// Every command of the lists that writes more than one statement is whole or does nothing: run
-// against a library whose table rule refuses the Nth statement that writes a row, for every N the
-// command reaches, it fails and leaves a full dump of the library (and of the library it writes
-// to) as it was; a refused calculation changes no row but the out-of-date bit it sets.
+// Every command of the lists that writes more than one statement (New, Copy, Delete, Calc,
+// Export, Import) is whole or does nothing: run against a library whose table rule refuses the
+// Nth statement that writes a row, for every N the command reaches, it fails and leaves a full
+// dump of the library (and of the library it writes to) as it was; a refused calculation
+// changes no row but the out-of-date bit it sets.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -112,6 +113,25 @@ const std::vector<Command>& Commands() {
                      copier.CopyRecords(type, {1});
                    },
                    true});
+    }
+    // The import of a record from another library over the one of its ID: the source is the
+    // library itself, the record renamed there.
+    for (int type : {kLibWindow, kLibGlzSys}) {
+      c.push_back({"Import of a record over the one of its ID",
+                   [type, &db](fenrik::dao::DaoDatabase* target) {
+                     const fs::path source = fs::path(target->GetName()).parent_path() / "source.mdb";
+                     fs::copy_file(db().GetName(), source, fs::copy_options::overwrite_existing);
+                     sqlite3* raw = nullptr;
+                     sqlite3_open(source.c_str(), &raw);
+                     sqlite3_exec(raw, "UPDATE Window SET Name = 'Imported' WHERE ID = 1; "
+                                       "UPDATE GlzSys SET Name = 'Imported' WHERE ID = 1;",
+                                  nullptr, nullptr, nullptr);
+                     sqlite3_close(raw);
+                     librecords::CopyQuestions questions;
+                     questions.askOverwrite = [](const std::string&) { return 1; };
+                     librecords::ImportRecordsFromDatabase(db(), db().GetName(), type, {1}, source.string(), false,
+                                                           questions);
+                   }});
     }
     return c;
   }();

@@ -46,9 +46,11 @@ class RefusedStatement {
   RefusedStatement(const RefusedStatement&) = delete;
   RefusedStatement& operator=(const RefusedStatement&) = delete;
 
-  // Refuse the nth writing statement from now on (0: none); the counts start again.
-  void Arm(int nth) {
+  // Refuse the nth writing statement from now on (0: none); the counts start again. With an
+  // error code (SQLITE_IOERR, say) the refusal fails the statement as the file would.
+  void Arm(int nth, int errorCode = 0) {
     nth_ = nth;
+    errorCode_ = errorCode;
     statement_ = 0;
     writing_.clear();
     texts_.clear();
@@ -85,6 +87,7 @@ class RefusedStatement {
     if (me->nth_ > 0 && me->statement_ == me->nth_) {
       me->refused_ = true;
       sqlite3_result_error(ctx, kReason, -1);
+      if (me->errorCode_) sqlite3_result_error_code(ctx, me->errorCode_);
       return;
     }
     sqlite3_result_null(ctx);
@@ -93,6 +96,7 @@ class RefusedStatement {
   sqlite3* db_;
   int triggers_ = 0;
   int nth_ = 0;
+  int errorCode_ = 0;
   int statement_ = 0;
   bool refused_ = false;
   std::set<int> writing_;

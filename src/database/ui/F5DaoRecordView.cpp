@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "base/DialogFormat.h"
@@ -490,15 +491,20 @@ void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
     return;
   }
   // The view opens the record it created, which is not the typed ID when that was taken.
+  // Showing the new record may complete it (a glazing system's certification mark, say): what
+  // that writes is part of the command, which goes back whole when any of it is refused.
   std::int32_t used = -1;
-  if (!RunRefusable(what + " (ID " + std::to_string(id) + ") could not be made", [&] { used = CopyRecord(src, id, overwrite); }))
+  if (!RunRefusable(what + " (ID " + std::to_string(id) + ") could not be made", [&] {
+        used = CopyRecord(src, id, overwrite);
+        if (m_pSet) {
+          m_pSet->Requery();
+          m_pSet->FindID(used > 0 ? used : id);
+        }
+        UpdateData(false);
+        if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}))
+          throw std::runtime_error("The " + TypeName() + " shown could not be stored.");
+      }))
     return;
-  if (m_pSet) {
-    m_pSet->Requery();
-    m_pSet->FindID(used > 0 ? used : id);
-  }
-  UpdateData(false);
-  SaveChanges(0, false, 0, nullptr, [] {}, [] {});
   SetInitialFocus();
 }
 
@@ -596,19 +602,20 @@ void CF5DaoRecordView::OnDeleteRecord() {
     if (!m_pSet->IsBOF()) next = m_pSet->GetID();
   }
   m_pSet->FindID(id);
-  if (!RunRefusable(TypeName() + " ID " + std::to_string(id) + " could not be deleted", [&] {
-        m_pSet->Delete();
-        DeleteDependentRows(id);
-      }))
-    return;
-  DropPendingRows();
-  if (next == -1) {
-    m_bRecreateRecordset = true;
-    RestoreCurrentRecord();
-  }
-  m_pSet->Requery();
-  SaveChanges(0, false, 0, nullptr, [] {}, [] {});
-  if (next != -1) GoToRecord(next);
+  // What showing the next record writes (its missing layer rows, say) goes with the deletion.
+  RunRefusable(TypeName() + " ID " + std::to_string(id) + " could not be deleted", [&] {
+    m_pSet->Delete();
+    DeleteDependentRows(id);
+    DropPendingRows();
+    if (next == -1) {
+      m_bRecreateRecordset = true;
+      RestoreCurrentRecord();
+    }
+    m_pSet->Requery();
+    if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}))
+      throw std::runtime_error("The " + TypeName() + " shown could not be stored.");
+    if (next != -1) GoToRecord(next);
+  });
 }
 
 void CF5DaoRecordView::OnEditCopy() {

@@ -1,11 +1,15 @@
 // The -xml switch of the built program, run in temporary folders without a display.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "../startup/ProgramRunner.h"
 #include "../startup/TestFolders.h"
+#include "../../support/SqliteDump.h"
 #include "XmlBatchFixture.h"
 
 namespace fs = std::filesystem;
@@ -208,3 +212,44 @@ TEST_F(XmlBatchProgramTest, WriteEPlusBsdfIdfWritesAWholeFileBesideTheProgramOrN
   fs::remove(file);
 }
 #endif
+
+// A system the library refuses to store, table by table (a rule of the file on each table the
+// run writes, as a trigger's RAISE(ABORT)): the run ends with an error and every row of the
+// library is as it was. (A file's systems are stored and calculated one after the other, each
+// whole: the file holds one.)
+TEST_F(XmlBatchProgramTest, ASystemTheLibraryRefusesToStoreLeavesEveryRowAsItWas) {
+  const xmlbatch_test::Layer clear{101, "Clear 3mm"};
+  const std::string xml = Input(GlzSys(2, {clear, clear}));
+  const fs::path pristine = root.path() / "pristine.mdb";
+  fs::copy_file(lib, pristine);
+  const std::vector<std::string> before = testing_support::SqliteDump(pristine);
+  ASSERT_EQ(Run(xml).exitCode, 0) << Log();
+  // The tables the run writes.
+  std::set<std::string> written;
+  {
+    const std::vector<std::string> after = testing_support::SqliteDump(lib);
+    const std::set<std::string> a(before.begin(), before.end()), b(after.begin(), after.end());
+    for (const auto* side : {&a, &b})
+      for (const std::string& row : *side)
+        if (!(side == &a ? b : a).count(row)) written.insert(row.substr(0, row.find(':')));
+  }
+  ASSERT_TRUE(written.count("GlzSys") && written.count("GlassList") && written.count("GapList"));
+  for (const std::string& table : written) {
+    SCOPED_TRACE("writes of " + table + " refused");
+    fs::copy_file(pristine, lib, fs::copy_options::overwrite_existing);
+    std::string rule;
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+      rule += std::string("CREATE TRIGGER refuse_") + event + " BEFORE " + event + " ON [" + table +
+              "] BEGIN SELECT RAISE(ABORT, 'refused by the table rule'); END;";
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(lib.c_str(), &raw), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(raw, rule.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+      sqlite3_close(raw);
+    }
+    const RunResult run = Run(xml);
+    EXPECT_NE(run.exitCode, 0) << Log();
+    EXPECT_FALSE(Has(Log(), "ProcessXML successed.")) << Log();
+    EXPECT_TRUE(testing_support::SqliteDump(lib) == before);
+  }
+}

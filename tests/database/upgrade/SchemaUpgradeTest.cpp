@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "../../support/RefusedStatement.h"
+#include "platform/dao/DaoConnection.h"
+#include "../../support/SqliteDump.h"
 #include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
 #include "base/LogFile.h"
@@ -880,5 +883,59 @@ TEST(SchemaUpgrade, AStepTheEngineFailsFailsTheUpgradeByName) {
     EXPECT_EQ(FileBytes(file), before);
     EXPECT_EQ(GetOption(dbMaxLocksPerFile), 9500);
     SetOption(dbMaxLocksPerFile, 9500);
+  }
+}
+
+// Whatever statement writing a row the file fails, the upgrade fails and the file is left as it
+// was; a statement the engine merely refuses is one the upgrade skips, by design.
+TEST(SchemaUpgrade, AnUpgradeTheFileFailsAtAnyStatementLeavesItAsItWas) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  TempFolder dir;
+  WriteBsdfFile(dir.path);
+  const fs::path original = dir.path / "original.db";
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(original, 21);
+  const std::vector<std::string> before = testing_support::SqliteDump(original);
+  // Statement nth refused (0: none) while the upgrade runs on a fresh copy; the statements that
+  // wrote rows. The rule sits on the connection the upgrade will share.
+  const auto upgrade = [&](int nth, bool& refused, std::string& text) {
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    fenrik::dao::DaoDatabase holder;
+    holder.Open(file.string());
+    std::set<int> writing;
+    CF5Database db;
+    {
+      testing_support::RefusedStatement rule(holder.Connection()->Db());
+      rule.Arm(nth, SQLITE_IOERR);
+      try {
+        db.Open(1, file.string(), false, false, "");
+      } catch (const std::exception&) {
+        // What the failed upgrade left is what counts.
+      }
+      writing = rule.RowWritingStatements();
+      refused = rule.Refused();
+      text = rule.Text(nth);
+    }
+    EXPECT_EQ(holder.TransactionDepth(), 0) << "a transaction was left open";
+    if (db.IsOpen()) db.Close();
+    holder.Close();
+    return writing;
+  };
+  bool refused = false;
+  std::string text;
+  const std::set<int> statements = upgrade(0, refused, text);
+  ASSERT_FALSE(statements.empty());
+  {
+    Sqlite s(file);
+    ASSERT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+  }
+  for (int nth : statements) {
+    upgrade(nth, refused, text);
+    SCOPED_TRACE("statement " + std::to_string(nth) + " of " + std::to_string(*statements.rbegin()) +
+                 " refused: " + text);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(testing_support::SqliteDump(file) == before);
   }
 }
