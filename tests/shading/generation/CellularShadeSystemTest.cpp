@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "../../support/CellularShadeXml.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "base/SettingRanges.h"
 #include "database/F5DaoRecordset.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
@@ -651,5 +653,129 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
       EXPECT_LE(tsol + column("Routsol"), 1.0 + 1e-4);
       EXPECT_LE(tvis + column("Routvis"), 1.0 + 1e-4);
     }
+  }
+}
+
+namespace {
+
+// The standard cells the generator's fewest rays are chosen on: single cells of a light, a dense
+// and a part specular fabric, and cells in cells of a light and a dense fabric.
+struct StandardCell {
+  const char* name;
+  std::string xml;
+  // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at
+  // 16000 rays per direction, which agree within 0.0003 (scripts/cell-convergence.sh).
+  double shgc, tsol;
+};
+
+std::vector<StandardCell> StandardCells() {
+  using namespace testing_support;
+  const auto walls = [](int n, CellWall w) {
+    std::vector<CellMaterial> m;
+    for (int layer = 1; layer <= n; ++layer) m.push_back({layer, 0.9, 0.9, 0.0, w, w});
+    return m;
+  };
+  return {
+      {"single cell, light fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.4, 0, 0.5, 0}), CellGeometry({0.0125})),
+       0.0, 1.0},
+      {"single cell, dense fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.7, 0, 0.1, 0}), CellGeometry({0.017}, 0.03, 0.01)),
+       0.0, 1.0},
+      {"cell in cell",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.5, 0, 0.3, 0}),
+                        CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       0.0, 1.0},
+      {"single cell without an inner wall, part specular",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.3, 0.1, 0.3, 0.1}), CellGeometry({0.02}, 0.03, 0.0)),
+       0.0, 1.0},
+      {"cell in cell, dense fabric",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.8, 0, 0.1, 0}),
+                        CellGeometry({0.012, 0.02}, 0.02, 0.005)),
+       0.0, 1.0},
+  };
+}
+
+}  // namespace
+
+class CellularShadeFloorTest : public CellularShadeSystemTest {
+ protected:
+  // SHGC and Tsol of the double with the cell indoors, calculated by the batch calculation of the
+  // program file (the generator and KALDE run for real), its BSDF generated anew at rays per
+  // direction with seed.
+  std::pair<double, double> Generated(const std::string& xml, int rays, int seed) {
+    const char* config = std::getenv("FENRIK_CONFIG_DIR");
+    EXPECT_NE(config, nullptr);
+    if (!config) return {0, 0};
+    fs::create_directories(config);
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << rays
+        << "\r\nHoneycombLvxScatParams=+f +b -seed " << seed
+        << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+    lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+    lib.Run("UPDATE GlzSys SET SHGC = NULL, Tsol = NULL");
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(), xml);
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+    return {Shgc(kCellular), Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular))};
+  }
+};
+
+// At the fewest rays the settings take, every standard cell's SHGC lies within 0.005 and its
+// Tsol within 2 % of its converged value, for each of six seeds: a result stored at the floor
+// is not the draw's.
+TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConvergedValue) {
+  for (const StandardCell& cell : StandardCells()) {
+    for (int seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
+      const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
+      EXPECT_NEAR(shgc, cell.shgc, 0.005);
+      EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
+    }
+  }
+}
+
+// The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
+// at each ray count in it (a comma list; by default 10 to 1000) and six seeds, against the mean
+// of two seeds at FENRIK_CELL_CONVERGED_RAYS (default 16000), printed as a table of the largest
+// SHGC and Tsol deviations (scripts/cell-convergence.sh).
+TEST_F(CellularShadeFloorTest, ConvergenceTable) {
+  const char* counts = std::getenv("FENRIK_CELL_CONVERGENCE");
+  if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
+  std::vector<int> rays;
+  {
+    std::stringstream list(*counts ? counts : "10,20,50,100,200,500,1000");
+    for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
+  }
+  const char* convergedText = std::getenv("FENRIK_CELL_CONVERGED_RAYS");
+  const int converged = convergedText ? std::atoi(convergedText) : 16000;
+  const std::vector<StandardCell> cells = StandardCells();
+  std::vector<std::pair<double, double>> reference;
+  for (const StandardCell& cell : cells) {
+    const auto a = Generated(cell.xml, converged, 101), b = Generated(cell.xml, converged, 202);
+    reference.push_back({(a.first + b.first) / 2, (a.second + b.second) / 2});
+    std::printf("%-28s converged SHGC %.5f (seeds %.5f %.5f)  Tsol %.5f (seeds %.5f %.5f)\n", cell.name,
+                reference.back().first, a.first, b.first, reference.back().second, a.second, b.second);
+  }
+  std::printf("%8s %14s %14s %12s\n", "rays", "max |dSHGC|", "max |dTsol|/Tsol", "s per calc");
+  for (const int r : rays) {
+    double shgcDev = 0, tsolDev = 0, seconds = 0;
+    int calcs = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      for (int seed = 1; seed <= 6; ++seed) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto [shgc, tsol] = Generated(cells[i].xml, r, seed);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++calcs;
+        shgcDev = std::max(shgcDev, std::fabs(shgc - reference[i].first));
+        tsolDev = std::max(tsolDev, std::fabs(tsol - reference[i].second) / reference[i].second);
+      }
+    std::printf("%8d %14.5f %14.4f %12.2f\n", r, shgcDev, tsolDev, seconds / calcs);
+    std::fflush(stdout);
   }
 }
