@@ -79,12 +79,14 @@ void IniFile::ReadLocked(const std::string& path) {
   m_currentSection.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
+  // A UTF-8 byte-order mark says how the file is encoded; it is no part of the first line.
+  char mark[3] = {};
+  if (!(in.read(mark, 3) && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF')) {
+    in.clear();
+    in.seekg(0);
+  }
   std::string line;
-  bool first = true;
   while (std::getline(in, line)) {
-    // A UTF-8 byte-order mark says how the file is encoded; it is no part of the first line.
-    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    first = false;
     std::string clean;
     clean.reserve(line.size());
     for (char c : line)
