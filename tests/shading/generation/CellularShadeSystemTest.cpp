@@ -75,7 +75,7 @@ class CellularShadeSystemTest : public GlzSysCalcFixture {
     IniFile& ini = RunningProgram().m_IniFile;
     ini.SetString("FENRIK7", "HoneycombLvxScatPath", fs::path(LVXSCAT_PROGRAM).parent_path().string());
     ini.SetString("FENRIK7", "HoneycombLvxScatParams", "+f +b -seed 11");
-    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", 40);
+    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", kMinHoneycombRayCount);
     ini.SetInt("FENRIK7", "NumberOfStackedHoneycombCells", 3);
     thePreferences.KELVORStandard = 1;
 
@@ -181,7 +181,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kBare) + ", " + std::to_string(kCellular) + ")");
   const fs::path log = lib.dir.path / "run.log";
@@ -213,7 +213,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
 }
 
 // The generator's draw must move the results less than a sweep through the cell may step (0.01):
-// the same cell generated with three seeds at 40 rays per direction gives SHGC and Tsol within
+// the same cell generated with three seeds at the fewest rays per direction gives SHGC and Tsol within
 // that of each other, so that neighbouring cells differ by their geometry, not by their rays.
 TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweepMayStep) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
@@ -224,7 +224,7 @@ TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweep
   for (const int seed : {5, 9, 13}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed "
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed "
         << seed << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
     fs::remove(lib.dir.path / "cell_LvxScat.xml");  // generated again, with this seed
     const fs::path log = lib.dir.path / "run.log";
@@ -276,7 +276,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   std::vector<testing_support::CellMaterial> walls;
   for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
@@ -307,7 +307,7 @@ TEST_F(CellularShadeSystemTest, ACellInCellWithoutACavityBetweenItsCellsIsRefuse
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   std::vector<testing_support::CellMaterial> walls;
   for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
@@ -408,7 +408,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
            "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n"
         << c.setting;
     testing_support::WriteText((lib.dir.path / "cell.xml").string(), c.cell);
@@ -440,7 +440,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
   const fs::path kalde = fs::path(F7_PROGRAM).parent_path() / "kalde";
   auto settings = [&](const std::string& kaldePath) {
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
            "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\nKaldePath="
         << kaldePath << "\r\n";
   };
@@ -624,7 +624,7 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
   const struct {
     double rd, td;
     int rays;
-  } cases[] = {{0.9, 0.1, 200}, {0.95, 0.05, 40}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
+  } cases[] = {{0.9, 0.1, std::max(200, kMinHoneycombRayCount)}, {0.95, 0.05, kMinHoneycombRayCount}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
   for (const auto& c : cases) {
     SCOPED_TRACE("rd " + std::to_string(c.rd) + " td " + std::to_string(c.td) + ", " + std::to_string(c.rays) +
                  " rays");
@@ -658,13 +658,14 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
 
 namespace {
 
-// The standard cells the generator's fewest rays are chosen on: single cells of a light, a dense
-// and a part specular fabric, and cells in cells of a light and a dense fabric.
+// The standard cells the generator's fewest rays are chosen on: single cells of a light, a medium
+// and a part specular fabric, and cells in cells of a sheer and a part specular fabric, each
+// letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the draw.
 struct StandardCell {
   const char* name;
   std::string xml;
-  // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at
-  // 16000 rays per direction, which agree within 0.0003 (scripts/cell-convergence.sh).
+  // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at 8000
+  // rays per direction, which agree within 0.0011 (SHGC) and 0.0005 (Tsol).
   double shgc, tsol;
 };
 
@@ -678,21 +679,21 @@ std::vector<StandardCell> StandardCells() {
   return {
       {"single cell, light fabric",
        CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.4, 0, 0.5, 0}), CellGeometry({0.0125})),
-       0.0, 1.0},
-      {"single cell, dense fabric",
-       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.7, 0, 0.1, 0}), CellGeometry({0.017}, 0.03, 0.01)),
-       0.0, 1.0},
-      {"cell in cell",
-       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.5, 0, 0.3, 0}),
-                        CellGeometry({0.017, 0.025}, 0.03, 0.01)),
-       0.0, 1.0},
+       0.37634, 0.19335},
+      {"single cell, medium fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.55, 0, 0.35, 0}), CellGeometry({0.017}, 0.03, 0.01)),
+       0.30348, 0.12600},
       {"single cell without an inner wall, part specular",
        CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.3, 0.1, 0.3, 0.1}), CellGeometry({0.02}, 0.03, 0.0)),
-       0.0, 1.0},
-      {"cell in cell, dense fabric",
-       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.8, 0, 0.1, 0}),
+       0.41411, 0.13672},
+      {"cell in cell, sheer fabric",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.25, 0, 0.65, 0}),
+                        CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       0.34949, 0.10717},
+      {"cell in cell, part specular",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.4, 0.3}),
                         CellGeometry({0.012, 0.02}, 0.02, 0.005)),
-       0.0, 1.0},
+       0.39813, 0.13849},
   };
 }
 
@@ -741,9 +742,10 @@ TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConver
 }
 
 // The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
-// at each ray count in it (a comma list; by default 10 to 1000) and six seeds, against the mean
-// of two seeds at FENRIK_CELL_CONVERGED_RAYS (default 16000), printed as a table of the largest
-// SHGC and Tsol deviations (scripts/cell-convergence.sh).
+// at each ray count in it (a comma list; by default 10 to 1000) and six seeds, against their
+// converged values (measured again, as the mean of two seeds, at FENRIK_CELL_CONVERGED_RAYS rays
+// when it is set), printed as a table of the largest SHGC and Tsol deviations and the time of a
+// calculation.
 TEST_F(CellularShadeFloorTest, ConvergenceTable) {
   const char* counts = std::getenv("FENRIK_CELL_CONVERGENCE");
   if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
@@ -752,13 +754,19 @@ TEST_F(CellularShadeFloorTest, ConvergenceTable) {
     std::stringstream list(*counts ? counts : "10,20,50,100,200,500,1000");
     for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
   }
+  // The converged values stored with the cells, or measured again at FENRIK_CELL_CONVERGED_RAYS.
   const char* convergedText = std::getenv("FENRIK_CELL_CONVERGED_RAYS");
-  const int converged = convergedText ? std::atoi(convergedText) : 16000;
   const std::vector<StandardCell> cells = StandardCells();
   std::vector<std::pair<double, double>> reference;
   for (const StandardCell& cell : cells) {
+    if (!convergedText) {
+      reference.push_back({cell.shgc, cell.tsol});
+      continue;
+    }
+    const int converged = std::atoi(convergedText);
     const auto a = Generated(cell.xml, converged, 101), b = Generated(cell.xml, converged, 202);
     reference.push_back({(a.first + b.first) / 2, (a.second + b.second) / 2});
+    std::fflush(stdout);
     std::printf("%-28s converged SHGC %.5f (seeds %.5f %.5f)  Tsol %.5f (seeds %.5f %.5f)\n", cell.name,
                 reference.back().first, a.first, b.first, reference.back().second, a.second, b.second);
   }
