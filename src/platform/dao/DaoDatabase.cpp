@@ -229,6 +229,8 @@ void DaoDatabase::EndScratchCopy() {
     conn_ = std::move(scratchOf_);
     scratchOf_.reset();
     readOnly_ = scratchReadOnly_;
+    // What was read from the copy is not taken for the file's rows.
+    ++conn_->dataGeneration;
 }
 
 void DaoDatabase::Close() {
