@@ -368,6 +368,9 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
       "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
+                              "generator can use: it must be a whole number from " +
+                              std::to_string(kMinHoneycombRayCount) + " to 10000000.";
   const struct {
     const char* what;
     std::string cell;
@@ -396,8 +399,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "The setting HoneycombCellWidth (1e-9) is not a cell width the cellular shade model can use: it must be a "
        "number from 0.002 to 1000."},
       {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
-       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
-       "be a whole number from 10 to 10000000."},
+       abcRays.c_str()},
       {"ray count 1", singleCell, "HoneycombLvxScatRayCount=1\r\n",
        "The setting HoneycombLvxScatRayCount (1) is not a ray count the cellular shade generator can use"},
       {"stacked cells abc", singleCell, "NumberOfStackedHoneycombCells=abc\r\n",
@@ -509,7 +511,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
 // and U and SHGC change smoothly with the side
 // wall: no jump of more than 0.01 between neighbours. Near the height the cell's conductivity lies
 // close to the conductivity the KALDE iteration starts from. The sweep ends at 17 mm here, with
-// 200 rays per direction, and takes 29 to 31 mm besides; the environment variables
+// 200 rays per direction (or the fewest the settings take), and takes 29 to 31 mm besides; the environment variables
 // FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on, FENRIK_CELL_SWEEP_SEED draws
 // other rays (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
@@ -519,7 +521,7 @@ TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResults
   const char* raysText = std::getenv("FENRIK_CELL_SWEEP_RAYS");
   const char* seedText = std::getenv("FENRIK_CELL_SWEEP_SEED");
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? raysText : "200")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? std::string(raysText) : std::to_string(std::max(200, kMinHoneycombRayCount)))
       << "\r\nHoneycombLvxScatParams=+f +b -seed " << (seedText ? seedText : "5") << "\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
