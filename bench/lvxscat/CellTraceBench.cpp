@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CellTracer.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 
 #include <charconv>
 #include <climits>

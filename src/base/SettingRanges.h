@@ -66,11 +66,6 @@ std::string SettingRefusedMessage(const SettingRange& range, const std::string& 
 // Why the file at path is not a settings file ("" when it is text, or cannot be read at all).
 std::string SettingsFileProblem(const std::string& path);
 
-// The fewest rays per direction the cellular-shade generator is run with: the smallest count at
-// which every standard cell's SHGC lies within 0.005 and its Tsol within 2 % of its converged
-// value, whatever the generator's seed (at 800 rays: 0.0034 and 1.8 %; at 600: 0.0048 and 2.9 %).
-inline constexpr int kMinHoneycombRayCount = 800;
-
 // The ray count of the cellular-shade generator when its range takes it, else its default
 // (1000), without a word: the generator refuses a count outside the range by name.
 int HoneycombRayCountOrDefault();

@@ -37,7 +37,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"

@@ -20,7 +20,7 @@
 #include "../../support/CellularShadeXml.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 #include "database/F5DaoRecordset.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"

@@ -9,7 +9,7 @@
 
 #include "CellularShadeXml.h"
 #include "base/RunningProgram.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/ScriptedUserInterface.h"
 #include "glzsys/CellularShadeServices.h"
 #include "shading/generation/CellularShadeGeneration.h"

@@ -27,7 +27,7 @@
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Utilities.h"
 #include "platform/paths/Paths.h"

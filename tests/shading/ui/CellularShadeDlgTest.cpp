@@ -19,7 +19,7 @@
 
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
-#include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/Units.h"
 #include "database/F5Database.h"
 #include "glzsys/CellularShadeServices.h"
