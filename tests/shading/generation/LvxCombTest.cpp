@@ -340,13 +340,13 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
   }
   // In range, the values are used.
   ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 40 ");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 1200 ");
   double cellWidth = 0.0;
   int rays = 0;
   EXPECT_FALSE(ReadHoneycombCellWidth(cellWidth).has_value());
   EXPECT_FALSE(ReadHoneycombRayCount(rays).has_value());
   EXPECT_DOUBLE_EQ(cellWidth, 0.25);
-  EXPECT_EQ(rays, 40);
+  EXPECT_EQ(rays, 1200);
   ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
   ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
 }
