@@ -744,7 +744,7 @@ TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConver
 }
 
 // The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
-// at each ray count in it (a comma list; by default 10 to 1000) and six seeds, against their
+// at each ray count in it (a comma list; by default 800 to 4000; fewer than the settings take are refused) and six seeds, against their
 // converged values (measured again, as the mean of two seeds, at FENRIK_CELL_CONVERGED_RAYS rays
 // when it is set), printed as a table of the largest SHGC and Tsol deviations and the time of a
 // calculation.
@@ -753,7 +753,7 @@ TEST_F(CellularShadeFloorTest, ConvergenceTable) {
   if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
   std::vector<int> rays;
   {
-    std::stringstream list(*counts ? counts : "10,20,50,100,200,500,1000");
+    std::stringstream list(*counts ? counts : "800,1000,2000,4000");
     for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
   }
   // The converged values stored with the cells, or measured again at FENRIK_CELL_CONVERGED_RAYS.
