@@ -83,6 +83,12 @@ void IniFile::ReadLocked(const std::string& path) {
   if (!IsReadableLibraryFile(path)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
+  // A UTF-8 byte-order mark says how the file is encoded; it is no part of the first line.
+  char mark[3] = {};
+  if (!(in.read(mark, 3) && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF')) {
+    in.clear();
+    in.seekg(0);
+  }
   std::string line;
   while (std::getline(in, line)) {
     std::string clean;

@@ -1,4 +1,5 @@
 #include "base/SettingRanges.h"
+#include "base/HoneycombRayFloor.h"
 
 #include <charconv>
 #include <climits>
@@ -162,11 +163,11 @@ std::vector<SettingRange> BuildTable() {
       Real("EnergyPlusHin", 0, 1000, "8.000000", true),
       Real("EnergyPlusHout", 0, 1000, "30.000000", true),
 
-      // The cellular-shade generator: a ray or two per direction leaves most directions without
-      // a ray through the cell; the walls must be at least as wide (m) as the generator's
+      // The cellular-shade generator: fewer rays per direction than kMinHoneycombRayCount leave
+      // the results noisier than a stored result may be; the walls must be at least as wide (m) as the generator's
       // sample (2 mm), or rays pass beside them; the stacked copies of the cell only extend
       // the model.
-      {"FENRIK7", "HoneycombLvxScatRayCount", W, 10, 10000000, false, "1000", kRefused},
+      {"FENRIK7", "HoneycombLvxScatRayCount", W, kMinHoneycombRayCount, 10000000, false, "1000", kRefused},
       {"FENRIK7", "HoneycombCellWidth", R, 0.002, 1000, false, "2", kRefused},
       {"FENRIK7", "NumberOfStackedHoneycombCells", W, 1, 1000, false, "10", kRefused},
   };

@@ -502,7 +502,11 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     case SHADETYPE_VENETIAN_VERTICAL: {
       auto blind = std::make_unique<CVenetianBlindRS>(m_pDatabase);
       if (!OpenOn(*blind, m_ID)) return missingRow("venetian blind");
-      if (refused(*blind, "VenetianBlinds", {})) return -1;
+      // Tir, E1 and E2 are the blind's results when the device works out its infrared values (an
+      // older library holds them Null): inputs only when it does not.
+      std::vector<std::string_view> columns = {"SlatWidth", "SlatSpacing", "SlatTilt", "SlatCurvature"};
+      if (thePreferences.VenetianFIRCalcMethod < 0) columns.insert(columns.end(), {"Tir", "E1", "E2"});
+      if (refused(*blind, "VenetianBlinds", columns)) return -1;
       record->Tir = blind->m_Tir;
       record->EmisF = blind->m_E1;
       record->EmisB = blind->m_E2;
@@ -521,7 +525,10 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       }
       auto woven = std::make_unique<CWovenShadeRS>(m_pDatabase);
       if (!OpenOn(*woven, m_ID)) return missingRow("woven shade");
-      if (refused(*woven, "WovenShades", {"ThreadDiameter", "ThreadSpacing", "Tir", "E1", "E2"})) return -1;
+      // The same for a woven shade, whose device works out its infrared values from method 1 on.
+      std::vector<std::string_view> columns = {"ThreadDiameter", "ThreadSpacing"};
+      if (thePreferences.VenetianFIRCalcMethod < 1) columns.insert(columns.end(), {"Tir", "E1", "E2"});
+      if (refused(*woven, "WovenShades", columns)) return -1;
       record->Tir = woven->m_Tir;
       record->EmisF = woven->m_E1;
       record->EmisB = woven->m_E2;

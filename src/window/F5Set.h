@@ -177,6 +177,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // "" when every stored value the calculation reads of this window, its frame and divider
   // rows, frames, dividers and conditions is usable; otherwise the first refusal's message.
   std::string CheckCalcInputRows();
+  // "" when every lite row of the window holds whole numbers in its whole-number columns.
+  std::string CheckLiteRows();
   std::string GetCalcWarnings(long id);
   std::string GetCalcWarnings() { return GetCalcWarnings(m_ID); }
   void CreateChildRows();

@@ -89,6 +89,7 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems(bool allErrors) 
   std::vector<std::int32_t> ids;
   for (; !list.IsEOF(); list.MoveNext()) ids.push_back(list.m_GlzSysID);
   list.Close();
+  if (std::string refused = CheckLiteRows(); !refused.empty()) return {warnings, refused};
   if (ids.empty())
     return {warnings, "Cannot find glazing system(s) for window with ID " + std::to_string(m_ID) + " in database."};
   for (std::size_t k = 0; k < ids.size(); ++k) {
@@ -111,6 +112,19 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems(bool allErrors) 
   return {warnings, errors};
 }
 
+std::string CF5Set::CheckLiteRows() {
+  // A system ID with a fraction (100.25) would be read as another system: the row is refused by
+  // its lite, table and column, as every key is.
+  CGlzSysListRS list(m_pDatabase);
+  list.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM GlzSysList WHERE ParentID = " + std::to_string(m_ID));
+  for (; !list.IsEOF(); list.MoveNext())
+    if (std::string refused = CheckWholeNumberFields(
+            list, "Window " + std::to_string(m_ID) + " (" + m_Name + "), lite " + std::to_string(list.m_Index), "GlzSysList");
+        !refused.empty())
+      return refused;
+  return {};
+}
+
 std::string CF5Set::CheckCalcInputRows() {
   const std::string self = "Window " + std::to_string(m_ID) + " (" + m_Name + ")";
   // Two rows of one key (a table changed outside the program): results written into one would
@@ -121,6 +135,7 @@ std::string CF5Set::CheckCalcInputRows() {
     return self + ": the table Window holds " + std::to_string(rows.AsInt64()) + " rows of state " +
            std::to_string(m_ChromicsIndex) + " (columns ID and ChromicsIndex); the library was changed outside the program.";
   std::string message = CheckCalcInputs(*this, self, "Window", {"Width", "Height", "Tilt", "NVisionAreas"});
+  if (message.empty()) message = CheckLiteRows();
   if (!message.empty()) return message;
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);

@@ -460,6 +460,40 @@ TEST_F(ReportWritersTest, BatchReportsCalculateFirstAndCountWhatTheyWrote) {
   EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 1, Path("no/such/folder.txt"), false, false), -1);
 }
 
+// A read-only library is reported as a writable one is: the window whose results are out of
+// date is calculated for its report, the glazing system for its BSDF export, in a copy of the
+// library in memory; the reports are those of the same library writable, and the file is not
+// touched.
+TEST_F(ReportWritersTest, AReadOnlyLibraryIsReportedAsAWritableOne) {
+  ASSERT_NE(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const auto report = [&](const std::string& tag, std::vector<std::string>& texts) {
+    ASSERT_EQ(RunReportRange(true, kReportDetailed, 1, 1, Path(tag + ".txt"), false, false), 1) << Messages();
+    ASSERT_EQ(RunReportRange(false, kReportEnergyPlusBsdfIdf, 1, 1, Path(tag + ".idf"), false, false), 1) << Messages();
+    texts = {Read(Path(tag + ".txt")), Read(Path(tag + "_Bsdf.idf"))};
+  };
+  std::vector<std::string> writable, readOnly;
+  report("writable", writable);
+  const std::string before = Read(file);
+  lib.db.Close();
+  lib.db.fenrik::dao::DaoDatabase::Open(file, false, true);
+  ASSERT_FALSE(lib.db.CanUpdate());
+  report("read-only", readOnly);
+  EXPECT_FALSE(lib.db.OnScratchCopy());
+  EXPECT_FALSE(lib.db.CanUpdate());
+  ASSERT_EQ(readOnly.size(), 2u);
+  EXPECT_EQ(Count("Results not current.", readOnly[0]), 0);
+  EXPECT_NE(readOnly[1].find("Matrix:TwoDimension"), std::string::npos);
+  // The reports name their file and time alike: compared from their first numbers on.
+  for (std::size_t k = 0; k < readOnly.size(); ++k) {
+    const auto body = [](const std::string& t) { return t.substr(std::min(t.size(), t.find("ID: 1"))); };
+    EXPECT_EQ(body(readOnly[k]), body(writable[k])) << k;
+  }
+  EXPECT_EQ(Read(file), before);
+  lib.db.Close();
+  lib.db.fenrik::dao::DaoDatabase::Open(file);
+}
+
 // The batch switches as a user runs them: the reports land in the output file, a range
 // without records is a warning, a report type the switch does not offer ends the run.
 TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {

@@ -64,6 +64,7 @@ struct Band {
     std::vector<double> at;   // the wavelengths it stands for
     BsdfMatrixSet set;
     bool have[4] = {false, false, false, false};
+    std::size_t block[4] = {0, 0, 0, 0}; // the number of the block each came from (1: the first)
 };
 
 int Refuse(const std::string& text)
@@ -154,7 +155,8 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
                       "\" in " + path + " is neither Integral nor Nanometer.");
 
     std::vector<Band> bands;
-    for (const BsdfXmlBlock& block : file.blocks) {
+    for (std::size_t number = 1; number <= file.blocks.size(); ++number) {
+        const BsdfXmlBlock& block = file.blocks[number - 1];
         if (Upper(block.wavelengthUnit) != unit)
             return Refuse("XML error: " + path + " mixes Wavelength units (" +
                           file.blocks.front().wavelengthUnit + " and " + block.wavelengthUnit +
@@ -192,8 +194,15 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
             bands.push_back(std::move(band));
             found = bands.end() - 1;
         }
+        // A second block of one direction and wavelength would replace the first unseen.
+        if (found->have[direction])
+            return Refuse("XML error: " + path + " holds two blocks of the " + DirectionName(direction) +
+                          " data for the wavelength " + found->name + " (blocks " +
+                          std::to_string(found->block[direction]) + " and " + std::to_string(number) +
+                          "); a layer has one of each.");
         block.matrix.CopyTo(Member(found->set, direction));
         found->have[direction] = true;
+        found->block[direction] = number;
     }
     if (bands.empty())
         return Refuse("XML error: " + path + " holds no transmission or reflection data.");

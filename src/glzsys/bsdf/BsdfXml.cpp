@@ -1,6 +1,7 @@
 #include "glzsys/bsdf/BsdfXml.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -96,8 +97,17 @@ std::string FormatF(double value)
     return XmlFormatDouble(value);
 }
 
+// An angle in degrees as a message shows it.
+std::string AngleText(double degrees)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", degrees);
+    return text;
+}
+
 // The basis of the file's DataDefinition; the codes and messages of ReadBsdfXmlAngleBasis.
-int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& incidentColumns)
+int ReadAngleBasisNode(const pugi::xml_node& root, const std::string& path, AngleBasis& basis,
+                       bool& incidentColumns)
 {
     const pugi::xml_node definition = root.child("Optical").child("Layer").child("DataDefinition");
     bool columns = incidentColumns;
@@ -115,6 +125,9 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
         int count;
         bool hasBounds;
         double upper;
+        bool hasLower;
+        double lower;
+        int number; // 1 for the first AngleBasisBlock of the file
     };
     std::vector<Block> blocks;
     auto malformed = [] {
@@ -146,7 +159,13 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
                 block.upper > 90.0)
                 return malformed();
             block.hasBounds = true;
+            if (const pugi::xml_node lower = bounds.child("LowerTheta")) {
+                if (!WholeNumber(Text(lower), block.lower) || block.lower < 0.0 || block.lower > 90.0)
+                    return malformed();
+                block.hasLower = true;
+            }
         }
+        block.number = static_cast<int>(blocks.size()) + 1;
         blocks.push_back(block);
     }
     // The bound check runs in document order, before the blocks are sorted.
@@ -175,8 +194,47 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
         return 4;
     }
 
+    // The bands must cover the hemisphere once: each starts where the one before it ends (the
+    // first at the normal), and the last ends at 90 degrees. A band that starts before the end
+    // of the one before overlaps it; one that starts after it leaves a gap.
+    const auto refused = [&](const std::string& why) {
+        ShowMessage("XML error: the angle basis of " + path + ": " + why);
+        return 4;
+    };
+    const auto name = [](const Block& b) {
+        return "AngleBasisBlock " + std::to_string(b.number) + " (Theta " + AngleText(b.theta) + ")";
+    };
+    constexpr double kBandTolerance = 1e-6;
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+        const Block& b = blocks[j];
+        if (!b.hasLower)
+            continue;
+        if (!(b.lower < b.upper))
+            return refused("the band of " + name(b) + " runs from LowerTheta " + AngleText(b.lower) +
+                           " to UpperTheta " + AngleText(b.upper) + ", which is no band.");
+        if (j == 0) {
+            if (b.lower > kBandTolerance)
+                return refused("the band of " + name(b) + " starts at LowerTheta " + AngleText(b.lower) +
+                               ": no band holds the directions from the normal (0) to it.");
+            continue;
+        }
+        const Block& before = blocks[j - 1];
+        if (!before.hasBounds)
+            continue;
+        if (b.lower < before.upper - kBandTolerance)
+            return refused("the band of " + name(b) + " starts at LowerTheta " + AngleText(b.lower) +
+                           ", inside the band of " + name(before) + ", which ends at UpperTheta " +
+                           AngleText(before.upper) + ": the bands overlap.");
+        if (b.lower > before.upper + kBandTolerance)
+            return refused("the band of " + name(b) + " starts at LowerTheta " + AngleText(b.lower) +
+                           ", but the band of " + name(before) + " ends at UpperTheta " +
+                           AngleText(before.upper) + ": no band holds the directions between them.");
+    }
     const bool allBounds =
         std::all_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.hasBounds; });
+    if (allBounds && blocks.back().upper < 90.0 - kBandTolerance)
+        return refused("the last band, of " + name(blocks.back()) + ", ends at UpperTheta " +
+                       AngleText(blocks.back().upper) + ": no band holds the directions from it to 90.");
     std::vector<double> thetas, uppers;
     std::vector<int> counts;
     for (const Block& b : blocks) {
@@ -399,7 +457,7 @@ int ReadBsdfXmlAngleBasis(const std::string& path, AngleBasis& basis, bool& inci
     pugi::xml_node root;
     if (!LoadDocument(path, document, root))
         return 1;
-    return ReadAngleBasisNode(root, basis, incidentColumns);
+    return ReadAngleBasisNode(root, path, basis, incidentColumns);
 }
 
 const BsdfXmlBlock* BsdfXmlFile::Find(const std::string& wavelength,
@@ -419,7 +477,7 @@ int ReadBsdfXmlFile(const std::string& path, BsdfXmlFile& out)
         return 1;
 
     BsdfXmlFile file;
-    const int basisResult = ReadAngleBasisNode(root, file.basis, file.incidentColumns);
+    const int basisResult = ReadAngleBasisNode(root, path, file.basis, file.incidentColumns);
     if (basisResult != 0)
         return basisResult;
 

@@ -223,6 +223,24 @@ std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& ma
     return c;
 }
 
+std::shared_ptr<DaoConnection> DaoConnection::OpenScratchCopy(const DaoConnection& main) {
+    std::shared_ptr<DaoConnection> c(new DaoConnection());
+    c->path_ = main.path_;
+    c->readOnly_ = false;
+    int rc = sqlite3_open_v2(":memory:", &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
+    sqlite3_extended_result_codes(c->db_, 1);
+    sqlite3_backup* copy = sqlite3_backup_init(c->db_, "main", main.db_, "main");
+    if (!copy) c->Throw(sqlite3_errcode(c->db_), "DAO.Database");
+    sqlite3_backup_step(copy, -1);
+    rc = sqlite3_backup_finish(copy);
+    if (rc != SQLITE_OK) c->Throw(rc, "DAO.Database");
+    sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
+    c->CheckQueryDefTable();
+    return c;
+}
+
 bool DaoConnection::IsOpenInProgram(const std::filesystem::path& canonical) {
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto& reg = Registry();

@@ -60,6 +60,9 @@ public:
     // hold the file's shared lock for many statements; it keeps rows of its SELECTs across them
     // while no connection commits.
     static std::shared_ptr<DaoConnection> OpenReader(const DaoConnection& main);
+    // A private writable copy of main's file in memory, under main's path: what is written to it
+    // never reaches the file and is gone when it is closed.
+    static std::shared_ptr<DaoConnection> OpenScratchCopy(const DaoConnection& main);
     void BeginReading();
     void EndReading();
     // A private reader of OpenReader.

@@ -206,7 +206,35 @@ DaoDatabase::Reading::~Reading() { conn_->EndReading(); }
 
 std::uint64_t DaoDatabase::RefusedWrites() const { return conn_ ? conn_->RefusedWrites() : 0; }
 
+bool DaoDatabase::BeginScratchCopy() {
+    if (!conn_ || scratchOf_ || CanUpdate() || !children_.empty() || conn_->transactionDepth > 0) return false;
+    try {
+        std::shared_ptr<DaoConnection> copy = DaoConnection::OpenScratchCopy(*conn_);
+        scratchOf_ = std::move(conn_);
+        scratchReadOnly_ = readOnly_;
+        conn_ = std::move(copy);
+        readOnly_ = false;
+        return true;
+    } catch (const DaoException& e) {
+        errors_ = e.Errors();
+        return false;
+    }
+}
+
+void DaoDatabase::EndScratchCopy() {
+    if (!scratchOf_) return;
+    auto children = children_;
+    for (DaoDatabaseChild* c : children) c->OnDatabaseClosed();
+    children_.clear();
+    conn_ = std::move(scratchOf_);
+    scratchOf_.reset();
+    readOnly_ = scratchReadOnly_;
+    // What was read from the copy is not taken for the file's rows.
+    ++conn_->dataGeneration;
+}
+
 void DaoDatabase::Close() {
+    scratchOf_.reset();
     if (!conn_) return;
     // Children remove themselves from the set while they close.
     auto children = children_;

@@ -81,6 +81,14 @@ public:
     // run (DaoConnection::OpenReader): it reads what is committed, inside read transactions of
     // its own (Reading). Its objects share no transaction with main.
     void OpenReaderOf(const DaoDatabase& main);
+    // A database that cannot be updated and has nothing open on it becomes a writable copy of
+    // its file in memory until EndScratchCopy: work that writes for itself only (a report's own
+    // calculation) runs on it, and nothing of it reaches the file. False, and nothing changes,
+    // when the database can be updated or something is open on it.
+    bool BeginScratchCopy();
+    // Back to the file as it was opened; whatever is still open on the copy is closed.
+    void EndScratchCopy();
+    bool OnScratchCopy() const { return scratchOf_ != nullptr; }
     // Whether other connections can read the file main has open (not in exclusive locking mode).
     static bool ReadableBesides(const DaoDatabase& main);
     // A reader's read transaction for as long as it lives: one shared lock of the file for all
@@ -195,6 +203,8 @@ private:
 
     std::shared_ptr<DaoConnection> conn_;
     bool readOnly_ = false;
+    std::shared_ptr<DaoConnection> scratchOf_;  // the file's connection while on a scratch copy
+    bool scratchReadOnly_ = false;
     std::string name_;
     std::string connect_;
     std::vector<DaoError> errors_;

@@ -573,8 +573,27 @@ class StoredResultsKept {
   CCalcOutputFilesWithheld files_;
 };
 
+// A report of a read-only library calculates what it needs as it does on any other: on a copy
+// of the library in memory, for as long as the report runs, since it keeps none of it.
+class ReadOnlyLibraryCopied {
+ public:
+  ReadOnlyLibraryCopied() : db_(GetMainDatabase()) {
+    if (db_.IsOpen() && !db_.CanUpdate()) copied_ = db_.BeginScratchCopy();
+  }
+  ~ReadOnlyLibraryCopied() {
+    if (copied_) db_.EndScratchCopy();
+  }
+  ReadOnlyLibraryCopied(const ReadOnlyLibraryCopied&) = delete;
+  ReadOnlyLibraryCopied& operator=(const ReadOnlyLibraryCopied&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase& db_;
+  bool copied_ = false;
+};
+
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
                     bool wrap, bool batch, const ReportProgress& progress = {}) {
+  const ReadOnlyLibraryCopied copied;
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
   if (code != kReportDetailed) rtf = false;

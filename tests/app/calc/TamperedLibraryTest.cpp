@@ -222,10 +222,13 @@ const Column kColumns[] = {
     {"VenetianBlinds", "SlatWidth", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatSpacing", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatTilt", "ID = 70", false, kBlindSystem, 'C', 'C', 'R'},
-    {"VenetianBlinds", "E1", "ID = 70", false, kBlindSystem, 'R', 'C', 'R'},
+    // Tir, E1 and E2 of the devices are the results their optics write, whatever they held.
+    {"VenetianBlinds", "E1", "ID = 70", false, kBlindSystem, 'S', 'S', 'S'},
+    {"VenetianBlinds", "Tir", "ID = 70", false, kBlindSystem, 'S', 'S', 'S'},
     {"WovenShades", "ThreadDiameter", "ID = 71", false, kWovenSystem, 'R', 'R', 'R'},
     {"WovenShades", "ThreadSpacing", "ID = 71", false, kWovenSystem, 'R', 'R', 'R'},
-    {"WovenShades", "E2", "ID = 71", false, kWovenSystem, 'R', 'C', 'R'},
+    {"WovenShades", "E2", "ID = 71", false, kWovenSystem, 'S', 'S', 'S'},
+    {"PerforatedScreens", "E1", "ID = 72", false, kScreenSystem, 'S', 'S', 'S'},
     {"PerforatedScreens", "DimX", "ID = 72", false, kScreenSystem, 'R', 'R', 'R'},
     {"PerforatedScreens", "SpacingX", "ID = 72", false, kScreenSystem, 'R', 'R', 'R'},
     {"Window", "Width", "ID = 1", true, kWindow, 'R', 'R', 'R'},
@@ -387,7 +390,8 @@ TEST_F(TamperedLibraryTest, ValuesTheirColumnsCannotHoldAreRefusedWithTheLibrary
   lib.db.Close();
   const std::string cleanRun = (Folder() / "clean-run.db").string();
   fs::copy_file(Folder() / "lib.db", cleanRun);
-  for (int id : {kPlain, kMixed}) ASSERT_EQ(Calc(cleanRun, false, id).exitCode, 0) << Calc(cleanRun, false, id).errors;
+  for (int id : {kPlain, kMixed, kBlindSystem})
+    ASSERT_EQ(Calc(cleanRun, false, id).exitCode, 0) << Calc(cleanRun, false, id).errors;
   ASSERT_EQ(Calc(cleanRun, true, kWindow).exitCode, 0) << Calc(cleanRun, true, kWindow).errors;
   const struct {
     const char* what;
@@ -409,6 +413,22 @@ TEST_F(TamperedLibraryTest, ValuesTheirColumnsCannotHoldAreRefusedWithTheLibrary
        "the column SpectralData of the table Glass holds no value (Null)"},
       {"a Null layout", {"UPDATE Wintypes SET LayoutID = NULL WHERE ID = 102"}, true, kWindow,
        "window type 102: the column LayoutID of the table Wintypes holds no value (Null)"},
+      // A key with a fraction would be read as the record it rounds to: refused by record, table
+      // and column whatever table holds it.
+      {"a lite's system with a fraction", {"UPDATE GlzSysList SET GlzSysID = 1.25 WHERE ParentID = 1"}, true, kWindow,
+       "lite 1: the column GlzSysID of the table GlzSysList holds 1.25; a whole number"},
+      {"a frame with a fraction", {"UPDATE FrameList SET FrameID = 902.5 WHERE ParentID = 1 AND [Index] = 2"}, true,
+       kWindow, "the column FrameID of the table FrameList holds 902.5; a whole number"},
+      {"a divider with a fraction", {"UPDATE DividerList SET DividerID = 951.75 WHERE ParentID = 1"}, true, kWindow,
+       "the column DividerID of the table DividerList holds 951.75; a whole number"},
+      {"a window's conditions with a fraction", {"UPDATE Window SET EnvConditions = 5.5 WHERE ID = 1"}, true, kWindow,
+       "the column EnvConditions of the table Window holds 5.5; a whole number"},
+      {"a gap's gas with a fraction", {"UPDATE GapList SET ID = 1.5 WHERE ParentID = 1"}, false, kPlain,
+       "the column ID of the table GapList holds 1.5; a whole number"},
+      {"a mixture's gas with a fraction", {"UPDATE GapMixtures SET GapID = 2.5 WHERE ParentID = 600 AND [Index] = 2"},
+       false, kMixed, "the column GapID of the table GapMixtures holds 2.5; a whole number"},
+      {"a shade material with a fraction", {"UPDATE ShadingLayer SET ShadeMaterialID = 60.5 WHERE ID = 70"}, false,
+       kBlindSystem, "the column ShadeMaterialID of the table ShadingLayer holds 60.5; a whole number"},
       {"a third row under a mixture of two",
        {"UPDATE GapMixtures SET Percentage = 0.7 WHERE ParentID = 600 AND [Index] = 1",
         "INSERT INTO GapMixtures (ParentID, [Index], GapID, Percentage) VALUES (600, 3, 2, 0.2)"},
@@ -440,6 +460,39 @@ TEST_F(TamperedLibraryTest, ValuesTheirColumnsCannotHoldAreRefusedWithTheLibrary
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
     EXPECT_EQ(testing_support::FullDump(file), before);
   }
+}
+
+// A library of an older version holds the devices' infrared results Null: each shaded system
+// calculates to the results of the same library with them stored, and stores them.
+TEST_F(TamperedLibraryTest, DeviceRowsWithNullInfraredResultsCalculateAsWithThemStored) {
+  lib.db.Close();
+  const std::string stored = (Folder() / "stored.db").string(), older = (Folder() / "older.db").string();
+  fs::copy_file(Folder() / "lib.db", stored);
+  fs::copy_file(Folder() / "lib.db", older);
+  {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(older);
+    for (const char* table : {"VenetianBlinds", "WovenShades", "PerforatedScreens"})
+      db.Execute(std::string("UPDATE ") + table + " SET Tir = NULL, E1 = NULL, E2 = NULL WHERE ID > 0",
+                 fenrik::dao::dbFailOnError);
+    db.Close();
+  }
+  for (int id : {kBlindSystem, kWovenSystem, kScreenSystem}) {
+    SCOPED_TRACE(id);
+    const ProgramResult a = Calc(stored, false, id), b = Calc(older, false, id);
+    EXPECT_EQ(a.exitCode, 0) << a.errors;
+    EXPECT_EQ(b.exitCode, 0) << b.errors;
+  }
+  EXPECT_EQ(Results(older), Results(stored));
+  const auto devices = [](const std::string& file) {
+    std::vector<std::string> rows;
+    for (const std::string& row : testing_support::FullDump(file))
+      if (row.rfind("VenetianBlinds:", 0) == 0 || row.rfind("WovenShades:", 0) == 0 ||
+          row.rfind("PerforatedScreens:", 0) == 0)
+        rows.push_back(row);
+    return rows;
+  };
+  EXPECT_EQ(devices(older), devices(stored));
 }
 
 TEST_F(TamperedLibraryTest, GlassAndSpectralData) { RunColumns({"Glass", "SpectralData"}); }

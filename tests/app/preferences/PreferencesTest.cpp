@@ -103,8 +103,8 @@ TEST_F(PreferencesTest, SettingsReadAtTheirUseFallBackToTheirDefaults) {
     EXPECT_EQ(SettingInt(c.key, 7), 7) << c.key;
     EXPECT_FLOAT_EQ(SettingFloat(c.key, 2.5f), 2.5f) << c.key;
   }
-  ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", "250");
-  EXPECT_EQ(SettingInt("HoneycombLvxScatRayCount", 1000), 250);
+  ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", "2500");
+  EXPECT_EQ(SettingInt("HoneycombLvxScatRayCount", 1000), 2500);
 }
 
 TEST_F(PreferencesTest, CancelChangesNothing) {

@@ -39,6 +39,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/HoneycombRayFloor.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
@@ -113,13 +114,14 @@ fs::path FailureFolder() {
 void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows);
 
 // The settings every run of the program is given before a property's own: the cellular shades'
-// BSDF generator and KALDE are the stand-ins beside the program file, run cheaply (few rays, few
-// stacked cells) and on a fixed seed, so that every run draws the same rays.
+// BSDF generator and KALDE are the stand-ins beside the program file, run as cheaply as a stored
+// result may be (the fewest rays the settings take, few stacked cells) and on a fixed seed, so
+// that every run draws the same rays.
 std::vector<std::pair<std::string, std::string>> CellularSettings() {
   const fs::path beside = fs::path(F7Program()).parent_path();
   return {{"HoneycombLvxScatPath", beside.string()},
           {"HoneycombLvxScatParams", "+f +b -seed 5"},
-          {"HoneycombLvxScatRayCount", "12"},
+          {"HoneycombLvxScatRayCount", std::to_string(kMinHoneycombRayCount)},
           {"NumberOfStackedHoneycombCells", "2"},
           {"KaldePath", (beside / "kalde").string()},
           {"KaldePassword", "fixture-only"}};

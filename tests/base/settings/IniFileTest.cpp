@@ -52,6 +52,11 @@ TEST(IniFileGrammar, FilesAreReadAndWrittenBackAsDocumented) {
       {"lines before the first header are kept first", "top=1\n[S]\nk=v\n", "top=1\r\n[S]\r\nk=v\r\n"},
       {"Windows-1252 text read as such", "[S]\nk=\xe9t\xe9\n", "[S]\r\nk=\xc3\xa9t\xc3\xa9\r\n"},
       {"UTF-8 kept", "[S]\nk=\xc3\xa9\n", "[S]\r\nk=\xc3\xa9\r\n"},
+      // A byte-order mark only says the file is UTF-8: it is not written back, nor part of a key.
+      {"byte-order mark before the first header", "\xEF\xBB\xBF[S]\r\nk=v\r\nm=\xc3\xa9\r\n",
+       "[S]\r\nk=v\r\nm=\xc3\xa9\r\n"},
+      {"byte-order mark before a first entry", "\xEF\xBB\xBFtop=1\n[S]\nk=v\n", "top=1\r\n[S]\r\nk=v\r\n"},
+      {"byte-order mark of an empty file", "\xEF\xBB\xBF", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundTrip(c.input), c.written) << c.name;
@@ -212,4 +217,16 @@ TEST(IniFileSave, ALinkedSettingsFileIsWrittenThroughItsLinkWithItsMode) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFile(real), "[S]\r\nk=2\r\n");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file saved by an editor that marks UTF-8 keeps every setting of its first section under its
+// own key.
+TEST(IniFileGetters, AFileStartingWithAByteOrderMarkIsReadAsUtf8) {
+  TempFolder dir;
+  WriteFile(dir.path() / "f7.ini", "\xEF\xBB\xBF[FENRIK7]\r\nCreateLogFile=1\r\nLanguage=fr\xc3\xa9\r\n");
+  IniFile ini((dir.path() / "f7.ini").string());
+  EXPECT_TRUE(ini.HasKey("FENRIK7", "CreateLogFile"));
+  EXPECT_EQ(ini.GetInt("FENRIK7", "CreateLogFile", 0), 1);
+  EXPECT_EQ(ini.GetString("FENRIK7", "Language", ""), "fr\xc3\xa9");
+  EXPECT_FALSE(ini.HasKey("", "\xEF\xBB\xBF[FENRIK7]"));
 }

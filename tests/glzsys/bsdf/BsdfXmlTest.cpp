@@ -10,6 +10,7 @@
 #include "base/RunningProgram.h"
 #include "TestUi.h"
 #include "TestFolders.h"
+#include "glzsys/bsdf/BsdfLayerFile.h"
 
 namespace {
 
@@ -60,14 +61,16 @@ std::string BasisFile(const std::string& blocks, const std::string& name = "Test
            "</AngleBasis></DataDefinition></Layer></Optical></WindowElement>\n";
 }
 
-std::string Block(const std::string& theta, const std::string& phis, const std::string& upper = "")
+// A block of the basis; its band given by its upper bound only (upper), or by both (lower).
+std::string Block(const std::string& theta, const std::string& phis, const std::string& upper = "",
+                  const std::string& lower = "")
 {
     std::string b = "<AngleBasisBlock><Theta>" + theta + "</Theta>";
     if (!phis.empty())
         b += "<nPhis>" + phis + "</nPhis>";
     if (!upper.empty())
-        b += "<ThetaBounds><LowerTheta>0</LowerTheta><UpperTheta>" + upper +
-             "</UpperTheta></ThetaBounds>";
+        b += "<ThetaBounds>" + (lower.empty() ? "" : "<LowerTheta>" + lower + "</LowerTheta>") +
+             "<UpperTheta>" + upper + "</UpperTheta></ThetaBounds>";
     return b + "</AngleBasisBlock>";
 }
 
@@ -99,6 +102,14 @@ protected:
 };
 
 } // namespace
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& t : texts)
+        all += t + "\n";
+    return all;
+}
 
 TEST_F(BsdfXmlTest, WrittenFileReadsBackToTheSameBasisAndMatrices)
 {
@@ -370,6 +381,8 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
         {"missing theta", BasisFile("<AngleBasisBlock><nPhis>1</nPhis></AngleBasisBlock>"), 4, 0, {}, {}},
         {"not a BSDF file", "<?xml version=\"1.0\"?><Other/>", 1, 0, {}, {}},
         {"not XML", "this is < not xml", 1, 0, {}, {}},
+        {"bands meeting", BasisFile(Block("0", "1", "5", "0") + Block("10", "8", "15", "5") + Block("20", "8", "90", "15")),
+         0, -1, {0, 10, 20}, {5, 15, 90}},
     };
     for (const Case& c : cases) {
         ui.Clear();
@@ -394,5 +407,61 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
     AngleBasis basis;
     bool columns = true;
     EXPECT_EQ(ReadBsdfXmlAngleBasis((TestFolder() / "missing.xml").string(), basis, columns), 1);
-    EXPECT_TRUE(ui.SawMessageContaining("XML error: failed to open file"));
+    EXPECT_TRUE(ui.SawMessageContaining("XML error: failed to open file")) << Joined(ui.Messages());
+}
+
+// A basis whose bands overlap, leave a gap between them or before 90 degrees, or start off the
+// normal, is refused naming the file and the block; so is a second block of one direction and
+// wavelength in a layer file, which would replace the first.
+TEST_F(BsdfXmlTest, OverlappingOrGappedBandsAndRepeatedBlocksAreRefusedByFileAndBlock)
+{
+    const struct {
+        const char* what;
+        std::string blocks;
+        const char* says;
+    } cases[] = {
+        {"overlap", Block("0", "1", "5", "0") + Block("10", "8", "15", "4") + Block("20", "8", "90", "15"),
+         "the band of AngleBasisBlock 2 (Theta 10) starts at LowerTheta 4, inside the band of AngleBasisBlock 1 "
+         "(Theta 0), which ends at UpperTheta 5: the bands overlap."},
+        {"gap", Block("0", "1", "5", "0") + Block("10", "8", "15", "5") + Block("20", "8", "90", "16"),
+         "the band of AngleBasisBlock 3 (Theta 20) starts at LowerTheta 16, but the band of AngleBasisBlock 2 "
+         "(Theta 10) ends at UpperTheta 15: no band holds the directions between them."},
+        {"off the normal", Block("0", "1", "5", "1") + Block("10", "8", "90", "5"),
+         "the band of AngleBasisBlock 1 (Theta 0) starts at LowerTheta 1: no band holds the directions from the "
+         "normal"},
+        {"short of 90", Block("0", "1", "5", "0") + Block("10", "8", "80", "5"),
+         "the last band, of AngleBasisBlock 2 (Theta 10), ends at UpperTheta 80: no band holds the directions from "
+         "it to 90."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.Clear();
+        const std::string path = WriteTestFile("bands.xml", BasisFile(c.blocks));
+        AngleBasis basis;
+        bool columns = true;
+        EXPECT_EQ(ReadBsdfXmlAngleBasis(path, basis, columns), 4);
+        EXPECT_TRUE(ui.SawMessageContaining("XML error: the angle basis of " + path + ": " + c.says)) << Joined(ui.Messages());
+    }
+
+    // Two Transmission Front blocks of the visible band: the first is not silently replaced.
+    const std::string block =
+        "<WavelengthDataBlock><WavelengthDataDirection>Transmission Front</WavelengthDataDirection>"
+        "<ScatteringDataType>BTDF</ScatteringDataType><ScatteringData>0.1 0 0 0 0.1 0 0 0 0.1</ScatteringData>"
+        "</WavelengthDataBlock>";
+    std::string twice = ThreePatchFile("0.2 0 0 0 0.2 0 0 0 0.2");
+    twice.replace(twice.find("</WavelengthData>"), 0, block);
+    for (const char* direction : {"Transmission Back", "Reflection Front", "Reflection Back"})
+        twice.replace(twice.find("</Layer>"), 0,
+                      std::string("<WavelengthData><LayerNumber>System</LayerNumber><Wavelength unit=\"Integral\">"
+                                  "Visible</Wavelength><WavelengthDataBlock><WavelengthDataDirection>") +
+                          direction + "</WavelengthDataDirection><ScatteringData>0 0 0 0 0 0 0 0 0</ScatteringData>"
+                                      "</WavelengthDataBlock></WavelengthData>");
+    ui.Clear();
+    const std::string path = WriteTestFile("twice.xml", twice);
+    BsdfLayerData data;
+    EXPECT_NE(LoadBsdfLayerFile(path, 0.0, data), 0);
+    EXPECT_TRUE(ui.SawMessageContaining("XML error: " + path +
+                                        " holds two blocks of the Transmission Front data for the wavelength Visible "
+                                        "(blocks 1 and 2)"))
+        << Joined(ui.Messages());
 }

@@ -11,6 +11,7 @@
 #include "FailingWritesVfs.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/DaoRecordset.h"
 
 using namespace fenrik::dao;
 
@@ -73,6 +74,45 @@ TEST_F(DaoDatabaseTest, CreateOpenClose) {
         EXPECT_EQ(e.Code(), DaoErrorCode::FileNotFound);
         EXPECT_EQ(other.Errors().size(), 1u);
     }
+}
+
+// A read-only database with nothing open on it works on a writable copy in memory until it is
+// ended: what is written there is read back there, never reaches the file, and is gone after.
+// A writable database, or one with a recordset open, is left as it is.
+TEST_F(DaoDatabaseTest, AReadOnlyDatabaseWorksOnACopyInMemoryUntilItEnds) {
+    db_.Execute("CREATE TABLE T (ID long, V long)", dbFailOnError);
+    db_.Execute("INSERT INTO T (ID, V) VALUES (1, 10)", dbFailOnError);
+    EXPECT_FALSE(db_.BeginScratchCopy());  // writable
+    db_.Close();
+    const std::string before = ReadAll(path_);
+    db_.Open(path_, false, true);
+    {
+        DaoRecordset open(&db_);
+        open.Open(dbOpenSnapshot, "SELECT * FROM T");
+        EXPECT_FALSE(db_.BeginScratchCopy());  // a recordset is open on it
+    }
+    ASSERT_TRUE(db_.BeginScratchCopy());
+    EXPECT_TRUE(db_.OnScratchCopy());
+    EXPECT_TRUE(db_.CanUpdate());
+    db_.Execute("UPDATE T SET V = 20 WHERE ID = 1", dbFailOnError);
+    db_.Execute("INSERT INTO T (ID, V) VALUES (2, 30)", dbFailOnError);
+    {
+        DaoRecordset rs(&db_);
+        rs.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
+        EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 50);
+    }
+    EXPECT_EQ(Scalar(path_, "SELECT SUM(V) FROM T"), "10");
+    db_.EndScratchCopy();
+    EXPECT_FALSE(db_.OnScratchCopy());
+    EXPECT_FALSE(db_.CanUpdate());
+    {
+        DaoRecordset rs(&db_);
+        rs.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
+        EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 10);
+    }
+    db_.Close();
+    EXPECT_EQ(ReadAll(path_), before);
+    db_.Open(path_);
 }
 
 // Each Jet statement form, what the file holds afterwards.

@@ -128,6 +128,17 @@ TEST_F(RegistryTest, MalformedFileRaisesAClearError) {
   }
 }
 
+// An editor that marks UTF-8 files leaves a byte-order mark before the first key: the file is
+// read, its first key kept by its own name.
+TEST_F(RegistryTest, AFileStartingWithAByteOrderMarkIsRead) {
+  fs::create_directories(folder_);
+  std::ofstream(RegistryFile(Scope::Machine), std::ios::binary) << "\xEF\xBB\xBF[K]\r\nn=sz:caf\xC3\xA9\r\n";
+  const auto value = GetValue(Scope::Machine, "K", "n");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->text, "caf\xC3\xA9");
+  EXPECT_TRUE(KeyExists(Scope::Machine, "K"));
+}
+
 TEST_F(RegistryTest, ValueNamesThatLookLikeCommentsOrAreEmptyAreKept) {
   const std::string key = "SOFTWARE\\VARN";
   CreateKey(Scope::User, key);

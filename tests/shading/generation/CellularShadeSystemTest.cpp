@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "../../support/CellularShadeXml.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "base/HoneycombRayFloor.h"
 #include "database/F5DaoRecordset.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
@@ -73,7 +75,7 @@ class CellularShadeSystemTest : public GlzSysCalcFixture {
     IniFile& ini = RunningProgram().m_IniFile;
     ini.SetString("FENRIK7", "HoneycombLvxScatPath", fs::path(LVXSCAT_PROGRAM).parent_path().string());
     ini.SetString("FENRIK7", "HoneycombLvxScatParams", "+f +b -seed 11");
-    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", 40);
+    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", kMinHoneycombRayCount);
     ini.SetInt("FENRIK7", "NumberOfStackedHoneycombCells", 3);
     thePreferences.KELVORStandard = 1;
 
@@ -179,7 +181,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kBare) + ", " + std::to_string(kCellular) + ")");
   const fs::path log = lib.dir.path / "run.log";
@@ -211,7 +213,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
 }
 
 // The generator's draw must move the results less than a sweep through the cell may step (0.01):
-// the same cell generated with three seeds at 40 rays per direction gives SHGC and Tsol within
+// the same cell generated with three seeds at the fewest rays per direction gives SHGC and Tsol within
 // that of each other, so that neighbouring cells differ by their geometry, not by their rays.
 TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweepMayStep) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
@@ -222,7 +224,7 @@ TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweep
   for (const int seed : {5, 9, 13}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed "
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed "
         << seed << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
     fs::remove(lib.dir.path / "cell_LvxScat.xml");  // generated again, with this seed
     const fs::path log = lib.dir.path / "run.log";
@@ -274,7 +276,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   std::vector<testing_support::CellMaterial> walls;
   for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
@@ -305,7 +307,7 @@ TEST_F(CellularShadeSystemTest, ACellInCellWithoutACavityBetweenItsCellsIsRefuse
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   std::vector<testing_support::CellMaterial> walls;
   for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
@@ -366,6 +368,9 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
       "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
+                              "generator can use: it must be a whole number from " +
+                              std::to_string(kMinHoneycombRayCount) + " to 10000000.";
   const struct {
     const char* what;
     std::string cell;
@@ -394,8 +399,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "The setting HoneycombCellWidth (1e-9) is not a cell width the cellular shade model can use: it must be a "
        "number from 0.002 to 1000."},
       {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
-       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
-       "be a whole number from 10 to 10000000."},
+       abcRays.c_str()},
       {"ray count 1", singleCell, "HoneycombLvxScatRayCount=1\r\n",
        "The setting HoneycombLvxScatRayCount (1) is not a ray count the cellular shade generator can use"},
       {"stacked cells abc", singleCell, "NumberOfStackedHoneycombCells=abc\r\n",
@@ -406,7 +410,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
            "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n"
         << c.setting;
     testing_support::WriteText((lib.dir.path / "cell.xml").string(), c.cell);
@@ -438,7 +442,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
   const fs::path kalde = fs::path(F7_PROGRAM).parent_path() / "kalde";
   auto settings = [&](const std::string& kaldePath) {
     std::ofstream(fs::path(config) / "f7.ini")
-        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
            "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\nKaldePath="
         << kaldePath << "\r\n";
   };
@@ -507,7 +511,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
 // and U and SHGC change smoothly with the side
 // wall: no jump of more than 0.01 between neighbours. Near the height the cell's conductivity lies
 // close to the conductivity the KALDE iteration starts from. The sweep ends at 17 mm here, with
-// 200 rays per direction, and takes 29 to 31 mm besides; the environment variables
+// 200 rays per direction (or the fewest the settings take), and takes 29 to 31 mm besides; the environment variables
 // FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on, FENRIK_CELL_SWEEP_SEED draws
 // other rays (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
@@ -517,7 +521,7 @@ TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResults
   const char* raysText = std::getenv("FENRIK_CELL_SWEEP_RAYS");
   const char* seedText = std::getenv("FENRIK_CELL_SWEEP_SEED");
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? raysText : "200")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? std::string(raysText) : std::to_string(std::max(200, kMinHoneycombRayCount)))
       << "\r\nHoneycombLvxScatParams=+f +b -seed " << (seedText ? seedText : "5") << "\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
@@ -622,7 +626,7 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
   const struct {
     double rd, td;
     int rays;
-  } cases[] = {{0.9, 0.1, 200}, {0.95, 0.05, 40}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
+  } cases[] = {{0.9, 0.1, std::max(200, kMinHoneycombRayCount)}, {0.95, 0.05, kMinHoneycombRayCount}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
   for (const auto& c : cases) {
     SCOPED_TRACE("rd " + std::to_string(c.rd) + " td " + std::to_string(c.td) + ", " + std::to_string(c.rays) +
                  " rays");
@@ -651,5 +655,137 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
       EXPECT_LE(tsol + column("Routsol"), 1.0 + 1e-4);
       EXPECT_LE(tvis + column("Routvis"), 1.0 + 1e-4);
     }
+  }
+}
+
+namespace {
+
+// The standard cells the generator's fewest rays are chosen on: single cells of a light, a medium
+// and a part specular fabric, and cells in cells of a sheer and a part specular fabric, each
+// letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the draw.
+struct StandardCell {
+  const char* name;
+  std::string xml;
+  // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at 8000
+  // rays per direction, which agree within 0.0011 (SHGC) and 0.0005 (Tsol).
+  double shgc, tsol;
+};
+
+std::vector<StandardCell> StandardCells() {
+  using namespace testing_support;
+  const auto walls = [](int n, CellWall w) {
+    std::vector<CellMaterial> m;
+    for (int layer = 1; layer <= n; ++layer) m.push_back({layer, 0.9, 0.9, 0.0, w, w});
+    return m;
+  };
+  return {
+      {"single cell, light fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.4, 0, 0.5, 0}), CellGeometry({0.0125})),
+       0.37634, 0.19335},
+      {"single cell, medium fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.55, 0, 0.35, 0}), CellGeometry({0.017}, 0.03, 0.01)),
+       0.30348, 0.12600},
+      {"single cell without an inner wall, part specular",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.3, 0.1, 0.3, 0.1}), CellGeometry({0.02}, 0.03, 0.0)),
+       0.41411, 0.13672},
+      {"cell in cell, sheer fabric",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.25, 0, 0.65, 0}),
+                        CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       0.34949, 0.10717},
+      {"cell in cell, part specular",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.4, 0.3}),
+                        CellGeometry({0.012, 0.02}, 0.02, 0.005)),
+       0.39813, 0.13849},
+  };
+}
+
+}  // namespace
+
+class CellularShadeFloorTest : public CellularShadeSystemTest {
+ protected:
+  // SHGC and Tsol of the double with the cell indoors, calculated by the batch calculation of the
+  // program file (the generator and KALDE run for real), its BSDF generated anew at rays per
+  // direction with seed.
+  std::pair<double, double> Generated(const std::string& xml, int rays, int seed) {
+    const char* config = std::getenv("FENRIK_CONFIG_DIR");
+    EXPECT_NE(config, nullptr);
+    if (!config) return {0, 0};
+    fs::create_directories(config);
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << rays
+        << "\r\nHoneycombLvxScatParams=+f +b -seed " << seed
+        << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+    lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+    lib.Run("UPDATE GlzSys SET SHGC = NULL, Tsol = NULL");
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(), xml);
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+    return {Shgc(kCellular), Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular))};
+  }
+};
+
+// At the fewest rays the settings take, every standard cell's SHGC lies within 0.005 and its
+// Tsol within 2 % of its converged value, for each of six seeds: a result stored at the floor
+// is not the draw's.
+TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConvergedValue) {
+  for (const StandardCell& cell : StandardCells()) {
+    for (int seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
+      const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
+      EXPECT_NEAR(shgc, cell.shgc, 0.005);
+      EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
+    }
+  }
+}
+
+// The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
+// at each ray count in it (a comma list; by default 800 to 4000; fewer than the settings take are refused) and six seeds, against their
+// converged values (measured again, as the mean of two seeds, at FENRIK_CELL_CONVERGED_RAYS rays
+// when it is set), printed as a table of the largest SHGC and Tsol deviations and the time of a
+// calculation.
+TEST_F(CellularShadeFloorTest, ConvergenceTable) {
+  const char* counts = std::getenv("FENRIK_CELL_CONVERGENCE");
+  if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
+  std::vector<int> rays;
+  {
+    std::stringstream list(*counts ? counts : "800,1000,2000,4000");
+    for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
+  }
+  // The converged values stored with the cells, or measured again at FENRIK_CELL_CONVERGED_RAYS.
+  const char* convergedText = std::getenv("FENRIK_CELL_CONVERGED_RAYS");
+  const std::vector<StandardCell> cells = StandardCells();
+  std::vector<std::pair<double, double>> reference;
+  for (const StandardCell& cell : cells) {
+    if (!convergedText) {
+      reference.push_back({cell.shgc, cell.tsol});
+      continue;
+    }
+    const int converged = std::atoi(convergedText);
+    const auto a = Generated(cell.xml, converged, 101), b = Generated(cell.xml, converged, 202);
+    reference.push_back({(a.first + b.first) / 2, (a.second + b.second) / 2});
+    std::fflush(stdout);
+    std::printf("%-28s converged SHGC %.5f (seeds %.5f %.5f)  Tsol %.5f (seeds %.5f %.5f)\n", cell.name,
+                reference.back().first, a.first, b.first, reference.back().second, a.second, b.second);
+  }
+  std::printf("%8s %14s %14s %12s\n", "rays", "max |dSHGC|", "max |dTsol|/Tsol", "s per calc");
+  for (const int r : rays) {
+    double shgcDev = 0, tsolDev = 0, seconds = 0;
+    int calcs = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      for (int seed = 1; seed <= 6; ++seed) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto [shgc, tsol] = Generated(cells[i].xml, r, seed);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++calcs;
+        shgcDev = std::max(shgcDev, std::fabs(shgc - reference[i].first));
+        tsolDev = std::max(tsolDev, std::fabs(tsol - reference[i].second) / reference[i].second);
+      }
+    std::printf("%8d %14.5f %14.4f %12.2f\n", r, shgcDev, tsolDev, seconds / calcs);
+    std::fflush(stdout);
   }
 }

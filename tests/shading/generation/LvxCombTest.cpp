@@ -9,6 +9,7 @@
 
 #include "CellularShadeXml.h"
 #include "base/RunningProgram.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/ScriptedUserInterface.h"
 #include "glzsys/CellularShadeServices.h"
 #include "shading/generation/CellularShadeGeneration.h"
@@ -293,6 +294,7 @@ TEST_F(LvxCombTest, SettingsGiveTheCellCountAndWidth) {
 // of another width (-2 taken as 2) or the default ray count in place of text.
 TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
   IniFile& ini = RunningProgram().m_IniFile;
+  const std::string belowFloor = std::to_string(kMinHoneycombRayCount - 1);
   const struct {
     const char* key;
     const char* value;
@@ -304,7 +306,7 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
       {"HoneycombLvxScatRayCount", "99999999999"},
       // Walls narrower than the generator's 2 mm sample, and a ray or two per direction.
       {"HoneycombCellWidth", "1e-9"}, {"HoneycombCellWidth", "0.0019"},
-      {"HoneycombLvxScatRayCount", "1"}, {"HoneycombLvxScatRayCount", "9"},
+      {"HoneycombLvxScatRayCount", "1"}, {"HoneycombLvxScatRayCount", belowFloor.c_str()},
       {"HoneycombLvxScatRayCount", "1e3"}, {"HoneycombLvxScatRayCount", "0x10"},
       {"NumberOfStackedHoneycombCells", "abc"}, {"NumberOfStackedHoneycombCells", "0"},
       {"NumberOfStackedHoneycombCells", "4abc"}, {"NumberOfStackedHoneycombCells", "1001"},
@@ -321,8 +323,8 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
                       ") is not a number of stacked cells the cellular shade model can use: it must be a whole "
                       "number from 1 to 1000."
               : std::string("The setting HoneycombLvxScatRayCount (") + c.value +
-                    ") is not a ray count the cellular shade generator can use: it must be a whole number from 10 to "
-                    "10000000.";
+                    ") is not a ray count the cellular shade generator can use: it must be a whole number from " +
+                    std::to_string(kMinHoneycombRayCount) + " to 10000000.";
     ini.SetString("FENRIK7", c.key, c.value);
     if (width || cells) ExpectRefused(SingleCellXml(), expected);
     ui.calls.clear();
@@ -338,13 +340,13 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
   }
   // In range, the values are used.
   ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 40 ");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 1200 ");
   double cellWidth = 0.0;
   int rays = 0;
   EXPECT_FALSE(ReadHoneycombCellWidth(cellWidth).has_value());
   EXPECT_FALSE(ReadHoneycombRayCount(rays).has_value());
   EXPECT_DOUBLE_EQ(cellWidth, 0.25);
-  EXPECT_EQ(rays, 40);
+  EXPECT_EQ(rays, 1200);
   ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
   ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
 }

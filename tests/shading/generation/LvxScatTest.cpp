@@ -28,6 +28,7 @@
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Utilities.h"
 #include "platform/paths/Paths.h"
@@ -608,7 +609,7 @@ TEST_F(LvxScatRunTest, TheRegisteredServiceKeepsEachCallersPolicy) {
   request.outputPath = output;
   request.permeabilityFactor = 0.02f;
   request.policy = BsdfChecksumPolicy::AskToRegenerateWhenCurrent;
-  request.rayCount = 10;
+  request.rayCount = kMinHoneycombRayCount;
   ASSERT_TRUE(fenrik::shading::GenerateCellularShadeBsdf(request)) << Messages();
   EXPECT_TRUE(ui.CallsOf("TimedMessageBox").empty());
   const auto written = fs::last_write_time(output);

@@ -19,6 +19,7 @@
 
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/HoneycombRayFloor.h"
 #include "base/Units.h"
 #include "database/F5Database.h"
 #include "glzsys/CellularShadeServices.h"
@@ -333,12 +334,13 @@ TEST_F(CellularShadeDlgTest, CalculateAsksTheGeneratorForTheLayersFile) {
   }
 
   // The ray count comes from the settings at every Calculate.
-  RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 250);
+  const int rays = kMinHoneycombRayCount + 250;
+  RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", rays);
   generator.seen.clear();
   page.OnCalculate();
   RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 1000);
   ASSERT_EQ(generator.seen.size(), 1u);
-  EXPECT_EQ(generator.seen[0].request.rayCount, 250);
+  EXPECT_EQ(generator.seen[0].request.rayCount, rays);
 
   // A generator that fails, or throws, leaves the page as it was and usable.
   for (bool raise : {false, true}) {
@@ -529,6 +531,9 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
   Layer(32, "Flat pleat", 2, "BSDFs/pleat-half.xml");
   Layer(33, "Three walls", 2, "BSDFs/three-walls.xml");
   Layer(34, "Pleat of two walls", 2, "BSDFs/pleat-two.xml");
+  const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
+                              "generator can use: it must be a whole number from " +
+                              std::to_string(kMinHoneycombRayCount) + " to 10000000.";
   const struct {
     int id;
     const char* key;
@@ -551,8 +556,7 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
        "single_LvxScat.xml"},
       {30, "HoneycombCellWidth", "-2", "The setting HoneycombCellWidth (-2) is not a cell width", "single_LvxScat.xml"},
       {30, "HoneycombLvxScatRayCount", "abc",
-       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
-       "be a whole number from 10 to 10000000.",
+       abcRays.c_str(),
        "single_LvxScat.xml"},
       {30, "HoneycombLvxScatRayCount", "1", "The setting HoneycombLvxScatRayCount (1) is not a ray count",
        "single_LvxScat.xml"},
@@ -593,7 +597,7 @@ TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous)
   IniFile& ini = RunningProgram().m_IniFile;
   ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
   ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -seed 5");
-  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 300);
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", std::max(300, kMinHoneycombRayCount));
   ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 3);
   const fs::path bsdfs = fixture.folder / "BSDFs";
   std::vector<testing_support::CellMaterial> walls;
