@@ -315,8 +315,10 @@ TEST_F(CalcGlzRefusalTest, RowsTheCalculationCannotUseAreRefusedByName) {
 }
 
 // A glass's spectral row that holds no number, a text or a value outside its limits refuses every
-// system that reads it, naming the glass, the row and the column; the side a flipped layer reads
-// (Tb) is checked for that layer, and a value on the side it does not read refuses nothing.
+// system that reads it, naming the glass and the row, and the column (a value that is no number)
+// or the value in the words the user knows it by (a number outside its limits); the side a
+// flipped layer reads (Tb) is checked for that layer, and a value on the side it does not read
+// refuses nothing.
 TEST_F(CalcGlzRefusalTest, ADamagedSpectralRowRefusesTheSystemsThatReadItByName) {
   struct Case {
     int glass;
@@ -324,10 +326,15 @@ TEST_F(CalcGlzRefusalTest, ADamagedSpectralRowRefusesTheSystemsThatReadItByName)
     const char* value;
     bool flipped;
     bool refused;
+    const char* said;  // how the value is named
   } const cases[] = {
-      {55, "T", "NULL", false, true},  {56, "Rf", "'x'", false, true}, {57, "T", "1.5", false, true},
-      {58, "Rb", "-0.2", false, true}, {59, "Tb", "1.5", true, true},  {60, "Tb", "1.5", false, false},
-      {61, "Wavelength", "NULL", true, true},
+      {55, "T", "NULL", false, true, "column T of the table SpectralData"},
+      {56, "Rf", "'x'", false, true, "column Rf of the table SpectralData"},
+      {57, "T", "1.5", false, true, ": the transmittance is 1.5; it must be between 0 and 1"},
+      {58, "Rb", "-0.2", false, true, ": the back reflectance is -0.2"},
+      {59, "Tb", "1.5", true, true, ": the back transmittance is 1.5; it must be between 0 and 1"},
+      {60, "Tb", "1.5", false, false, ""},
+      {61, "Wavelength", "NULL", true, true, "column Wavelength of the table SpectralData"},
   };
   lib.db.BeginTrans();
   for (const Case& c : cases) {
@@ -350,8 +357,7 @@ TEST_F(CalcGlzRefusalTest, ADamagedSpectralRowRefusesTheSystemsThatReadItByName)
     }
     EXPECT_EQ(run.exitCode, 2) << run.log;
     const std::string glass = "Glass " + std::to_string(c.glass) + " (Damaged " + std::to_string(c.glass) + ")";
-    for (const std::string& part :
-         {glass + ", spectral row 20", std::string("column ") + c.column + " of the table SpectralData"})
+    for (const std::string& part : {glass + ", spectral row 20", std::string(c.said)})
       EXPECT_TRUE(Has(run.log, part)) << part << "\n" << run.log;
     EXPECT_TRUE(OutOfDate(system));
     EXPECT_EQ(Column(system, "UvalCenterWinter"), "");

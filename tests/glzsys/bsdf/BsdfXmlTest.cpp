@@ -407,7 +407,8 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
     AngleBasis basis;
     bool columns = true;
     EXPECT_EQ(ReadBsdfXmlAngleBasis((TestFolder() / "missing.xml").string(), basis, columns), 1);
-    EXPECT_TRUE(ui.SawMessageContaining("XML error: failed to open file")) << Joined(ui.Messages());
+    // A file that is not there is named with the cause, as every file a library names.
+    EXPECT_TRUE(ui.SawMessageContaining("missing.xml doesn't exist.")) << Joined(ui.Messages());
 }
 
 // A basis whose bands overlap, leave a gap between them or before 90 degrees, or start off the
