@@ -210,14 +210,16 @@ TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
   EXPECT_EQ(frame.windowTitle(), "changed");
 }
 
-// At 1,280 pixels wide every list shows its whole toolbar: Print and the count of records end
-// inside the list, in SI and in IP units.
+// At the main window's default width (1,100 pixels) and at 1,280 every list shows its whole
+// toolbar: Print and the count of records end inside the list, in SI and in IP units.
 TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
   CMainFrame frame;
   frame.OnCreate();
-  frame.resize(1280, 800);
   frame.show();
+  for (const int width : {1100, 1280})
   for (int units : {1, 0}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    frame.resize(width, 800);
     // As the user switches them, so that the status bar names the units the grids show.
     frame.SetUnitSystem(units);
     EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
@@ -245,7 +247,7 @@ TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
     EXPECT_EQ(frame.ActiveListView()->Grid()->GetColumnHeading(7), units ? "mm" : "inches");
     EXPECT_EQ(frame.UnitsPaneText(), units ? "SI" : "IP");
     if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
-      frame.grab().save(QString(dir) + (units ? "/list-toolbar-1280-si.png" : "/list-toolbar-1280-ip.png"));
+      frame.grab().save(QString(dir) + "/list-toolbar-" + QString::number(width) + (units ? "-si.png" : "-ip.png"));
   }
 }
 

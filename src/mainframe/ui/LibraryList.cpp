@@ -72,11 +72,12 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_traffic = new QLabel(this);
   m_find = new QLineEdit(this);
   // Room to type in every list, however many buttons stand beside it and however long its
-  // column names are; it gives way first, so that the toolbar fits a window 1,280 pixels wide.
-  m_find->setMinimumWidth(140);
+  // column names are; it and the column list give way first, so that the toolbar fits the main
+  // window at its default width of 1,100 pixels, and grow in a wider one.
+  m_find->setMinimumWidth(60);
   m_findColumn = new QComboBox(this);
   m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  m_findColumn->setMinimumContentsLength(14);
+  m_findColumn->setMinimumContentsLength(8);
   m_detailed = new QPushButton(tr("&Detailed View"), this);
   m_calc = new QPushButton(tr("Calc (F9)"), this);
   m_new = new QPushButton(tr("&New"), this);
