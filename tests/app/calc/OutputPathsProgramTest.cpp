@@ -24,6 +24,7 @@
 
 #include <pugixml.hpp>
 
+#include "../../support/FolderChanges.h"
 #include "../../support/LibraryCopyFolder.h"
 
 namespace {
@@ -67,18 +68,7 @@ std::map<std::string, std::vector<std::string>> Snapshot(const fs::path& folder)
   return held;
 }
 
-std::string Changes(const std::map<std::string, std::vector<std::string>>& before,
-                    const std::map<std::string, std::vector<std::string>>& after) {
-  std::string text;
-  for (const auto& [name, content] : before) {
-    const auto it = after.find(name);
-    if (it == after.end()) text += "  gone: " + name + "\n";
-    else if (it->second != content) text += "  changed: " + name + "\n";
-  }
-  for (const auto& [name, content] : after)
-    if (!before.count(name)) text += "  new: " + name + "\n";
-  return text;
-}
+using testing_support::FolderChanges;
 
 class OutputPathsProgramTest : public testing_support::LibraryCopyFolder {
  protected:
@@ -236,11 +226,11 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / name))) << "the link was replaced";
         after[kind.into] = before.at(kind.into);
         if (idf) after.erase("out_Avg.idf");
-        EXPECT_TRUE(after == before) << Changes(before, after);
+        EXPECT_TRUE(after == before) << FolderChanges(before, after);
       } else {
         EXPECT_EQ(rc, 2) << Log();
         EXPECT_TRUE(Has(Errors(), path)) << Errors();
-        EXPECT_TRUE(after == before) << Changes(before, after);
+        EXPECT_TRUE(after == before) << FolderChanges(before, after);
       }
       // The next output starts from a clean folder.
       std::error_code ec;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/FolderChanges.h"
 #include "../../support/LibraryCopyFolder.h"
 
 namespace {
@@ -57,19 +58,7 @@ std::map<std::string, std::vector<std::string>> Snapshot(const fs::path& folder)
   return held;
 }
 
-// The entries in which two snapshots differ, for the message.
-std::string Changes(const std::map<std::string, std::vector<std::string>>& before,
-                    const std::map<std::string, std::vector<std::string>>& after) {
-  std::string text;
-  for (const auto& [name, content] : before) {
-    const auto it = after.find(name);
-    if (it == after.end()) text += "  gone: " + name + "\n";
-    else if (it->second != content) text += "  changed: " + name + "\n";
-  }
-  for (const auto& [name, content] : after)
-    if (!before.count(name)) text += "  new: " + name + "\n";
-  return text;
-}
+using testing_support::FolderChanges;
 
 class WritesWhereAskedProgramTest : public testing_support::LibraryCopyFolder {
  protected:
@@ -101,13 +90,13 @@ TEST_F(WritesWhereAskedProgramTest, AnIdfExportIntoAFolderNamedIdfLandsInIt) {
         << Log();
     auto after = Snapshot(folder);
     for (const std::string& file : c.written) {
-      ASSERT_TRUE(after.count(file)) << file << "\n" << Changes(before, after);
+      ASSERT_TRUE(after.count(file)) << file << "\n" << FolderChanges(before, after);
       EXPECT_TRUE(Has(after[file].front(), "WindowMaterial:")) << file;
       after.erase(file);
     }
     auto expected = before;
     for (const std::string& file : c.written) expected.erase(file);
-    EXPECT_TRUE(after == expected) << Changes(expected, after);
+    EXPECT_TRUE(after == expected) << FolderChanges(expected, after);
   }
 }
 
@@ -143,10 +132,10 @@ TEST_F(WritesWhereAskedProgramTest, TheBsdfExportsOwnCalculationWritesOnlyTheExp
     const auto before = Snapshot(folder);
     EXPECT_EQ(Run({c.report, c.type, c.start, c.id, c.stop, c.id, "-Output", output.string()}), 0) << Log();
     auto after = Snapshot(folder);
-    ASSERT_TRUE(after.count(written)) << Changes(before, after);
+    ASSERT_TRUE(after.count(written)) << FolderChanges(before, after);
     EXPECT_TRUE(Has(after[written].front(), "WindowMaterial:ComplexShade") || Has(after[written].front(), "Matrix:"));
     after.erase(written);
-    EXPECT_TRUE(after == before) << Changes(before, after);
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
     EXPECT_TRUE(Has(Log(), "its stored results and the basis setting are not changed")) << Log();
     EXPECT_FALSE(Has(Log(), "Results will be updated")) << Log();
   }
@@ -181,7 +170,7 @@ TEST_F(WritesWhereAskedProgramTest, ARefusedCalculationOnConditionsWithoutRowsAd
     EXPECT_EQ(Run(c.command), 2) << Log();
     EXPECT_TRUE(Has(Errors(), "environmental conditions 5 (Rows lost)")) << Errors();
     const auto after = Snapshot(folder);
-    EXPECT_TRUE(after == before) << Changes(before, after);
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
     EXPECT_EQ(Sql(lib, "SELECT count(*) FROM Conditions WHERE ParentID = 5"), "0");
   }
 }
@@ -227,7 +216,7 @@ TEST_F(WritesWhereAskedProgramTest, AnOutputSettingsFileOrLogThatIsTheLibraryIsR
                 (c.named == "other.mdb" && Has(Errors(), "\"other.mdb\" is a library database, which")))
         << Errors();
     const auto after = Snapshot(folder);
-    EXPECT_TRUE(after == before) << Changes(before, after);
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
   }
 }
 
@@ -273,7 +262,7 @@ TEST_F(WritesWhereAskedProgramTest, ABatchFilesCsvOutputNeverReplacesALibrary) {
     if (!c.library.empty()) {
       EXPECT_EQ(rc, 2) << Log();
       EXPECT_TRUE(Has(Errors(), "CsvOutputPath: " + c.csv + " " + c.library + ", which")) << Errors();
-      EXPECT_TRUE(after == before) << Changes(before, after);
+      EXPECT_TRUE(after == before) << FolderChanges(before, after);
     } else {
       EXPECT_EQ(rc, 0) << Log();
       const std::string text = after["old.csv"].front();
@@ -288,7 +277,7 @@ TEST_F(WritesWhereAskedProgramTest, ABatchFilesCsvOutputNeverReplacesALibrary) {
       auto expected = before;
       expected.erase("old.csv");
       expected.erase("lib.mdb");
-      EXPECT_TRUE(after == expected) << Changes(expected, after);
+      EXPECT_TRUE(after == expected) << FolderChanges(expected, after);
       EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 20"), "1");
     }
   }
