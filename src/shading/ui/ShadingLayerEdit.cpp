@@ -343,6 +343,16 @@ void CShadingLayerEdit::BuildForm() {
   m_saveState->setInterval(250);
   connect(m_saveState, &QTimer::timeout, this, [this] { UpdateSaveButton(); });
   m_saveState->start();
+  // An edit enables Save at once, not only at the next tick: a Save pressed right after typing
+  // saves. These connections come after the pages' own, so they run once the edit is marked.
+  for (auto* e : findChildren<QLineEdit*>())
+    connect(e, &QLineEdit::textEdited, this, [this] { UpdateSaveButton(); });
+  for (auto* c : findChildren<QComboBox*>())
+    connect(c, qOverload<int>(&QComboBox::activated), this, [this] { UpdateSaveButton(); });
+  for (auto* b : findChildren<QAbstractButton*>())
+    if (b != FindControl(1162)) connect(b, &QAbstractButton::clicked, this, [this] { UpdateSaveButton(); });
+  for (auto* t : findChildren<QPlainTextEdit*>())
+    connect(t, &QPlainTextEdit::textChanged, this, [this] { UpdateSaveButton(); });
 }
 
 bool CShadingLayerEdit::eventFilter(QObject* watched, QEvent* event) {

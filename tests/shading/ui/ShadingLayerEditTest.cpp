@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -1142,5 +1144,35 @@ TEST_F(ShadingLayerEditTest, ARefusedSaveWritesNeitherTheLayerNorItsDevice) {
     EXPECT_TRUE(v.SaveChangesWithDevice(0, true));
     EXPECT_TRUE(EveryRow() == before);
     EXPECT_EQ(Edit(1001)->text().toStdString(), "Screen");
+  }
+}
+
+// Save pressed the moment a value is typed saves it, whether the value is the layer's own or its
+// device's: the button is enabled by the edit itself, not by a later tick of the editor's timer.
+TEST_F(ShadingLayerEditTest, SavePressedRightAfterTypingSavesTheValue) {
+  struct Case {
+    const char* what;
+    int layer;
+    std::function<QLineEdit*(CShadingLayerEdit&)> field;
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"name", 13, [](CShadingLayerEdit& v) { return EditOf(&v, 1001); }, "Typed screen",
+       "SELECT Name FROM ShadingLayer WHERE ID=13"},
+      {"thread spacing", 13, [](CShadingLayerEdit& v) { return v.WovenPage()->Edit(1318); }, "5",
+       "SELECT ThreadSpacing FROM WovenShades WHERE ID=13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CShadingLayerEdit& v = Open(c.layer);
+    // Saved as shown (the fixture's openness is brought to its geometry), the record holds no
+    // change: Save is greyed.
+    v.OnSaveButton();
+    auto* save = qobject_cast<QPushButton*>(v.FindControl(1162));
+    ASSERT_NE(save, nullptr);
+    ASSERT_FALSE(save->isEnabled());
+    Type(c.field(v), QString::fromLatin1(c.typed));
+    save->click();
+    EXPECT_EQ(LibraryFixture::Text(c.stored), c.typed);
   }
 }
