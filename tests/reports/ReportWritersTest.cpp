@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -484,9 +485,14 @@ TEST_F(ReportWritersTest, AReadOnlyLibraryIsReportedAsAWritableOne) {
   ASSERT_EQ(readOnly.size(), 2u);
   EXPECT_EQ(Count("Results not current.", readOnly[0]), 0);
   EXPECT_NE(readOnly[1].find("Matrix:TwoDimension"), std::string::npos);
-  // The reports name their file and time alike: compared from their first numbers on.
+  // The reports name their file and time alike: compared from their first numbers on, with the
+  // time each page header and section stamps (the clock may pass a second between the runs)
+  // blanked.
   for (std::size_t k = 0; k < readOnly.size(); ++k) {
-    const auto body = [](const std::string& t) { return t.substr(std::min(t.size(), t.find("ID: 1"))); };
+    const auto body = [](const std::string& t) {
+      static const std::regex stamp(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)");
+      return std::regex_replace(t.substr(std::min(t.size(), t.find("ID: 1"))), stamp, "MM/DD/YY hh:mm:ss");
+    };
     EXPECT_EQ(body(readOnly[k]), body(writable[k])) << k;
   }
   EXPECT_EQ(Read(file), before);
