@@ -381,3 +381,29 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
     }
   }
 }
+
+// A window thermochromic on both lites is reported with the digits its calculation stored: its
+// U-factor, SHGC and visible transmittance, and each lite's row.
+TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsItStored) {
+  for (const Product& p : {kProducts[2], kProducts[3]}) {
+    SCOPED_TRACE(p.name);
+    const int window = p.system + 300;
+    // The second lite on a system of its own on the same product, never calculated.
+    const int second = p.system + 7;
+    AddWindowGlazing(second, {kFlatClear3, p.glass}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(second));
+    rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{p.system}, {second}}, 0,
+                            [](int s) { return kFrame + s % 4; });
+    const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    const Report r = WindowReport("Detailed", window, -1);
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
+    const auto stored = [&](const char* column) {
+      return Stored(std::string("SELECT ") + column + " FROM Window WHERE ID = " + std::to_string(window) +
+                    " AND ChromicsIndex = -1");
+    };
+    EXPECT_NE(r.text.find("    SHGC: " + F3(stored("SHGC"))), std::string::npos) << r.text.substr(0, 1200);
+    EXPECT_NE(r.text.find("      Vt: " + F3(stored("Tvis"))), std::string::npos) << r.text.substr(0, 1200);
+    EXPECT_NE(r.text.find(" U-value: " + F3(stored("UvalWinter"))), std::string::npos) << r.text.substr(0, 1200);
+  }
+}
