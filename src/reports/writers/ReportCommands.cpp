@@ -89,17 +89,11 @@ class SwitchingStateReading {
     interpolate_ = true;
     CGlzSysRS system;
     if (!system.SelectState(systemID, 0)) return;
-    const ChromogenicLayerFound layer = FindChromogenicLayer(system);
-    if (layer.kind != kGlazingTypeThermochromic) return;
-    ChromogenicStateList states;
-    ChromogenicState switching;
-    LoadChromogenicStates(layer.productID, states, switching);
-    if (switching.Valid && system.HasExtraStateOption()) return;
-    CGlassListRS row;
-    OpenOnParent(row, systemID);
-    if (!row.FindLayer(systemID, layer.position, -1) || !(row.m_T1SHGC > 0.0f)) return;
-    trial_.emplace(layer.productID);
-    trial_->Set((row.m_T1SHGC + row.m_T2SHGC) / 2.0f - 273.15f);
+    const ChromogenicSystemStates read = ReadChromogenicStates(system);
+    const std::optional<float> iterated = IteratedSwitchingTemperature(system, read);
+    if (!iterated) return;
+    trial_.emplace(read.layer.productID);
+    trial_->Set(*iterated);
   }
   bool Interpolate() const { return interpolate_; }
 
