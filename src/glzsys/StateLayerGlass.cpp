@@ -20,7 +20,9 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
     std::optional<float> value;
     if (read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
     if (!value && read.switching.Valid) value = read.switching.PropertyValue;
-    if (value) InterpolateChromogenicLayer(read.states, *value, glass);
+    // The interpolated layer has no spectral data file of its own: the glass's own file would
+    // stand for the product's base glass, not for this state.
+    if (value && InterpolateChromogenicLayer(read.states, *value, glass)) glass.m_SpectralData = 0;
   } catch (const fenrik::dao::DaoException&) {
   }
   return true;

@@ -11,5 +11,6 @@ class CGlassRS;
 
 // Opens glassID (the glass of the system's layer row at 0-based position in state) into glass
 // and, in the switching state of the chromogenic layer, puts the interpolated optics into it (a
-// working copy, never saved). False when the glass record does not exist.
+// working copy, never saved, without a spectral data file of its own). False when the glass
+// record does not exist.
 bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass);

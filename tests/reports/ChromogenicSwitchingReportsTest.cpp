@@ -378,6 +378,14 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
         EXPECT_EQ(F3(calculated), F3(kChromogenicStateT[state - p.first]));
       }
       for (const Written& w : written) EXPECT_EQ(F3(w.tsol), F3(calculated)) << w.writer;
+      // The data file names the layer's spectral data file: a measured state's glass's own, none
+      // for the interpolated layer (the product's own glass's file is not this state's).
+      const std::string data = WindowReport("Energy Plus", p.OneLite(), state).text;
+      const std::string glassRow = Lines(data.substr(data.find("GLASS DATA"))).at(1);
+      if (state == -1)
+        EXPECT_NE(glassRow.find("None"), std::string::npos) << glassRow;
+      else
+        EXPECT_NE(glassRow.find("state T"), std::string::npos) << glassRow;
     }
   }
 }
