@@ -390,9 +390,17 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
   }
 }
 
-// A window thermochromic on both lites is reported with the digits its calculation stored: its
-// U-factor, SHGC and visible transmittance, and each lite's row.
+// A window thermochromic on both lites is reported with the digits its calculation stored (its
+// U-factor, SHGC and visible transmittance), also under conditions of its own, where its iteration
+// settles at another layer temperature than its glazing systems' own calculation.
 TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsItStored) {
+  // Conditions 6: conditions 5 with a hotter summer outside.
+  lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+          "UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
+          "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
   for (const Product& p : {kProducts[2], kProducts[3]}) {
     SCOPED_TRACE(p.name);
     const int window = p.system + 300;
@@ -402,16 +410,21 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsI
     lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(second));
     rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{p.system}, {second}}, 0,
                             [](int s) { return kFrame + s % 4; });
-    const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
-    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
-    const Report r = WindowReport("Detailed", window, -1);
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
-    const auto stored = [&](const char* column) {
-      return Stored(std::string("SELECT ") + column + " FROM Window WHERE ID = " + std::to_string(window) +
-                    " AND ChromicsIndex = -1");
-    };
-    EXPECT_NE(r.text.find("    SHGC: " + F3(stored("SHGC"))), std::string::npos) << r.text.substr(0, 1200);
-    EXPECT_NE(r.text.find("      Vt: " + F3(stored("Tvis"))), std::string::npos) << r.text.substr(0, 1200);
-    EXPECT_NE(r.text.find(" U-value: " + F3(stored("UvalWinter"))), std::string::npos) << r.text.substr(0, 1200);
+    for (int conditions : {5, 6}) {
+      SCOPED_TRACE(conditions);
+      lib.Run("UPDATE Window SET EnvConditions = " + std::to_string(conditions) +
+              " WHERE ID = " + std::to_string(window));
+      const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+      ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+      const Report r = WindowReport("Detailed", window, -1);
+      ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
+      const auto stored = [&](const char* column) {
+        return Stored(std::string("SELECT ") + column + " FROM Window WHERE ID = " + std::to_string(window) +
+                      " AND ChromicsIndex = -1");
+      };
+      EXPECT_NE(r.text.find("    SHGC: " + F3(stored("SHGC"))), std::string::npos) << r.text.substr(0, 1200);
+      EXPECT_NE(r.text.find("      Vt: " + F3(stored("Tvis"))), std::string::npos) << r.text.substr(0, 1200);
+      EXPECT_NE(r.text.find(" U-value: " + F3(stored("UvalWinter"))), std::string::npos) << r.text.substr(0, 1200);
+    }
   }
 }
