@@ -44,6 +44,7 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
+#include "libraries/RequestedChromogenicState.h"
 #include "base/FileAppendQueue.h"
 #include "platform/dao/DaoException.h"
 
@@ -480,24 +481,15 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   }
   const ChromogenicStateList& states = read.states;
   const ChromogenicState& switching = read.switching;
+  // The state whose output files are written, by the rule every calculation and report takes a
+  // requested state by: a state the glazing does not have names no state row (state 0 of a
+  // product numbered from 1: the base row, the system with the product's own glass).
+  std::vector<int> measured;
+  for (const ChromogenicState& s : states) measured.push_back(s.Index);
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
-  if (kind == kGlazingTypeElectrochromic) {
-    if (!states.empty()) {
-      const int last = states.back().Index;
-      if (const std::string refused = StateBeyondTheLastRefusal(outputState, last); !refused.empty()) {
-        // Refused before anything is written: only the out-of-date bit.
-        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
-        MarkStateRowFailed(0);
-        return -1;
-      }
-      if (outputState == -99) outputState = last;
-    }
-    // Without states the index stays as the caller set it: no row is calculated anyway.
-  } else if (kind == kGlazingTypeThermochromic) {
-    outputState = -1;
-  } else {
-    outputState = 0;
-  }
+  outputState = ResolveRequestedChromogenicState(
+                    kind, measured, switching.Valid && HasExtraStateOption() && states.size() >= 5, outputState)
+                    .state;
 
   bool showFailure = true;
   bool stateRefused = false;

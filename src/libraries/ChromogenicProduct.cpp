@@ -203,9 +203,3 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
   }
   return layer;
 }
-
-std::string StateBeyondTheLastRefusal(int named, int last) {
-  if (named == -99 || named <= last) return {};
-  return "the chromogenic state " + std::to_string(named) + " that the output names is beyond its last state (" +
-         std::to_string(last) + "); nothing is calculated.";
-}

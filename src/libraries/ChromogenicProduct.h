@@ -50,8 +50,3 @@ void ReadStateLayerProducts(fenrik::dao::DaoDatabase* db, std::int32_t glzSysID,
 // is told each chromogenic layer as the walk meets it (count: the layers met so far).
 ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const std::vector<LayerGlazingProduct>& layers,
                                              const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});
-
-// The refusal of an output state beyond the last state of a product's states (numbered up to
-// last), said the same way by the glazing-system and the window calculations after the record's
-// own name: empty when named is a state number the product can have (-99 names the last).
-std::string StateBeyondTheLastRefusal(int named, int last);

@@ -29,6 +29,7 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
 #include "libraries/P5GlazingProperties.h"
+#include "libraries/RequestedChromogenicState.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "window/F5Set.h"
@@ -107,9 +108,12 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
 }
 
 // The base row of an electrochromic window whose states start above 0 shows the state the output
-// names, as the base row of a thermochromic window shows its computed state. When that state is not among the calculated
-// ones the base row keeps no results that could pass for current.
-void CopyNamedStateToBase(CF5Set& base, int named, bool measured, bool calculated) {
+// names, as the base row of a thermochromic window shows its computed state. A named state the
+// glazing does not have (state 0 of a product numbered from 1) leaves the base row to the window
+// on its lites' base rows, the product's own glass, as the glazing system's base row is; a named
+// state that failed leaves it no results that could pass for current.
+int ShowNamedStateInBase(CF5Set& base, int named, bool isAState, bool calculated, bool useGlobalArea) {
+  if (!isAState) return base.doCalc(useGlobalArea, false, nullptr);
   CF5Set win(base.m_pDatabase);
   win.Open();
   if (calculated && win.FindIndex(base.m_ID, named, false)) {
@@ -118,12 +122,8 @@ void CopyNamedStateToBase(CF5Set& base, int named, bool measured, bool calculate
     base.Update();
   } else {
     base.SetResultsOutOfDate(true);
-    if (!measured)
-      ShowMessage("Window " + std::to_string(base.m_ID) + " (" + base.m_Name + "): the chromogenic state " +
-                  std::to_string(named) +
-                  " that the output names is not one of its glazing's states; the states are calculated in "
-                  "their own rows and the window row shows no results.");
   }
+  return 0;
 }
 
 struct ChromicLayer {
@@ -134,6 +134,7 @@ struct ChromicLayer {
   ChromogenicStateList states;
   ChromogenicState custom;
   int measured = 0;
+  RequestedChromogenicState output;  // the state the output names, as every path takes it
 };
 
 // The chromogenic layer of the glazing system, its states and the state the batch output uses.
@@ -166,11 +167,12 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   layer.measured = std::max(0, LoadChromogenicStates(layer.glassID, layer.states, layer.custom));
   LogEntry("numberOfMeasuredChromicsStates: " + Text(layer.measured));
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
-  if (layer.measured > 0) {
-    const int last = layer.states[static_cast<std::size_t>(layer.measured - 1)].Index;
-    if (outputState == -99 || outputState > last) outputState = last;
-  }
-  if (electro == 0) outputState = thermo > 0 ? -1 : 0;
+  std::vector<int> measured;
+  for (int j = 0; j < layer.measured; ++j) measured.push_back(layer.states[static_cast<std::size_t>(j)].Index);
+  layer.output = ResolveRequestedChromogenicState(
+      electro > 0 ? kGlazingTypeElectrochromic : thermo > 0 ? kGlazingTypeThermochromic : 0, measured,
+      layer.custom.Valid && layer.customerFlag && layer.measured >= kMinimumMeasuredStates, outputState);
+  outputState = layer.output.state;
   LogEntry("F5Preferences.ChromgenicStateIndex_OutputFile: " + Text(outputState));
   return layer;
 }
@@ -524,14 +526,6 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;
-      if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
-        const int last = layer.states[static_cast<std::size_t>(layer.measured - 1)].Index;
-        if (const std::string refused = StateBeyondTheLastRefusal(savedOutputState, last); !refused.empty()) {
-          ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
-          thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
-          return -1;
-        }
-      }
       // A chromogenic system never calculated has no rows for its states: it is calculated
       // first, as the glazing-system calculation calculates it, or the window is refused. Two
       // lites may be on two chromogenic systems: each is.
@@ -546,25 +540,27 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         // Every measured state is calculated, in batch as in the editor: a state row left as
         // the copy of the base row would pass for results. States are keyed by their index
         // (they need not be numbered from 0).
-        bool namedStateMeasured = false, namedStateCalculated = false;
-        const int named = thePreferences.ChromgenicStateIndex_OutputFile;
+        bool namedStateCalculated = false;
+        const int named = layer.output.state;
         for (int k = 0; k < layer.measured; ++k) {
           const int state = layer.states[static_cast<std::size_t>(k)].Index;
           const bool ok = CalcStateRow(*this, state, chromicLite, useGlobalArea, false) == 0;
           if (!ok) ret = -1;
-          if (state == named) {
-            namedStateMeasured = true;
-            namedStateCalculated = ok;
-          }
+          if (state == named) namedStateCalculated = ok;
         }
         // The switching state's row is made beside the measured ones: it is calculated in batch
         // as in the editor, never left a copy of the base row without results.
-        if (customState && layer.measured >= kMinimumMeasuredStates)
-          if (CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) != 0) ret = -1;
+        if (customState && layer.measured >= kMinimumMeasuredStates) {
+          const bool ok = CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) == 0;
+          if (!ok) ret = -1;
+          if (named == -1) namedStateCalculated = ok;
+        }
         // A state of index 0 is calculated in the base row itself: nothing to copy then.
         const bool baseIsState = std::any_of(layer.states.begin(), layer.states.begin() + layer.measured,
                                              [](const ChromogenicState& s) { return s.Index == 0; });
-        if (!baseIsState) CopyNamedStateToBase(*this, named, namedStateMeasured, namedStateCalculated);
+        if (!baseIsState &&
+            ShowNamedStateInBase(*this, named, layer.output.IsAState(), namedStateCalculated, useGlobalArea) != 0)
+          ret = -1;
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
       } else if (layer.type == kGlazingTypeThermochromic) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");

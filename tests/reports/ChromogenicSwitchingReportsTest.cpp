@@ -299,3 +299,132 @@ TEST_F(ChromogenicSwitchingReports, AWindowOnARefusedSystemSaysTheRefusalNotDele
     }
   }
 }
+
+namespace {
+
+using testing_support::kChromogenicStateT;
+
+// The chromogenic layer's (the outside layer's) solar transmittance as each writer gives it.
+// Detailed reports: the first row of the layer table (Tsol is the tenth value from its end).
+double DetailedLayerTsol(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i] == "Outside") {
+      std::istringstream in(lines[i + 1]);
+      std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+      return words.size() >= 10 ? std::stod(words[words.size() - 10]) : -1;
+    }
+  return -1;
+}
+// IDF files: the first glazing layer's "Solar Transmittance" field.
+double IdfLayerTsol(const std::string& text) {
+  for (const std::string& line : Lines(text))
+    if (line.find("!- Solar Transmittance") != std::string::npos) return std::stod(line.substr(0, line.find(',')));
+  return -1;
+}
+// The EnergyPlus data file: the first row of GLASS DATA (System1, layer 1, thickness, conductivity, Tsol).
+double DataFileLayerTsol(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("GLASS DATA", 0) == 0) {
+      std::istringstream in(lines[i + 1]);
+      std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+      return words.size() >= 6 ? std::stod(words[5]) : -1;
+    }
+  return -1;
+}
+
+}  // namespace
+
+// Every writer of a state's layers gives the chromogenic layer the optics its calculation took, in
+// every state (the switching state -1, the first, a middle and the last measured state), for
+// electrochromic and thermochromic products numbered from 0 and from 1: the glazing system's and
+// the window's Detailed reports, _Avg.idf files and the EnergyPlus data file agree to their digits;
+// a measured state is its own glass, and the switching state lies between the states around its
+// switching value (2.5 V past the first state; a temperature between the clearest and the darkest
+// state), never the product's own glass.
+TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
+  for (const Product& p : kProducts) {
+    const std::vector<int> states =
+        p.kind == 9 ? std::vector<int>{-1, p.first, p.first + 2, p.first + 4} : std::vector<int>{-1};
+    for (int state : states) {
+      SCOPED_TRACE(std::string(p.name) + ", state " + std::to_string(state));
+      const std::string stem = (out.path / ("s" + std::to_string(p.system) + "_" + std::to_string(state + 1))).string();
+      const auto run = Run({"-ChromogenicStateIndex", std::to_string(state), "-glzReport", "Detailed", "-GlzSysIDStart",
+                            std::to_string(p.system), "-GlzSysIDStop", std::to_string(p.system), "-Output",
+                            stem + "_glz.txt", "-glzReport", "Energy Plus IDF", "-GlzSysIDStart", std::to_string(p.system),
+                            "-GlzSysIDStop", std::to_string(p.system), "-Output", stem + "_glz.idf"});
+      ASSERT_EQ(run.exitCode, 0) << run.errors;
+      struct Written {
+        const char* writer;
+        double tsol;
+      };
+      const std::vector<Written> written = {
+          {"the system's Detailed report", DetailedLayerTsol(Read(stem + "_glz.txt"))},
+          {"the system's _Avg.idf", IdfLayerTsol(Read(stem + "_glz_Avg.idf"))},
+          {"the window's Detailed report", DetailedLayerTsol(WindowReport("Detailed", p.OneLite(), state).text)},
+          {"the window's EnergyPlus data file", DataFileLayerTsol(WindowReport("Energy Plus", p.OneLite(), state).text)},
+          {"the window's _Avg.idf", [&] {
+             WindowReport("Energy Plus IDF", p.OneLite(), state);
+             return IdfLayerTsol(Read((out.path / ("w" + std::to_string(p.OneLite()) + "_" + std::to_string(state) + "_" +
+                                                   std::to_string(std::string("Energy Plus IDF").size()) + "_Avg.idf"))
+                                          .string()));
+           }()}};
+      const double calculated = written.front().tsol;
+      if (state == -1) {
+        EXPECT_GT(calculated, p.kind == 9 ? kChromogenicStateT[3] : kChromogenicStateT[4]);
+        EXPECT_LT(calculated, p.kind == 9 ? kChromogenicStateT[2] : kChromogenicStateT[0]);
+      } else {
+        EXPECT_EQ(F3(calculated), F3(kChromogenicStateT[state - p.first]));
+      }
+      for (const Written& w : written) EXPECT_EQ(F3(w.tsol), F3(calculated)) << w.writer;
+      // The data file names the layer's spectral data file: a measured state's glass's own, none
+      // for the interpolated layer (the product's own glass's file is not this state's).
+      const std::string data = WindowReport("Energy Plus", p.OneLite(), state).text;
+      const std::string glassRow = Lines(data.substr(data.find("GLASS DATA"))).at(1);
+      if (state == -1)
+        EXPECT_NE(glassRow.find("None"), std::string::npos) << glassRow;
+      else
+        EXPECT_NE(glassRow.find("state T"), std::string::npos) << glassRow;
+    }
+  }
+}
+
+// A window thermochromic on both lites is reported with the digits its calculation stored (its
+// U-factor, SHGC and visible transmittance), also under conditions of its own, where its iteration
+// settles at another layer temperature than its glazing systems' own calculation.
+TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsItStored) {
+  // Conditions 6: conditions 5 with a hotter summer outside.
+  lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+          "UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
+          "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  for (const Product& p : {kProducts[2], kProducts[3]}) {
+    SCOPED_TRACE(p.name);
+    const int window = p.system + 300;
+    // The second lite on a system of its own on the same product, never calculated.
+    const int second = p.system + 7;
+    AddWindowGlazing(second, {kFlatClear3, p.glass}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(second));
+    rows.AddWindowWithLites(window, kTwoLites, 1800, 1420, {{p.system}, {second}}, 0,
+                            [](int s) { return kFrame + s % 4; });
+    for (int conditions : {5, 6}) {
+      SCOPED_TRACE(conditions);
+      lib.Run("UPDATE Window SET EnvConditions = " + std::to_string(conditions) +
+              " WHERE ID = " + std::to_string(window));
+      const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+      ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+      const Report r = WindowReport("Detailed", window, -1);
+      ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
+      const auto stored = [&](const char* column) {
+        return Stored(std::string("SELECT ") + column + " FROM Window WHERE ID = " + std::to_string(window) +
+                      " AND ChromicsIndex = -1");
+      };
+      EXPECT_NE(r.text.find("    SHGC: " + F3(stored("SHGC"))), std::string::npos) << r.text.substr(0, 1200);
+      EXPECT_NE(r.text.find("      Vt: " + F3(stored("Tvis"))), std::string::npos) << r.text.substr(0, 1200);
+      EXPECT_NE(r.text.find(" U-value: " + F3(stored("UvalWinter"))), std::string::npos) << r.text.substr(0, 1200);
+    }
+  }
+}

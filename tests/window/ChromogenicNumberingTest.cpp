@@ -6,6 +6,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -254,38 +257,110 @@ TEST_F(ChromogenicNumberingTest, APlainSystemOnAProductsStateZeroGlassIsCalculat
   }
 }
 
-// An output state beyond the last state is refused by name, the same way by -calcGlz and by
-// -calcWin, for both numberings, calculated before or not: the library is left as it was but
-// for the out-of-date bit.
-TEST_F(ChromogenicNumberingTest, AStateBeyondTheLastIsRefusedByNameAndWritesNothing) {
-  struct Case {
+// A run of the batch program on a copy of the library.
+testing_support::ProgramRun BatchOn(const std::string& file, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-db", file};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back("-exit");
+  return testing_support::SpawnProgram(F7_PROGRAM, all, file + ".stderr.txt");
+}
+
+// A report without the lines that carry the date and time of the run (the program's banner).
+std::string ReportBody(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string body, line;
+  while (std::getline(in, line))
+    if (line.find("FENRIK v") == std::string::npos) body += line + "\n";
+  return body;
+}
+
+// The Status of the base row of a window or glazing system in a library file.
+long long BaseStatus(const std::string& file, const std::string& table, int id) {
+  sqlite3* db = nullptr;
+  long long status = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT Status FROM " + table + " WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      status = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return status;
+}
+
+// A requested state means one thing to every calculation and report, for both numberings, on a
+// library calculated before or never: -99 or a state beyond the last is the last state (the
+// library and the reports are those of the last state named), -1 the switching state they
+// calculate, and neither calculation warns about a state it has calculated. A state the glazing
+// does not have (0 of a product numbered from 1) is refused by name by every report; both
+// calculations then leave the base row to the record with the product's own glass, current.
+TEST_F(ChromogenicNumberingTest, ARequestedStateMeansOneThingToEveryCalculationAndReport) {
+  struct Product {
     const char* what;
-    int id, system, beyond;
-    bool window;
+    int system, first, last;
   };
-  const Case cases[] = {
-      {"system numbered from 0", kEccDouble, kEccDouble, 5, false},
-      {"system numbered from 1", kEcdDouble, kEcdDouble, 6, false},
-      {"window numbered from 0", WindowOf(kEccDouble), kEccDouble, 5, true},
-      {"window numbered from 1", WindowOf(kEcdDouble), kEcdDouble, 6, true},
+  const std::string pristine = File() + ".pristine";
+  std::filesystem::copy_file(File(), pristine);
+  ASSERT_EQ(Batch("-calcGlz", kEccDouble).exitCode, 0);
+  ASSERT_EQ(Batch("-calcGlz", kEcdDouble).exitCode, 0);
+  const std::string calculatedLibrary = File();
+  const auto calcs = [](int system, const std::string& state) {
+    const std::string s = std::to_string(system), w = std::to_string(WindowOf(system));
+    return std::vector<std::string>{"-ChromogenicStateIndex", state, "-idStart", s, "-idStop", s, "-calcGlz",
+                                    "-idStart", w, "-idStop", w, "-calcWin"};
   };
-  for (bool calculated : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (calculated ? ", calculated before" : ", never calculated"));
-      const auto before = Dump(File(), true);
-      const auto run = Batch(c.window ? "-calcWin" : "-calcGlz", c.id,
-                             {"-ChromogenicStateIndex", std::to_string(c.beyond)});
-      EXPECT_EQ(run.exitCode, 2) << run.errors;
-      const std::string named = std::string(c.window ? "Window " : "Glazing system ") + std::to_string(c.id) + " (";
-      EXPECT_NE(run.errors.find(named), std::string::npos) << run.errors;
-      EXPECT_NE(run.errors.find("the chromogenic state " + std::to_string(c.beyond) +
-                                " that the output names is beyond its last state (" + std::to_string(c.beyond - 1) +
-                                ")"),
-                std::string::npos)
-          << run.errors;
-      EXPECT_EQ(Dump(File(), true), before);
+  const auto reports = [](int system, const std::string& state, const std::string& out) {
+    const std::string s = std::to_string(system), w = std::to_string(WindowOf(system));
+    return std::vector<std::string>{"-ChromogenicStateIndex", state, "-glzReport", "Detailed", "-GlzSysIDStart", s,
+                                    "-GlzSysIDStop", s, "-Output", out + "_glz.txt", "-windowReport", "Detailed",
+                                    "-WindowIDStart", w, "-WindowIDStop", w, "-Output", out + "_win.txt"};
+  };
+  int n = 0;
+  for (const Product& p : {Product{"numbered from 0", kEccDouble, 0, 4}, Product{"numbered from 1", kEcdDouble, 1, 5}}) {
+    for (bool calculated : {false, true}) {
+      const std::string from = calculated ? calculatedLibrary : pristine;
+      // The last state named by its own number: what -99 and a state beyond the last must give.
+      const std::string reference = File() + ".ref" + std::to_string(n++);
+      std::filesystem::copy_file(from, reference);
+      ASSERT_EQ(BatchOn(reference, calcs(p.system, std::to_string(p.last))).exitCode, 0);
+      ASSERT_EQ(BatchOn(reference, reports(p.system, std::to_string(p.last), reference)).exitCode, 0);
+      for (int requested : {p.last + 1, p.last + 7, -99, -1, 0, p.first}) {
+        SCOPED_TRACE(std::string(p.what) + (calculated ? ", calculated before" : ", never calculated") +
+                     ", state " + std::to_string(requested));
+        const int taken = requested == -99 || requested > p.last ? p.last : requested;
+        const bool isAState = taken >= p.first || taken == -1;
+        const std::string file = File() + ".case" + std::to_string(n++);
+        std::filesystem::copy_file(from, file);
+        // Reports first, on the library as it stands: a report changes nothing stored.
+        const auto report = BatchOn(file, reports(p.system, std::to_string(requested), file));
+        if (isAState) {
+          EXPECT_EQ(report.exitCode, 0) << report.errors;
+          EXPECT_EQ(report.errors.find("not one of its glazing's states"), std::string::npos) << report.errors;
+        } else {
+          EXPECT_EQ(report.exitCode, 2) << report.errors;
+          for (const std::string head : {"Glazing system " + std::to_string(p.system), "Window " + std::to_string(WindowOf(p.system))})
+            EXPECT_NE(report.errors.find(head + ": the chromogenic state " + std::to_string(taken) +
+                                         " that the ChromgenicStateIndex_OutputFile setting names is not one of its "
+                                         "glazing's states"),
+                      std::string::npos)
+                << report.errors;
+        }
+        if (taken == p.last) {
+          EXPECT_EQ(ReportBody(file + "_glz.txt"), ReportBody(reference + "_glz.txt"));
+          EXPECT_EQ(ReportBody(file + "_win.txt"), ReportBody(reference + "_win.txt"));
+        }
+        const auto calc = BatchOn(file, calcs(p.system, std::to_string(requested)));
+        EXPECT_EQ(calc.exitCode, 0) << calc.errors;
+        EXPECT_EQ(calc.errors.find("not one of its glazing's states"), std::string::npos) << calc.errors;
+        EXPECT_EQ(calc.errors.find("beyond its last state"), std::string::npos) << calc.errors;
+        EXPECT_EQ(BaseStatus(file, "GlzSys", p.system) & 0x10, 0);
+        EXPECT_EQ(BaseStatus(file, "Window", WindowOf(p.system)) & 0x10, 0);
+        if (taken == p.last)
+          EXPECT_EQ(testing_support::SqliteDump(file, {.withoutStamps = true, .null = "<null>"}),
+                    testing_support::SqliteDump(reference, {.withoutStamps = true, .null = "<null>"}));
+      }
     }
-    for (int system : {kEccDouble, kEcdDouble}) ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
   }
 }
 

@@ -347,12 +347,9 @@ TEST_F(WindowBulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
         EXPECT_FLOAT_EQ(static_cast<float>(window(*r, id, "SHGC")), 0.99f);
         continue;
       }
-      if (id == chromogenic_) {
-        // The output names state 0, which the glazing does not have: the states are calculated in
-        // their own rows and the window row holds no results that could pass for current.
-        EXPECT_NE(status & 0x10, 0);
-        continue;
-      }
+      // The output names state 0, which the chromogenic window's glazing does not have: its
+      // states are calculated in their own rows, and its window row is the window with the
+      // product's own glass, current like every other.
       EXPECT_EQ(status & 0x10, 0);
       const double u = window(*r, id, "UvalWinter");
       EXPECT_GT(u, 0.5);

@@ -949,12 +949,14 @@ TEST_F(WindowCalcTest, BatchCalculatesEveryElectrochromicState) {
   for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status"})
     EXPECT_EQ(WindowValue(kOne, column), stateValue(3, column)) << column;
 
-  // The program's default names state 0, which this glazing does not have.
+  // The program's default names state 0, which this glazing does not have: every state is
+  // calculated all the same, and the window row is the window with the product's own glass, as
+  // its glazing system's base row is, current.
   run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "1", "-calcWin", "-exit"}, errors);
-  EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_NE(run.errors.find("Window 1 (One lite): the chromogenic state 0 that the output names"), std::string::npos)
-      << run.errors;
-  EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("not one of its glazing's states"), std::string::npos) << run.errors;
+  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_NE(WindowValue(kOne, "SHGC"), stateValue(3, "SHGC"));
   for (int state = 1; state <= 3; ++state) EXPECT_EQ(static_cast<int>(stateValue(state, "Status")) & 0x10, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
+#include "glzsys/StateLayerGlass.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/DividerRS.h"
@@ -225,7 +226,7 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
     for (int j = 0; j < layers; ++j) {
       CGlassListRS row;
       CGlassRS g;
-      if (!row.FindLayer(id, j, chromics) || !OpenOnID(g, row.m_ID)) continue;
+      if (!row.FindLayer(id, j, chromics) || !ReadStateLayerGlass(id, chromics, j, row.m_ID, g)) continue;
       const bool flip = row.m_Flip != 0;
       const std::string prefix = j == 0 ? Format(" System%d         :", i + 1) : std::string(18, ' ');
       Out(Format("%s %3d    %6.3f    %6.3f %4.3f  %4.3f  %4.3f %4.3f  %4.3f  %4.3f %4.3f   %4.3f    %4.3f   ", prefix.c_str(),

@@ -14,6 +14,7 @@
 #include "base/RunningProgram.h"
 #include "base/Units.h"
 #include "glzsys/GlassListRS.h"
+#include "glzsys/StateLayerGlass.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -106,7 +107,9 @@ void LoadLayer(const ExportedSystem& s, int i, GlassLayer& out) {
     Fail("Glazing system " + Id(s.id) + " has no layer row " + Id(i + 1) + "; it cannot be exported.");
   if (out.row.IsShadingLayer() && !IsIdfBsdfMode())
     Fail("Energy Plus and DOE-2 reports are not currently available for windows with shading layers.");
-  if (!OpenOnID(out.glass, out.row.m_ID))
+  // The layer's optics in the exported state as the calculation took them (the switching state's
+  // interpolated layer too).
+  if (!ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass))
     Fail("Glass " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
   out.flipped = out.row.m_Flip != 0;
 }

@@ -24,6 +24,7 @@
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
+#include "libraries/RequestedChromogenicState.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/paths/OutputFileCheck.h"
 #include "reports/IdfExport.h"
@@ -88,17 +89,11 @@ class SwitchingStateReading {
     interpolate_ = true;
     CGlzSysRS system;
     if (!system.SelectState(systemID, 0)) return;
-    const ChromogenicLayerFound layer = FindChromogenicLayer(system);
-    if (layer.kind != kGlazingTypeThermochromic) return;
-    ChromogenicStateList states;
-    ChromogenicState switching;
-    LoadChromogenicStates(layer.productID, states, switching);
-    if (switching.Valid && system.HasExtraStateOption()) return;
-    CGlassListRS row;
-    OpenOnParent(row, systemID);
-    if (!row.FindLayer(systemID, layer.position, -1) || !(row.m_T1SHGC > 0.0f)) return;
-    trial_.emplace(layer.productID);
-    trial_->Set((row.m_T1SHGC + row.m_T2SHGC) / 2.0f - 273.15f);
+    const ChromogenicSystemStates read = ReadChromogenicStates(system);
+    const std::optional<float> iterated = IteratedSwitchingTemperature(system, read);
+    if (!iterated) return;
+    trial_.emplace(read.layer.productID);
+    trial_->Set(*iterated);
   }
   bool Interpolate() const { return interpolate_; }
 
@@ -365,22 +360,15 @@ std::string StateListText(const std::vector<int>& states) {
   return text;
 }
 
-// The state of an electrochromic layer a batch report covers, as the output setting names it:
-// -99 or an index beyond the last measured state is the last; -1 is the switching state when the
-// calculations make it (the product's switching row, the system's option to calculate it and
-// enough states to interpolate between); any other index must be one of the measured states. A
-// glazing system and a window take the same state: state 0 of a product whose states are
-// numbered from 1 is none of its states, on both. Nothing, with the refusal, for a state the
-// layer does not have.
+// The state of an electrochromic layer a batch report covers, as the output setting names it, by
+// the rule every calculation takes it by (ResolveRequestedChromogenicState). Nothing, with the
+// refusal, for a state the layer does not have.
 std::optional<int> NamedElectrochromicState(const std::vector<int>& measured, bool switching, int wanted,
                                             const std::string& head, std::string& refusal) {
-  std::vector<int> states = measured;
-  if (switching) states.push_back(-1);
-  const int state = wanted == -99 || wanted > measured.back() ? measured.back() : wanted;
-  if (std::find(states.begin(), states.end(), state) != states.end()) return state;
-  refusal = head + "the chromogenic state " + std::to_string(state) +
-            " that the ChromgenicStateIndex_OutputFile setting names is not one of its glazing's states (" +
-            StateListText(states) + "); no report was written.";
+  const RequestedChromogenicState named =
+      ResolveRequestedChromogenicState(kGlazingTypeElectrochromic, measured, switching, wanted);
+  if (named.IsAState()) return named.state;
+  refusal = head + named.refusal + "; no report was written.";
   return std::nullopt;
 }
 
@@ -473,20 +461,21 @@ bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id, bool batch) {
     ChromogenicState switching;
     if (LoadChromogenicStates(layer.productID, states, switching) > 0) {
       const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
-      state = wanted == -99 ? states.back().Index : wanted;
+      std::vector<int> measured;
+      for (const ChromogenicState& s : states) measured.push_back(s.Index);
+      const bool calculated = CalculatesSwitchingState(rs, switching, measured.size());
       // A batch run takes the state by the rule a window's report takes it by.
       if (batch) {
-        std::vector<int> measured;
-        for (const ChromogenicState& s : states) measured.push_back(s.Index);
         std::string refusal;
         const std::optional<int> named =
-            NamedElectrochromicState(measured, CalculatesSwitchingState(rs, switching, measured.size()), wanted,
-                                     "Glazing system " + std::to_string(id) + ": ", refusal);
+            NamedElectrochromicState(measured, calculated, wanted, "Glazing system " + std::to_string(id) + ": ", refusal);
         if (!named) {
           LogAndCollectMessage(refusal);
           return false;
         }
         state = *named;
+      } else {
+        state = ResolveRequestedChromogenicState(kGlazingTypeElectrochromic, measured, calculated, wanted).state;
       }
     }
   } else if (layer.kind == kGlazingTypeThermochromic) {

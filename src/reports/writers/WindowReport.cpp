@@ -1,12 +1,14 @@
 #include "reports/writers/WindowReport.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/Units.h"
 #include "base/Utilities.h"
+#include "database/F5Database.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -17,6 +19,8 @@
 #include "reports/ReportFile.h"
 #include "reports/writers/GlazingSystemReport.h"
 #include "window/WindowEngineMapping.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoRecordset.h"
 #include "window/WindowFields.h"
 
 namespace {
@@ -84,6 +88,27 @@ void WriteLibraryRow(const CFrameRS& f, bool wrap) {
   if (wrap) WrapPieces(f.m_Name, 13, Format("%7s", ""));
 }
 
+// The whole-window results the calculation stored for the window's row of state: a run for the
+// report may read a switching state at another switching value than the window's own iteration
+// settled on, and the report prints the digits that are stored.
+struct StoredWindowResults {
+  float uvalue = 0, shgc = 0, tvis = 0;
+};
+std::optional<StoredWindowResults> ReadStoredWindowResults(std::int32_t id, int state) {
+  try {
+    fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT UvalWinter, SHGC, Tvis FROM Window WHERE ID = " + std::to_string(id) +
+                                             " AND ChromicsIndex = " + std::to_string(state));
+    if (rs.IsEOF()) return std::nullopt;
+    const auto u = rs.GetFieldValue(0), shgc = rs.GetFieldValue(1), tvis = rs.GetFieldValue(2);
+    if (u.IsNull() || shgc.IsNull() || tvis.IsNull()) return std::nullopt;
+    return StoredWindowResults{static_cast<float>(u.AsDouble()), static_cast<float>(shgc.AsDouble()),
+                               static_cast<float>(tvis.AsDouble())};
+  } catch (const fenrik::dao::DaoException&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int WriteWindowReport(bool wrap) {
@@ -131,9 +156,12 @@ int WriteWindowReport(bool wrap) {
     st.outputEnabled = 0;
     return -1;
   }
-  PutReportPageText(14, Format(" U-value: %5.3f %s", Shown(w.Uvalue[0], 3), GetUnitLabel(3)));
-  PutReportPageText(15, w.SHGC[1] < 0 ? std::string("    SHGC: N/A") : Format("    SHGC: %5.3f", w.SHGC[1]));
-  PutReportPageText(16, Format("      Vt: %5.3f", w.Tvis));
+  const std::optional<StoredWindowResults> stored = ReadStoredWindowResults(w.ID, map.state);
+  const float uvalue = stored ? stored->uvalue : w.Uvalue[0], shgc = stored ? stored->shgc : w.SHGC[1],
+              tvis = stored ? stored->tvis : w.Tvis;
+  PutReportPageText(14, Format(" U-value: %5.3f %s", Shown(uvalue, 3), GetUnitLabel(3)));
+  PutReportPageText(15, shgc < 0 ? std::string("    SHGC: N/A") : Format("    SHGC: %5.3f", shgc));
+  PutReportPageText(16, Format("      Vt: %5.3f", tvis));
   PutReportPageText(17, (w.Status & kWindowStatusNoCR) ? std::string("      CR: N/A") : Format("      CR: %-5.1f", map.CI));
   FlushReportPage(2, 17);
   ReportLine();

@@ -639,9 +639,9 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
   return inputs;
 }
 
-// The output's chromogenic state named beyond an electrochromic product's last state, on a copy of
-// a calculated library: -calcGlz and -calcWin refuse each system and window on the product by
-// name, the same way, and leave the library as it was but for the out-of-date bits.
+// The output's chromogenic state named beyond an electrochromic product's last state, on copies of
+// a calculated library: -calcGlz and -calcWin of each system and window on the product take it for
+// the last state, and store what the same runs naming the last state store, digit for digit.
 std::string StateBeyondTheLastFault(const GenLibrary& lib, const fs::path& calculated, const fs::path& folder) {
   const GenChromogenic* c = lib.chromogenics.empty() ? nullptr : &lib.chromogenics.front();
   if (!c || c->kind != 9 || c->states.empty()) return "";
@@ -653,41 +653,43 @@ std::string StateBeyondTheLastFault(const GenLibrary& lib, const fs::path& calcu
     if (systems.count(w.systemId) || systems.count(w.secondSystemId)) windows.insert(w.id);
   if (systems.empty()) return "";
   const int last = c->firstState + static_cast<int>(c->states.size()) - 1;
-  fs::create_directories(folder);
-  WriteSettings(folder, "");
-  const fs::path db = folder / "lib.mdb";
-  fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
-  for (const GenShade& sh : lib.shades)
-    if (fs::exists(calculated.parent_path() / sh.FileName()))
-      fs::copy_file(calculated.parent_path() / sh.FileName(), folder / sh.FileName(), fs::copy_options::overwrite_existing);
-  const std::vector<std::string> before = LibraryDump(db);
-  std::vector<std::string> args = {"-log", "beyond.log", "-db", db.string(), "-ChromogenicStateIndex",
-                                   std::to_string(last + 1)};
-  for (int id : systems) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcGlz"});
-  for (int id : windows) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcWin"});
-  args.push_back("-exit");
-  const int rc = RunF7InFolder(folder, args);
-  const std::string errors = TextWithoutBanner(folder / "stderr.txt");
-  const std::string why = ": the chromogenic state " + std::to_string(last + 1) +
-                          " that the output names is beyond its last state (" + std::to_string(last) + ")";
+  const auto run = [&](int state, std::string& errors, std::vector<std::string>& dump) {
+    const fs::path at = folder / std::to_string(state);
+    fs::create_directories(at);
+    WriteSettings(at, "");
+    const fs::path db = at / "lib.mdb";
+    fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
+    for (const GenShade& sh : lib.shades)
+      if (fs::exists(calculated.parent_path() / sh.FileName()))
+        fs::copy_file(calculated.parent_path() / sh.FileName(), at / sh.FileName(), fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"-log", "beyond.log", "-db", db.string(), "-ChromogenicStateIndex",
+                                     std::to_string(state)};
+    for (int id : systems) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcGlz"});
+    for (int id : windows) args.insert(args.end(), {"-idStart", std::to_string(id), "-idStop", std::to_string(id), "-calcWin"});
+    args.push_back("-exit");
+    const int rc = RunF7InFolder(at, args);
+    errors = TextWithoutBanner(at / "stderr.txt");
+    dump = LibraryDump(db);
+    return rc;
+  };
+  std::string beyondErrors, lastErrors;
+  std::vector<std::string> beyond, atLast;
+  const int rcBeyond = run(last + 1, beyondErrors, beyond), rcLast = run(last, lastErrors, atLast);
   std::string faults;
-  if (rc != 2) faults += "a state beyond the last: exit " + std::to_string(rc) + "\n";
-  for (int id : systems)
-    if (errors.find("Glazing system " + std::to_string(id) + " (Generated system " + std::to_string(id) + ")" + why) ==
-        std::string::npos)
-      faults += "a state beyond the last: glazing system " + std::to_string(id) + " is not refused by name\n";
-  for (int id : windows)
-    if (errors.find("Window " + std::to_string(id) + " (Generated window " + std::to_string(id) + ")" + why) ==
-        std::string::npos)
-      faults += "a state beyond the last: window " + std::to_string(id) + " is not refused by name\n";
-  const std::vector<std::string> after = LibraryDump(db);
-  if (after != before) faults += "a state beyond the last changed the library:\n" + DumpDifference(before, after);
-  return faults.empty() ? "" : faults + errors;
+  if (rcBeyond != rcLast)
+    faults += "a state beyond the last: exit " + std::to_string(rcBeyond) + ", the last state: exit " +
+              std::to_string(rcLast) + "\n";
+  if (beyondErrors.find("beyond its last state") != std::string::npos ||
+      beyondErrors.find("not one of its glazing's states") != std::string::npos)
+    faults += "a state beyond the last is refused or warned about\n";
+  if (beyond != atLast) faults += "a state beyond the last stores other rows than the last state:\n" + DumpDifference(atLast, beyond);
+  return faults.empty() ? "" : faults + beyondErrors;
 }
 
 // A library calculated once, then one input put outside its range: the next calculation refuses
 // it by its table and column, and the library stays as it was but for the out-of-date bits and
-// the stamps. So does a run that names a chromogenic state beyond the last for the output.
+// the stamps. A run that names a chromogenic state beyond the last for the output stores what a
+// run naming the last state stores.
 std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
   const std::vector<BadInput> inputs = BadInputsOf(lib);
   if (inputs.empty()) return "";

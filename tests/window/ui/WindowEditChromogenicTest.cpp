@@ -297,10 +297,10 @@ TEST_F(WindowEditChromogenicTest, CalcStoresTheDigitsOfTheBatchCalculation) {
         const auto editorRows = StateRows(WindowOf(p, which)), batchRows = StateRows(WindowOf(p, which + 2));
         EXPECT_GE(editorRows.size(), 4u);  // a thermochromic one-lite window: base and switching rows
         EXPECT_EQ(editorRows, batchRows);
-        // The base row of an electrochromic window numbered from 1 shows the state the output
-        // names, 0 unless set, which it does not have: it holds no results, as in the batch.
-        const bool baseIsNoState = p.kind == 9 && p.first == 1;
-        EXPECT_EQ(OutOfDateStates(WindowOf(p, which)), baseIsNoState ? std::vector<int>{0} : std::vector<int>{});
+        // The output names state 0 unless set; an electrochromic window numbered from 1 has no
+        // such state, and its base row is the window with the product's own glass, as its
+        // glazing system's base row is: every row is current, in the editor as in the batch.
+        EXPECT_EQ(OutOfDateStates(WindowOf(p, which)), std::vector<int>{});
       }
     }
   }
