@@ -152,6 +152,61 @@ CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
+  // A strip on a picture: its quadrilaterals from one kept pair of points to the next, a pair
+  // kept when either of its points lies kStripPixels or more from the pair kept before it on
+  // the picture (the first and last pairs always). The strip covers what it covered, to within
+  // that many pixels, in at most as many quadrilaterals as the picture has pixels along it.
+  if (!runs_.empty() && sink.DrawsPicture()) {
+    struct Projected {
+      CDPoint3D world;
+      double px = 0, py = 0;
+      bool onPicture = false;
+      ColourF colour;
+    };
+    auto project = [&](const CDPoint3DWithTemp& p) {
+      Projected q;
+      q.world = sys.LocalToWorld(p.x, p.y, p.z);
+      q.onPicture = sink.ToPixels(q.world.x, q.world.y, q.world.z, q.px, q.py);
+      q.colour = scale.TemperatureToColourF(static_cast<float>(p.temperature), clamp);
+      return q;
+    };
+    auto apart = [](const Projected& a, const Projected& b) {
+      if (!a.onPicture || !b.onPicture) return true;
+      const double dx = a.px - b.px, dy = a.py - b.py;
+      return dx * dx + dy * dy >= GLSink::kStripPixels * GLSink::kStripPixels;
+    };
+    auto emit = [&](const Projected* const (&quad)[4]) {
+      sink.BeginPolygon();
+      for (const Projected* q : quad) {
+        sink.Colour(q->colour.r, q->colour.g, q->colour.b);
+        sink.Vertex(q->world.x, q->world.y, q->world.z);
+      }
+      sink.EndPolygon();
+    };
+    for (const Run& r : runs_) {
+      const CDPoint3DWithTemp* p = points_.data() + r.first;
+      if (!r.strip) {
+        sink.BeginPolygon();
+        for (size_t k = 0; k < r.count; ++k) {
+          const Projected q = project(p[k]);
+          sink.Colour(q.colour.r, q.colour.g, q.colour.b);
+          sink.Vertex(q.world.x, q.world.y, q.world.z);
+        }
+        sink.EndPolygon();
+        continue;
+      }
+      const size_t n = r.count / 2;
+      Projected a0 = project(p[0]), b0 = project(p[n]);
+      for (size_t j = 1; j < n; ++j) {
+        const Projected a1 = project(p[j]), b1 = project(p[n + j]);
+        if (j + 1 < n && !apart(a1, a0) && !apart(b1, b0)) continue;
+        const Projected* const quad[4] = {&a0, &b0, &b1, &a1};
+        emit(quad);
+        a0 = a1, b0 = b1;
+      }
+    }
+    return;
+  }
   ForEachPolygon([&](const CDPoint3DWithTemp* const* pts, size_t n) {
     sink.BeginPolygon();
     for (size_t j = 0; j < n; ++j) {

@@ -25,6 +25,17 @@ class GLSink {
   virtual void Line(const CDPoint3D& a, const CDPoint3D& b, float r, float g, float bl) {
     (void)a, (void)b, (void)r, (void)g, (void)bl;
   }
+  // Where a world point lands in the picture the sink draws, in pixels; false when the sink
+  // draws into no picture (or the point lies behind the eye). The strips of a band whose points
+  // lie closer together on the picture than kStripPixels are then drawn as fewer, wider
+  // quadrilaterals: a profile of many thousand points across a member a few pixels wide shows
+  // no more than the pixels can.
+  virtual bool DrawsPicture() const { return false; }
+  virtual bool ToPixels(double x, double y, double z, double& px, double& py) const {
+    (void)x, (void)y, (void)z, (void)px, (void)py;
+    return false;
+  }
+  static constexpr double kStripPixels = 1.0;
 };
 
 // A right-handed system: origin, axes X and Y, Z = X x Y. Its world-to-local matrix (rows X, Y,
