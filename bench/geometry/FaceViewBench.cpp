@@ -6,10 +6,13 @@
 //
 //   face_view_bench [--points <n>] [--bars <horizontal> <vertical>]
 //
-// Without arguments (and not in the CI smoke run) it runs, for member profiles of 23, 55, 503
-// and 2,003 points that thinning cannot drop, the largest face of two lites side by side the
-// rules accept, and one pane row more, which must be refused by name before it is built. The
-// goal: a few seconds and under 1 GB each. The smoke run (FENRIK_BENCH_SMOKE) builds lites of
+// Without arguments (and not in the CI smoke run) it runs, for member profiles of 23, 55, 503,
+// 2,003, 59,261, 123,503 and 249,000 points that thinning cannot drop, the largest face of two
+// lites side by side the rules accept, and one pane row more, which must be refused by name
+// before it is built. Under a display with OpenGL (xvfb-run with Mesa's software GL) the face is
+// drawn by the view's own paint, so the peak holds the GL driver's memory too; the memory left
+// after the face is deleted (leaving the view) is printed beside it. The goal: a few seconds and
+// under 1 GB each. The smoke run (FENRIK_BENCH_SMOKE) builds lites of
 // 4 x 4 panes on 55-point profiles. Exits 1 when a face the rules accept does not build or
 // draw, or one past them is not refused.
 #include <sys/resource.h>
@@ -101,6 +104,16 @@ class CountingSink : public GLSink {
   float colour_ = 0;
 };
 
+// The resident memory of the process now, MB.
+double ResidentMB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -149,10 +162,15 @@ int RunCase(int argc, char** argv, int points, int horizontal, int vertical, boo
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   const double peak = static_cast<double>(u.ru_maxrss) / 1024.0;
+  // Leaving the view: the face deleted, what remains resident.
+  view.DeleteModel();
+  if (gl) (void)view.grabFramebuffer();
+  const double left = ResidentMB();
   std::printf("  %d-point profiles, 2 lites of %d x %d bars (%lld panes): built in %.2f s, 3D drawn in %.2f s (%s%llu), "
-              "2D in %.2f s; peak %.0f MB\n",
+              "2D in %.2f s; peak %.0f MB, %.0f MB after leaving\n",
               points, horizontal, vertical, 2 * windowlayout::LitePaneCount(horizontal, vertical), build, draw3D,
-              gl ? "OpenGL, frame width " : "polygons ", static_cast<unsigned long long>(polygons), draw2D, peak);
+              gl ? "OpenGL, frame width " : "no OpenGL, polygons ", static_cast<unsigned long long>(polygons), draw2D,
+              peak, left);
   return expectRefusal ? 1 : 0;
 }
 
@@ -201,7 +219,9 @@ int main(int argc, char** argv) {
   if (std::getenv("FENRIK_BENCH_SMOKE")) return InChild(qtArgc, argv, 55, 3, 3, false);
   if (h >= 0) return InChild(qtArgc, argv, points > 0 ? points : 55, h, v, false) == 0 ? 0 : 1;
   int failed = 0;
-  for (int n : points > 0 ? std::vector<int>{points} : std::vector<int>{23, 55, 503, 2003}) {
+  // Up to the densest member models a face takes: a few panes on profiles of a quarter of a
+  // million points each.
+  for (int n : points > 0 ? std::vector<int>{points} : std::vector<int>{23, 55, 503, 2003, 59261, 123503, 249000}) {
     int a = 0, b = 0;
     LargestGrid(n, a, b);
     std::printf("%d-point member profiles: the largest face the rules take, then one pane row more\n", n);

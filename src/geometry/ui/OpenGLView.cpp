@@ -1,6 +1,9 @@
 #include "geometry/ui/OpenGLView.h"
 
 #include <GL/gl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -212,7 +215,13 @@ int COpenGLView::BuildTestModel() {
 }
 
 void COpenGLView::DeleteModel() {
+  const bool had = model_ != nullptr;
   model_.reset();
+#ifdef __GLIBC__
+  // A face of dense models holds hundreds of megabytes in small blocks: handed back to the
+  // system when the view lets the face go, not kept by the allocator for the program's life.
+  if (had) malloc_trim(0);
+#endif
   modelBuilt_ = false;
   update();
   emit ModelChanged();
