@@ -270,6 +270,10 @@ int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
     Fail(std::string("A step of its geometry failed: ") + e.what() + ".");
     built = 0;
   }
+  if (!built && FaceBuildBudget::Cancelled()) {
+    Fail("Cancelled.");
+    return 0;
+  }
   if (!built && FaceBuildBudget::Spent())
     Fail("Its zones would need more than " + std::to_string(budget) +
          " vertices, more than a face of its panes holds.");
@@ -410,6 +414,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
       return Fail(refused), 0;
   }
 
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
   // A cut's offset runs from the centre line of the outline's left (bottom) member.
   if (across == 2 &&
@@ -493,9 +498,13 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     SetZoneVerticalDividerTempStrings(zoneNames[i], D);
   }
 
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.BuildTempBands3D()) return Fail("The temperature bands of the face cannot be built."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   zones_.BuildSideFaces3D();
   return 1;
 }

@@ -11,7 +11,8 @@ class CWindowTemperatureView : public WindowTemperatureView {
  public:
   explicit CWindowTemperatureView(QWidget* parent);
   QWidget* Widget() override;
-  // Builds and fits the face; when it cannot be built the view is emptied and says why.
+  // Builds the face on a thread of its own (a progress box with Cancel while it takes long) and
+  // fits it; when it cannot be built or is cancelled the view is emptied and says why.
   bool SetWindow(CF5Set* window) override;
   void SetTemperatureRange(float minimum, float maximum) override;
   // Horizontal 0..800 turns the face from -180 to 180 degrees about the vertical axis, vertical
