@@ -29,13 +29,14 @@ class GLSink {
   // draws into no picture (or the point lies behind the eye). The strips of a band whose points
   // lie closer together on the picture than kStripPixels are then drawn as fewer, wider
   // quadrilaterals: a profile of many thousand points across a member a few pixels wide shows
-  // no more than the pixels can.
+  // no more than the pixels can. (Half a pixel: the outlines drawn round each quadrilateral
+  // then close any seam between bands merged differently.)
   virtual bool DrawsPicture() const { return false; }
   virtual bool ToPixels(double x, double y, double z, double& px, double& py) const {
     (void)x, (void)y, (void)z, (void)px, (void)py;
     return false;
   }
-  static constexpr double kStripPixels = 1.0;
+  static constexpr double kStripPixels = 0.5;
 };
 
 // A right-handed system: origin, axes X and Y, Z = X x Y. Its world-to-local matrix (rows X, Y,

@@ -251,7 +251,7 @@ double Area(const std::vector<CDPoint3D>& v) {
 }  // namespace
 
 // A strip whose points lie closer on the picture than a pixel is drawn in as many quadrilaterals
-// as the pixels along it can show, covering the strip's area exactly, with the colours of its
+// as the pixels along it can show (two a pixel), covering the strip's area exactly, with the colours of its
 // ends; drawn larger, or into no picture, every quadrilateral is drawn.
 TEST(TempBand3DTest, AStripDenserThanThePixelsIsDrawnInOneQuadrilateralPerPixel) {
   const int n = 10001;  // points along 10 units; the strip 1 unit wide
@@ -265,13 +265,15 @@ TEST(TempBand3DTest, AStripDenserThanThePixelsIsDrawnInOneQuadrilateralPerPixel)
   ASSERT_EQ(strip.AddStrip(a, b), 1);
   TemperatureLegend legend;
   legend.minimum = 10, legend.maximum = 20;
+  // Quadrilaterals a pixel holds.
+  const size_t per = static_cast<size_t>(std::lround(1 / GLSink::kStripPixels));
   const struct {
     const char* name;
     double scale;  // pixels per unit; 0: no picture
     size_t most, least;
   } cases[] = {
-      {"10 pixels long", 1.0, 11, 10},
-      {"100 pixels long", 10.0, 101, 100},
+      {"10 pixels long", 1.0, 10 * per + 1, 10 * per},
+      {"100 pixels long", 10.0, 100 * per + 1, 100 * per},
       {"100,000 pixels long", 1e4, 10000, 10000},
       {"no picture", 0.0, 10000, 10000},
   };
