@@ -17,6 +17,7 @@ QWidget* CWindowTemperatureView::Widget() { return panel_; }
 
 bool CWindowTemperatureView::SetWindow(CF5Set* window) {
   COpenGLView& view = panel_->View();
+  cancelled_ = false;
   if (!window) {
     view.DeleteModel();
     panel_->ShowMessage({});
@@ -59,6 +60,7 @@ bool CWindowTemperatureView::SetWindow(CF5Set* window) {
     worker.join();
   }
   if (cancel) {
+    cancelled_ = true;
     panel_->ShowMessage(QStringLiteral("The temperature picture of this window was cancelled."));
     return false;
   }
