@@ -120,12 +120,13 @@ constexpr CalcInputLimit kLimits[] = {
     {"frame", "Uval", 0, 1000, true, "Frame U-value", 3},
     // The edge U-factor is 0 until a correlation has worked it out.
     {"frame", "U_edge", 0, 1000, false, "edge-of-glass U-value", 3},
-    {"frame", "Pfd", 0, 1e5, false, "Projected Frame Dimension", 6},
+    // A member as wide as nothing has no area to weigh: its record's editor refuses 0 too.
+    {"frame", "Pfd", 0, 1e5, true, "Projected Frame Dimension", 6},
     // The share of the sun on the frame it absorbs.
     {"frame", "Abs", 0, 1, false, "Material Abs", 0},
     {"divider", "Uval", 0, 1000, true, "Divider U-value", 3},
     {"divider", "U_edge", 0, 1000, false, "edge-of-glass U-value", 3},
-    {"divider", "Pfd", 0, 1e5, false, "Projected Frame Dimension", 6},
+    {"divider", "Pfd", 0, 1e5, true, "Projected Frame Dimension", 6},
     {"divider", "Abs", 0, 1, false, "Material Abs", 0},
 };
 

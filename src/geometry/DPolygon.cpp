@@ -277,7 +277,12 @@ namespace {
 thread_local bool budgetActive = false;
 thread_local std::uint64_t budgetLeft = 0, budgetUsed = 0;
 thread_local bool budgetSpent = false;
+thread_local const std::atomic<bool>* budgetCancel = nullptr;
 }  // namespace
+
+void FaceBuildBudget::SetCancelFlag(const std::atomic<bool>* flag) { budgetCancel = flag; }
+
+bool FaceBuildBudget::Cancelled() { return budgetCancel && budgetCancel->load(std::memory_order_relaxed); }
 
 FaceBuildBudget::Scope::Scope(std::uint64_t vertices) : savedLeft_(budgetLeft), savedActive_(budgetActive) {
   budgetActive = true;
@@ -292,6 +297,7 @@ FaceBuildBudget::Scope::~Scope() {
 }
 
 bool FaceBuildBudget::Take() {
+  if (Cancelled()) return false;
   if (!budgetActive) return true;
   if (budgetLeft == 0) {
     budgetSpent = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The planar topology of the window face: points registered once in a point store, polygon
 // corners as vertices on those registrations, polygon sides as chains of edges. Lists own
 // with unique_ptr; every other link is a plain non-owning pointer.
@@ -40,8 +41,13 @@ class FaceBuildBudget {
     std::uint64_t savedLeft_;
     bool savedActive_;
   };
-  // Takes one vertex; false once the budget of the build is spent.
+  // Takes one vertex; false once the budget of the build is spent, or once the build's cancel
+  // flag is set.
   static bool Take();
+  // The flag another thread sets to cancel the build on this thread (null: none); whether it
+  // has been set.
+  static void SetCancelFlag(const std::atomic<bool>* flag);
+  static bool Cancelled();
   static bool Spent();
   static std::uint64_t Used();
 };

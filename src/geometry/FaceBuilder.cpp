@@ -267,11 +267,15 @@ int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
   try {
     built = Build(window);
   } catch (const std::exception& e) {
-    Fail(std::string("The window face cannot be built: ") + e.what());
+    Fail(std::string("A step of its geometry failed: ") + e.what() + ".");
     built = 0;
   }
+  if (!built && FaceBuildBudget::Cancelled()) {
+    Fail("Cancelled.");
+    return 0;
+  }
   if (!built && FaceBuildBudget::Spent())
-    Fail("The window face cannot be built: its zones would need more than " + std::to_string(budget) +
+    Fail("Its zones would need more than " + std::to_string(budget) +
          " vertices, more than a face of its panes holds.");
   return built;
 }
@@ -300,7 +304,7 @@ std::string CSingleSurfaceWindow::FaceProfilePointsRefusal(const std::uint64_t* 
   if (total <= kMaxFaceProfilePoints) return {};
   std::uint64_t allPanes = 0, most = 0;
   for (int l = 0; l < lites; ++l) allPanes += panes[l], most = std::max(most, points[l]);
-  return "The window face cannot be built: its " + std::to_string(allPanes) + " panes on member profiles of up to " +
+  return "Its " + std::to_string(allPanes) + " panes on member profiles of up to " +
          std::to_string(most) + " points would hold " + std::to_string(total) + " profile points, more than the " +
          std::to_string(kMaxFaceProfilePoints) + " a face may hold (each pane counts " +
          std::to_string(kFacePaneBasePoints) + " and four times its members' points).";
@@ -310,8 +314,8 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
   window.GetFrameInfo(nFrames, across, up);
-  if (!(W > 0) || !(H > 0)) return Fail("The window has no size."), 0;
-  // A window the calculation refuses is refused in its words before anything is read.
+  // A window the calculation refuses (its size and members' widths among them) is refused in its
+  // words before anything is read.
   if (std::string refused = window.CheckInputs(); !refused.empty()) return Fail(refused), 0;
   if (std::string refused = windowlayout::WindowSizeRefusal(W, H); !refused.empty()) return Fail(refused), 0;
   const int lites = across * up == 2 ? 2 : 1;
@@ -410,6 +414,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
       return Fail(refused), 0;
   }
 
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
   // A cut's offset runs from the centre line of the outline's left (bottom) member.
   if (across == 2 &&
@@ -493,9 +498,13 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     SetZoneVerticalDividerTempStrings(zoneNames[i], D);
   }
 
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.BuildTempBands3D()) return Fail("The temperature bands of the face cannot be built."), 0;
+  if (FaceBuildBudget::Cancelled()) return 0;
   zones_.BuildSideFaces3D();
   return 1;
 }

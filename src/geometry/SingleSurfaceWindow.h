@@ -104,7 +104,7 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   // The points of that measure for lites of panes[l] panes whose members' largest profile holds
   // points[l] points (a pane's four sides each carry at most that many).
   static std::uint64_t FaceProfilePoints(const std::uint64_t* panes, const std::uint64_t* points, int lites);
-  // "" within the limit; else "The window face cannot be built: ...".
+  // "" within the limit; else "Its <n> panes on member profiles ... would hold ..." (the caller names the face).
   static std::string FaceProfilePointsRefusal(const std::uint64_t* panes, const std::uint64_t* points, int lites);
   const std::string& GetBuildError() const { return buildError_; }
   // What a successful build changed to make the face (edge-of-glass bands narrowed to fit their

@@ -80,15 +80,39 @@ int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWi
   if (a.points.empty() || b.points.size() < a.points.size()) return a.points.empty() ? 1 : 0;
   const size_t n = a.points.size();
   if (n < 2) return 1;
+  std::vector<CDPoint3DWithTemp>& points = WritablePoints();
   Run r;
-  r.first = points_.size(), r.count = 2 * n, r.strip = true;
-  points_.reserve(points_.size() + 2 * n);
+  r.first = points.size(), r.count = 2 * n, r.second = r.first + n, r.strip = true;
+  points.reserve(points.size() + 2 * n);
   for (const CDPolyLine3DWithTemp* line : {&a, &b})
     for (size_t i = 0; i < n; ++i) {
       CDPoint3DWithTemp q = line->points[i];
       q.edge = 0;
-      points_.push_back(q);
+      points.push_back(q);
     }
+  runs_.push_back(r);
+  polygons_ += n - 1;
+  return 1;
+}
+
+std::vector<CDPoint3DWithTemp>& CDPolygon3DSet::WritablePoints() {
+  if (store_.use_count() > 1) store_ = std::make_shared<std::vector<CDPoint3DWithTemp>>(*store_);
+  return const_cast<std::vector<CDPoint3DWithTemp>&>(*store_);
+}
+
+int CDPolygon3DSet::AddSharedStrip(const std::shared_ptr<const std::vector<CDPoint3DWithTemp>>& store, size_t a,
+                                   size_t b, size_t n) {
+  if (n < 2) return 1;
+  if (!store || a + n > store->size() || b + n > store->size()) return 0;
+  if (!runs_.empty() || !store_->empty()) {
+    CDPolyLine3DWithTemp la, lb;
+    la.points.assign(store->begin() + static_cast<std::ptrdiff_t>(a), store->begin() + static_cast<std::ptrdiff_t>(a + n));
+    lb.points.assign(store->begin() + static_cast<std::ptrdiff_t>(b), store->begin() + static_cast<std::ptrdiff_t>(b + n));
+    return AddStrip(la, lb);
+  }
+  store_ = store;
+  Run r;
+  r.first = a, r.second = b, r.count = 2 * n, r.strip = true;
   runs_.push_back(r);
   polygons_ += n - 1;
   return 1;
@@ -97,9 +121,9 @@ int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWi
 size_t CDPolygon3DSet::PolygonPoints(const Run& r, size_t j, const CDPoint3DWithTemp* (&out)[4]) const {
   if (!r.strip) return 0;
   // Quadrilateral j is (a[j], b[j], b[j+1], a[j+1]).
-  const size_t n = r.count / 2;
-  const CDPoint3DWithTemp* p = points_.data() + r.first;
-  out[0] = p + j, out[1] = p + n + j, out[2] = p + n + j + 1, out[3] = p + j + 1;
+  const CDPoint3DWithTemp* p = Points().data() + r.first;
+  const CDPoint3DWithTemp* q = Points().data() + r.second;
+  out[0] = p + j, out[1] = q + j, out[2] = q + j + 1, out[3] = p + j + 1;
   return 4;
 }
 
@@ -114,7 +138,7 @@ void CDPolygon3DSet::ForEachPolygon(F&& f) const {
         // A polygon of its own: its points lie one after the other.
         thread_local std::vector<const CDPoint3DWithTemp*> pts;
         pts.clear();
-        for (size_t k = 0; k < r.count; ++k) pts.push_back(points_.data() + r.first + k);
+        for (size_t k = 0; k < r.count; ++k) pts.push_back(Points().data() + r.first + k);
         f(pts.data(), r.count);
       }
     }
@@ -133,8 +157,8 @@ CDPolygon3D CDPolygon3DSet::At(int i) const {
     if (PolygonPoints(r, k, quad) == 4)
       for (const CDPoint3DWithTemp* q : quad) p.points.push_back(*q);
     else
-      p.points.assign(points_.begin() + static_cast<std::ptrdiff_t>(r.first),
-                      points_.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+      p.points.assign(Points().begin() + static_cast<std::ptrdiff_t>(r.first),
+                      Points().begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
     break;
   }
   return p;
@@ -148,10 +172,66 @@ CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
   if (n == 0) throw std::invalid_argument("vertex of an empty polygon");
   const size_t k = std::min(static_cast<size_t>(std::max(i, 0)), n - 1);
   if (PolygonPoints(r, 0, quad) == 4) return *quad[k];
-  return points_[r.first + k];
+  return Points()[r.first + k];
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
+  // A strip on a picture: its quadrilaterals from one kept pair of points to the next, a pair
+  // kept when either of its points lies kStripPixels or more from the pair kept before it on
+  // the picture (the first and last pairs always). The strip covers what it covered, to within
+  // that many pixels, in at most as many quadrilaterals as the picture has pixels along it.
+  if (!runs_.empty() && sink.DrawsPicture()) {
+    struct Projected {
+      CDPoint3D world;
+      double px = 0, py = 0;
+      bool onPicture = false;
+      ColourF colour;
+    };
+    auto project = [&](const CDPoint3DWithTemp& p) {
+      Projected q;
+      q.world = sys.LocalToWorld(p.x, p.y, p.z);
+      q.onPicture = sink.ToPixels(q.world.x, q.world.y, q.world.z, q.px, q.py);
+      q.colour = scale.TemperatureToColourF(static_cast<float>(p.temperature), clamp);
+      return q;
+    };
+    auto apart = [](const Projected& a, const Projected& b) {
+      if (!a.onPicture || !b.onPicture) return true;
+      const double dx = a.px - b.px, dy = a.py - b.py;
+      return dx * dx + dy * dy >= GLSink::kStripPixels * GLSink::kStripPixels;
+    };
+    auto emit = [&](const Projected* const (&quad)[4]) {
+      sink.BeginPolygon();
+      for (const Projected* q : quad) {
+        sink.Colour(q->colour.r, q->colour.g, q->colour.b);
+        sink.Vertex(q->world.x, q->world.y, q->world.z);
+      }
+      sink.EndPolygon();
+    };
+    for (const Run& r : runs_) {
+      const CDPoint3DWithTemp* p = Points().data() + r.first;
+      if (!r.strip) {
+        sink.BeginPolygon();
+        for (size_t k = 0; k < r.count; ++k) {
+          const Projected q = project(p[k]);
+          sink.Colour(q.colour.r, q.colour.g, q.colour.b);
+          sink.Vertex(q.world.x, q.world.y, q.world.z);
+        }
+        sink.EndPolygon();
+        continue;
+      }
+      const size_t n = r.count / 2;
+      const CDPoint3DWithTemp* q = Points().data() + r.second;
+      Projected a0 = project(p[0]), b0 = project(q[0]);
+      for (size_t j = 1; j < n; ++j) {
+        const Projected a1 = project(p[j]), b1 = project(q[j]);
+        if (j + 1 < n && !apart(a1, a0) && !apart(b1, b0)) continue;
+        const Projected* const quad[4] = {&a0, &b0, &b1, &a1};
+        emit(quad);
+        a0 = a1, b0 = b1;
+      }
+    }
+    return;
+  }
   ForEachPolygon([&](const CDPoint3DWithTemp* const* pts, size_t n) {
     sink.BeginPolygon();
     for (size_t j = 0; j < n; ++j) {
@@ -167,6 +247,21 @@ void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CW
 
 int CDNonuniformTempBand3D::BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2,
                                          const CDPolyLine3DWithTemp& e3, const CDPolyLine3DWithTemp& e4) {
+  // Edge lines of one length (the usual band): each kept once, the three patches sharing them.
+  const size_t n = e1.points.size();
+  if (n >= 2 && e2.points.size() == n && e3.points.size() == n && e4.points.size() == n && start.GetSize() == 0 &&
+      middle.GetSize() == 0 && end.GetSize() == 0) {
+    auto store = std::make_shared<std::vector<CDPoint3DWithTemp>>();
+    store->reserve(4 * n);
+    for (const CDPolyLine3DWithTemp* line : {&e1, &e2, &e3, &e4})
+      for (CDPoint3DWithTemp q : line->points) {
+        q.edge = 0;
+        store->push_back(q);
+      }
+    std::shared_ptr<const std::vector<CDPoint3DWithTemp>> shared = store;
+    return start.AddSharedStrip(shared, 0, n, n) && middle.AddSharedStrip(shared, n, 2 * n, n) &&
+           end.AddSharedStrip(shared, 2 * n, 3 * n, n);
+  }
   return start.AddStrip(e1, e2) && middle.AddStrip(e2, e3) && end.AddStrip(e3, e4);
 }
 
@@ -206,9 +301,10 @@ CBox CDPolygon3D::GetBoundingBox() const {
 }
 
 int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
+  std::vector<CDPoint3DWithTemp>& points = WritablePoints();
   Run r;
-  r.first = points_.size(), r.count = static_cast<size_t>(std::max(n, 0));
-  for (int i = 0; i < n; ++i) points_.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
+  r.first = points.size(), r.count = static_cast<size_t>(std::max(n, 0));
+  for (int i = 0; i < n; ++i) points.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
   runs_.push_back(r);
   ++polygons_;
   return 1;
@@ -216,6 +312,16 @@ int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
 
 CBox CDPolygon3DSet::GetBoundingBox() const {
   CBox box;
-  for (const CDPoint3DWithTemp& p : points_) box.Extend(CDPoint3D{p.x, p.y, p.z});
+  auto extend = [&](size_t from, size_t count) {
+    for (size_t k = from; k < from + count; ++k) box.Extend(CDPoint3D{Points()[k].x, Points()[k].y, Points()[k].z});
+  };
+  for (const Run& r : runs_) {
+    if (!r.strip) {
+      extend(r.first, r.count);
+    } else {
+      extend(r.first, r.count / 2);
+      extend(r.second, r.count / 2);
+    }
+  }
   return box;
 }

@@ -25,6 +25,18 @@ class GLSink {
   virtual void Line(const CDPoint3D& a, const CDPoint3D& b, float r, float g, float bl) {
     (void)a, (void)b, (void)r, (void)g, (void)bl;
   }
+  // Where a world point lands in the picture the sink draws, in pixels; false when the sink
+  // draws into no picture (or the point lies behind the eye). The strips of a band whose points
+  // lie closer together on the picture than kStripPixels are then drawn as fewer, wider
+  // quadrilaterals: a profile of many thousand points across a member a few pixels wide shows
+  // no more than the pixels can. (Half a pixel: the outlines drawn round each quadrilateral
+  // then close any seam between bands merged differently.)
+  virtual bool DrawsPicture() const { return false; }
+  virtual bool ToPixels(double x, double y, double z, double& px, double& py) const {
+    (void)x, (void)y, (void)z, (void)px, (void)py;
+    return false;
+  }
+  static constexpr double kStripPixels = 0.5;
 };
 
 // A right-handed system: origin, axes X and Y, Z = X x Y. Its world-to-local matrix (rows X, Y,
@@ -218,6 +230,10 @@ class CDPolygon3DSet {
  public:
   // Quadrilateral i is (a[i], b[i], b[i+1], a[i+1]).
   int AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b);
+  // The same strip over lines of n points kept in store (from index a and from index b), which
+  // other sets may share: a band's patches hold each of its edge lines once. Into a set that
+  // holds nothing yet; else the lines are copied as by AddStrip.
+  int AddSharedStrip(const std::shared_ptr<const std::vector<CDPoint3DWithTemp>>& store, size_t a, size_t b, size_t n);
   // A new polygon of n points appended to the set.
   int AddPolygon(const CDPoint3DWithTemp* pts, int n);
   CBox GetBoundingBox() const;
@@ -234,7 +250,8 @@ class CDPolygon3DSet {
   // own points. A band holds hundreds of quadrilaterals per zone, whose corners this stores
   // once instead of up to four times.
   struct Run {
-    size_t first = 0, count = 0;
+    // A strip's lines start at first and second (second = first + count / 2 unless shared).
+    size_t first = 0, count = 0, second = 0;
     bool strip = false;
     size_t Polygons() const { return strip ? count / 2 - 1 : 1; }
   };
@@ -242,7 +259,11 @@ class CDPolygon3DSet {
   size_t PolygonPoints(const Run& r, size_t j, const CDPoint3DWithTemp* (&out)[4]) const;
   template <typename F>
   void ForEachPolygon(F&& f) const;
-  std::vector<CDPoint3DWithTemp> points_;
+  // The points, shared with the other patches of a band when they came from AddSharedStrip;
+  // copied before this set adds to them.
+  const std::vector<CDPoint3DWithTemp>& Points() const { return *store_; }
+  std::vector<CDPoint3DWithTemp>& WritablePoints();
+  std::shared_ptr<const std::vector<CDPoint3DWithTemp>> store_ = std::make_shared<std::vector<CDPoint3DWithTemp>>();
   std::vector<Run> runs_;
   size_t polygons_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cinttypes>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "FaceTestWindow.h"
+#include "geometry/CapturedFaceSource.h"
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/WindowLayoutRule.h"
 
@@ -412,7 +414,11 @@ TEST(FaceBuilderTest, TheFaceRefusesTheSizesAndWidthsTheCalculationRefuses) {
       {1500, 1000000.5, 53, "The window is 1500 x 1000000.5 mm: its height must be greater than 0 and at most 1000000 mm."},
       {1000000, 1500, 53, nullptr},
       {400000, 400000, 100000.5, "The Left Jamb (frame section 2) is 100000.5 mm wide: the width of a frame section must "
-                                 "be between 0 and 100000 mm."},
+                                 "be greater than 0 and at most 100000 mm."},
+      {1500, 1400, 0, "The Left Jamb (frame section 2) is 0 mm wide: the width of a frame section must be greater than 0 "
+                      "and at most 100000 mm."},
+      {0, 1400, 53, "The window is 0 x 1400 mm: its width must be greater than 0 and at most 1000000 mm."},
+      {1500, -1400, 53, "The window is 1500 x -1400 mm: its height must be greater than 0 and at most 1000000 mm."},
       {1500, 1400, 700, "The Left Jamb (frame section 2) is 700.0 mm wide, which leaves no glass in a window of 1500 x 1400 mm."},
   };
   for (const Case& c : cases) {
@@ -463,8 +469,8 @@ TEST(FaceBuilderTest, AFaceOfMoreProfilePointsThanAFaceMayHoldIsRefusedBeforeItI
     const char* refused;  // nullptr: built
   } cases[] = {
       {503, 1, 5, 5, nullptr},
-      {503, 2, 20, 21, "its 924 panes on member profiles of up to "},
-      {2003, 1, 15, 15, "its 256 panes on member profiles of up to "},
+      {503, 2, 20, 21, "Its 924 panes on member profiles of up to "},
+      {2003, 1, 15, 15, "Its 256 panes on member profiles of up to "},
       {2003, 3, 1, 1, nullptr},
   };
   for (const Case& c : cases) {
@@ -491,5 +497,32 @@ TEST(FaceBuilderTest, AFaceOfMoreProfilePointsThanAFaceMayHoldIsRefusedBeforeItI
         << w.GetBuildError();
     EXPECT_EQ(w.Zones().GetSize(), 0);
     EXPECT_EQ(FaceBuildBudget::Used(), 0u);
+  }
+}
+
+// A face built from a capture of its window (the editor builds on a thread of its own from one)
+// is the face built from the window itself, area for area, in each layout with bars; a build
+// whose cancel flag is set stops with "Cancelled.".
+TEST(FaceBuilderTest, AFaceFromACaptureOfItsWindowIsTheSameAndACancelledBuildStops) {
+  for (int layout : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    OrderWindow src(layout, {60, 60, 60, 25, 60, 60, 60}, 25, 30, 0);
+    src.horizontal = 2, src.vertical = 3;
+    src.width = 2400, src.height = 2000;
+    CSingleSurfaceWindow direct, captured;
+    ASSERT_EQ(direct.BuildFromWindow(src), 1) << direct.GetBuildError();
+    CapturedFaceSource capture(src);
+    ASSERT_EQ(captured.BuildFromWindow(capture), 1) << captured.GetBuildError();
+    EXPECT_EQ(captured.Zones().GetSize(), direct.Zones().GetSize());
+    ASSERT_EQ(captured.UValueAreas().size(), direct.UValueAreas().size());
+    for (size_t i = 0; i < direct.UValueAreas().size(); ++i)
+      EXPECT_DOUBLE_EQ(captured.UValueAreas()[i]->Area(), direct.UValueAreas()[i]->Area()) << i;
+
+    std::atomic<bool> cancel{true};
+    FaceBuildBudget::SetCancelFlag(&cancel);
+    CSingleSurfaceWindow stopped;
+    EXPECT_EQ(stopped.BuildFromWindow(capture), 0);
+    FaceBuildBudget::SetCancelFlag(nullptr);
+    EXPECT_EQ(stopped.GetBuildError(), "Cancelled.");
   }
 }

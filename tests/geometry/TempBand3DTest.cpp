@@ -226,3 +226,74 @@ TEST(TempBand3DTest, TheDividerReaderSetsTheEdgeOffsetAndCopiesKeepTheWidthOverr
   EXPECT_EQ(read.EdgeOffset, 0);
   EXPECT_EQ(read.FrameWidthOverride, 0);
 }
+
+namespace {
+// A recording sink that draws into a picture: x and y times scale pixels per unit.
+struct PictureSink : RecordingSink {
+  explicit PictureSink(double s) : scale(s) {}
+  double scale;
+  bool DrawsPicture() const override { return true; }
+  bool ToPixels(double x, double y, double, double& px, double& py) const override {
+    px = x * scale, py = y * scale;
+    return true;
+  }
+};
+
+double Area(const std::vector<CDPoint3D>& v) {
+  double a = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const CDPoint3D& p = v[i];
+    const CDPoint3D& q = v[(i + 1) % v.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(a) / 2;
+}
+}  // namespace
+
+// A strip whose points lie closer on the picture than a pixel is drawn in as many quadrilaterals
+// as the pixels along it can show (two a pixel), covering the strip's area exactly, with the colours of its
+// ends; drawn larger, or into no picture, every quadrilateral is drawn.
+TEST(TempBand3DTest, AStripDenserThanThePixelsIsDrawnInOneQuadrilateralPerPixel) {
+  const int n = 10001;  // points along 10 units; the strip 1 unit wide
+  CDPolyLine3DWithTemp a, b;
+  for (int i = 0; i < n; ++i) {
+    const double x = 10.0 * i / (n - 1);
+    a.AddPoint({x, 0, 0, 10 + 10.0 * i / (n - 1), 0});
+    b.AddPoint({x, 1, 0, 10 + 10.0 * i / (n - 1), 0});
+  }
+  CDPolygon3DSet strip;
+  ASSERT_EQ(strip.AddStrip(a, b), 1);
+  TemperatureLegend legend;
+  legend.minimum = 10, legend.maximum = 20;
+  // Quadrilaterals a pixel holds.
+  const size_t per = static_cast<size_t>(std::lround(1 / GLSink::kStripPixels));
+  const struct {
+    const char* name;
+    double scale;  // pixels per unit; 0: no picture
+    size_t most, least;
+  } cases[] = {
+      {"10 pixels long", 1.0, 10 * per + 1, 10 * per},
+      {"100 pixels long", 10.0, 100 * per + 1, 100 * per},
+      {"100,000 pixels long", 1e4, 10000, 10000},
+      {"no picture", 0.0, 10000, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureSink picture(c.scale);
+    RecordingSink plain;
+    RecordingSink& sink = c.scale > 0 ? picture : plain;
+    strip.Draw(sink, legend, CWorkCorSys{}, false);
+    EXPECT_LE(sink.polygons.size(), c.most);
+    EXPECT_GE(sink.polygons.size(), c.least);
+    double area = 0;
+    for (const auto& p : sink.polygons) {
+      ASSERT_EQ(p.vertices.size(), 4u);
+      area += Area(p.vertices);
+    }
+    EXPECT_NEAR(area, 10.0, 1e-9);
+    const ColourF cold = legend.TemperatureToColourF(10, false), hot = legend.TemperatureToColourF(20, false);
+    EXPECT_FLOAT_EQ(sink.polygons.front().colours.front().b, cold.b);
+    EXPECT_FLOAT_EQ(sink.polygons.back().colours[2].r, hot.r);
+    EXPECT_DOUBLE_EQ(sink.polygons.back().vertices[2].x, 10.0);
+  }
+}

@@ -31,6 +31,8 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
 #include "window/WindowServices.h"
 
 namespace fs = std::filesystem;
@@ -458,6 +460,64 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
       EXPECT_EQ(after, WindowRows(outOfDate, c.id));
       EXPECT_NE(after, before);  // the out-of-date bit
     }
+  }
+}
+
+// A window the calculation refuses is refused by its face in the very words of the calculation:
+// window 4 (modelled frame and bars) with a frame or a bar 0 mm wide, or a size of 0, below 0 or
+// text. The calculation stores nothing for it; the untouched window is taken by both.
+TEST_F(WindowInputChecksTest, TheFaceAndTheCalculationRefuseAWindowInOneText) {
+  const RefusedCase cases[] = {
+      {"as it is", 4, "", nullptr},
+      {"frame 0 mm wide", 4, "UPDATE frame SET Pfd = 0 WHERE ID = 5",
+       "the Projected Frame Dimension is 0 mm; it must be greater than 0 and at most 100000 mm."},
+      {"bars 0 mm wide", 4, "UPDATE divider SET Pfd = 0 WHERE ID = 3",
+       "the Projected Frame Dimension is 0 mm; it must be greater than 0 and at most 100000 mm."},
+      {"width 0", 4, "UPDATE Window SET Width = 0 WHERE ID = 4",
+       "the Width is 0 mm; it must be greater than 0 and at most 1000000 mm."},
+      {"width below 0", 4, "UPDATE Window SET Width = -1200 WHERE ID = 4",
+       "the Width is -1200 mm; it must be greater than 0 and at most 1000000 mm."},
+      {"height 0", 4, "UPDATE Window SET Height = 0 WHERE ID = 4",
+       "the Height is 0 mm; it must be greater than 0 and at most 1000000 mm."},
+      {"width text", 4, "UPDATE Window SET Width = 'wide' WHERE ID = 4",
+       "the column Width of the table Window holds the text \"wide\"; a number is needed."},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Library("face.mdb", c.sql);
+    const testing_support::ProgramRun run = Batch(file, c.id);
+    std::string face;
+    int built = 0;
+    {
+      CF5Database lib;
+      lib.fenrik::dao::DaoDatabase::Open(file.string());
+      {
+        const MainDatabaseOnThread main(&lib);
+        CF5Set w(&lib);
+        w.Open();
+        ASSERT_TRUE(w.FindIndex(c.id, 0, false));
+        CSingleSurfaceWindow model;
+        built = BuildWindowFace(w, model, face);
+        w.Close();
+      }
+      lib.Close();
+    }
+    if (!c.said) {
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      EXPECT_EQ(built, 1) << face;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(built, 0);
+    EXPECT_NE(face.find(c.said), std::string::npos) << face;
+    EXPECT_EQ(face.rfind("Window 4 (", 0), 0u) << face;
+    // The same text, once: the calculation says what the face says.
+    EXPECT_NE(run.errors.find(face), std::string::npos) << run.errors << " | " << face;
+    // Nothing stored but the out-of-date bit.
+    const fs::path marked = Library("face-marked.mdb", std::string(c.sql) +
+                                                           "; UPDATE Window SET Status = Status | 16 WHERE "
+                                                           "ChromicsIndex = 0 AND ID = 4");
+    EXPECT_EQ(WindowRows(file, c.id), WindowRows(marked, c.id));
   }
 }
 

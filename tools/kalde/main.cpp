@@ -8,7 +8,9 @@
 // the file given with -pwfile; it is refused on the command line (where every user of the
 // machine can read it) and never written anywhere. With -calc the model is solved; with
 // -saveXML the results (U-factors per tag for the projected and the total length, and each
-// cavity's heat-flow direction) replace the model file's Results element; with -saveKLD the
+// cavity's heat-flow direction) replace the model file's Results element, and what the readers
+// of a saved model need and the model lacks is added (its file version, its materials' optical
+// properties, each segment's material and lighting; CompleteForReaders); with -saveKLD the
 // solved model is also saved as a model file (.kld) that the program's frame import reads: its
 // geometry, embedded glazing systems, U-factor tags and, per result case, the temperatures
 // along every tag (ModelArchive.h). The log names the
@@ -16,7 +18,10 @@
 // errors. Exit code 0 on success, 1 for a bad command line, 2 when the model cannot be read or
 // solved, 3 without a password.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -88,12 +93,96 @@ bool ReadPassword(const std::string& file, std::string& password)
     return !password.empty();
 }
 
+// What the readers of a saved model need besides the results, added where the model lacks it:
+// the file version (1), each material's optical properties (opaque: no transmittance, the share
+// it does not absorb reflected diffusely, on both sides; no infrared transmittance), and per
+// boundary segment the material it bounds, its side and whether light falls on it (the shade's
+// outdoor and indoor surfaces, conditions ShadeOutE and ShadeInE). What the model gives is kept.
+void CompleteForReaders(pugi::xml_node root)
+{
+    if (!root.child("FileVersion")) {
+        pugi::xml_node version = root.child("KaldeVersion") ? root.insert_child_after("FileVersion", root.child("KaldeVersion"))
+                                                            : root.prepend_child("FileVersion");
+        version.text().set("1");
+    }
+    std::map<std::string, bool> cavity;
+    for (pugi::xml_node m : root.child("Materials").children("Material")) {
+        cavity[m.attribute("Name").value()] = static_cast<bool>(m.attribute("CavityModel")) ||
+                                              std::string(m.attribute("Type").value()) == "1";
+        for (const char* e : {"EmissivityFront", "EmissivityBack"})
+            if (!m.attribute(e))
+                m.append_attribute(e).set_value("0.900000");
+        if (!m.attribute("Tir"))
+            m.append_attribute("Tir").set_value("0.000000");
+        if (m.child("Property"))
+            continue;
+        const double absorbed = m.attribute("Absorptivity") ? m.attribute("Absorptivity").as_double() : 0.5;
+        const std::string reflected = Fixed(std::clamp(1.0 - absorbed, 0.0, 1.0));
+        for (const char* side : {"Front", "Back"})
+            for (const char* range : {"Solar", "Visible"})
+                for (const char* specularity : {"Direct", "Diffuse"}) {
+                    pugi::xml_node p = m.append_child("Property");
+                    p.append_attribute("Side").set_value(side);
+                    p.append_attribute("Range").set_value(range);
+                    p.append_attribute("Specularity").set_value(specularity);
+                    p.append_attribute("T").set_value("0.000000");
+                    p.append_attribute("R").set_value(std::string(specularity) == "Diffuse" ? reflected.c_str()
+                                                                                             : "0.000000");
+                }
+    }
+    // The polygons' materials and corners; a cavity's surface is that of the solid beside it.
+    struct Corner {
+        double x, y;
+    };
+    std::map<std::string, std::pair<std::string, std::vector<Corner>>> polygons;
+    for (pugi::xml_node p : root.child("Polygons").children("Polygon")) {
+        std::vector<Corner> corners;
+        for (pugi::xml_node q : p.children("Point"))
+            corners.push_back({q.attribute("x").as_double(), q.attribute("y").as_double()});
+        polygons[p.attribute("ID").value()] = {p.attribute("Material").value(), corners};
+    }
+    auto sharesEdge = [](const std::vector<Corner>& c, Corner a, Corner b) {
+        auto same = [](Corner u, Corner v) { return std::fabs(u.x - v.x) < 1e-6 && std::fabs(u.y - v.y) < 1e-6; };
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const Corner u = c[i], v = c[(i + 1) % c.size()];
+            if ((same(u, a) && same(v, b)) || (same(u, b) && same(v, a)))
+                return true;
+        }
+        return false;
+    };
+    for (pugi::xml_node s : root.child("Boundaries").children("BCPolygon")) {
+        if (!s.attribute("MaterialName")) {
+            std::string material;
+            if (const auto it = polygons.find(s.attribute("PolygonID").value()); it != polygons.end())
+                material = it->second.first;
+            if (cavity[material]) {
+                std::vector<Corner> ends;
+                for (pugi::xml_node q : s.children("Point"))
+                    ends.push_back({q.attribute("x").as_double(), q.attribute("y").as_double()});
+                for (const auto& [id, polygon] : polygons)
+                    if (ends.size() >= 2 && !cavity[polygon.first] && sharesEdge(polygon.second, ends[0], ends[1])) {
+                        material = polygon.first;
+                        break;
+                    }
+            }
+            s.append_attribute("MaterialName").set_value(material.c_str());
+        }
+        if (!s.attribute("MaterialSide"))
+            s.append_attribute("MaterialSide").set_value("Front");
+        if (!s.attribute("IlluminatedSurface")) {
+            const std::string bc = s.attribute("BC").value();
+            s.append_attribute("IlluminatedSurface").set_value(bc == "ShadeOutE" || bc == "ShadeInE" ? "True" : "False");
+        }
+    }
+}
+
 void SaveResults(const std::string& path, const kalde::SolveResult& r)
 {
     pugi::xml_document doc;
     if (!doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_declaration))
         throw kalde::ModelError("cannot read the model file again to store the results");
     pugi::xml_node root = doc.document_element();
+    CompleteForReaders(root);
     while (pugi::xml_node old = root.child("Results"))
         root.remove_child(old);
     pugi::xml_node kase = root.append_child("Results").append_child("Case");

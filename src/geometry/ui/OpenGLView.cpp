@@ -1,6 +1,9 @@
 #include "geometry/ui/OpenGLView.h"
 
 #include <GL/gl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -34,7 +37,29 @@ constexpr float kGrey = 201.0f / 255.0f;
 // and drawn from client arrays a batch at a time, instead of one begin and end each.
 class ImmediateGLSink : public GLSink {
  public:
+  ImmediateGLSink() = default;
+  // Drawing into a picture of width x height pixels through the projection and model-view
+  // matrices (column order, as GL reads them): strips closer than a pixel are merged.
+  ImmediateGLSink(const GLMatrix& projection, const GLMatrix& modelView, double width, double height)
+      : picture_(true), width_(width), height_(height) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        double v = 0;
+        for (int k = 0; k < 4; ++k) v += projection[static_cast<size_t>(k * 4 + r)] * modelView[static_cast<size_t>(c * 4 + k)];
+        clip_[static_cast<size_t>(c * 4 + r)] = v;
+      }
+  }
   ~ImmediateGLSink() override { Flush(); }
+  bool DrawsPicture() const override { return picture_; }
+  bool ToPixels(double x, double y, double z, double& px, double& py) const override {
+    if (!picture_) return false;
+    const auto& m = clip_;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12], cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (!(cw > 1e-12)) return false;
+    px = (cx / cw + 1) * 0.5 * width_, py = (cy / cw + 1) * 0.5 * height_;
+    return std::isfinite(px) && std::isfinite(py);
+  }
   void BeginPolygon() override { vertices_.clear(); }
   void Colour(float r, float g, float b) override { colour_ = {r, g, b}; }
   void Vertex(double x, double y, double z) override { vertices_.push_back({x, y, z, colour_}); }
@@ -105,6 +130,9 @@ class ImmediateGLSink : public GLSink {
   std::vector<V> vertices_;
   std::vector<Point> triangles_, lines_;
   std::array<float, 3> colour_{0, 0, 0};
+  bool picture_ = false;
+  double width_ = 0, height_ = 0;
+  GLMatrix clip_{};
 };
 
 // Every band and centre of glass of the face with the temperatures clamped to the legend's
@@ -187,7 +215,13 @@ int COpenGLView::BuildTestModel() {
 }
 
 void COpenGLView::DeleteModel() {
+  const bool had = model_ != nullptr;
   model_.reset();
+#ifdef __GLIBC__
+  // A face of dense models holds hundreds of megabytes in small blocks: handed back to the
+  // system when the view lets the face go, not kept by the allocator for the program's life.
+  if (had) malloc_trim(0);
+#endif
   modelBuilt_ = false;
   update();
   emit ModelChanged();
@@ -320,7 +354,7 @@ void COpenGLView::RenderScene() {
   }
   glLoadMatrixd(modelView.data());
   {
-    ImmediateGLSink sink;
+    ImmediateGLSink sink(projection, modelView, width() * ratio, height() * ratio);
     DrawFaceClamped(*model_, sink, legend_);
   }
   glFlush();

@@ -198,9 +198,20 @@ void CWindowEdit::SetDisplayMode(int mode) {
     }
     if (m_bRebuildModel && IsPositioned()) {
       m_bRebuildModel = false;
-      // The view says why where the picture would be; the box tells that it failed.
-      if (!BuildModel()) ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
+      // The view says why where the picture would be; the box tells that it failed (not when
+      // the user cancelled it: the next showing builds it again).
+      if (!BuildModel()) {
+        if (m_temperatureView->Cancelled())
+          m_bRebuildModel = true;
+        else
+          ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
+      }
     }
+  } else if (m_temperatureView && m_temperatureView->Widget()->isVisible()) {
+    // Leaving the temperature pictures lets their model go (a face of dense models holds
+    // hundreds of megabytes); showing them again builds it anew.
+    m_temperatureView->SetWindow(nullptr);
+    m_bRebuildModel = true;
   }
   m_pictureView->setVisible(mode == 0);
   m_temperatureArea->setVisible(mode == 1);

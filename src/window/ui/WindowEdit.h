@@ -49,7 +49,10 @@ class WindowTemperatureView {
   virtual ~WindowTemperatureView() = default;
   virtual QWidget* Widget() = 0;
   // Builds the model of the window; false when it cannot be built (the view then stays empty).
+  // Null lets the model go.
   virtual bool SetWindow(CF5Set* window) = 0;
+  // Whether the last SetWindow was cancelled by the user (the view says so; nothing to report).
+  virtual bool Cancelled() const { return false; }
   // The legend's range, degrees C.
   virtual void SetTemperatureRange(float minimum, float maximum) = 0;
   // The view angles from the positions of the picture's two scroll bars (horizontal 0 to 800,

@@ -11,8 +11,10 @@ class CWindowTemperatureView : public WindowTemperatureView {
  public:
   explicit CWindowTemperatureView(QWidget* parent);
   QWidget* Widget() override;
-  // Builds and fits the face; when it cannot be built the view is emptied and says why.
+  // Builds the face on a thread of its own (a progress box with Cancel while it takes long) and
+  // fits it; when it cannot be built or is cancelled the view is emptied and says why.
   bool SetWindow(CF5Set* window) override;
+  bool Cancelled() const override { return cancelled_; }
   void SetTemperatureRange(float minimum, float maximum) override;
   // Horizontal 0..800 turns the face from -180 to 180 degrees about the vertical axis, vertical
   // 0..600 from -90 to 90 about the horizontal one; the starts (400, 300) show it straight on.
@@ -22,6 +24,7 @@ class CWindowTemperatureView : public WindowTemperatureView {
 
  private:
   CWindowTemperaturePanel* panel_;
+  bool cancelled_ = false;
 };
 
 std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent);

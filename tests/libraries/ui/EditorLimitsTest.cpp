@@ -71,8 +71,8 @@ std::string Where(const LimitCase& c) {
 TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesTheRestByFieldName) {
   AddRecords();
   // Frame and divider U-factors: 0 passes the field's own check (no negative values) but not
-  // the calculation's, which needs a U-factor greater than 0; the projected dimension keeps
-  // its own stricter check (greater than 0) below the calculation's upper limit.
+  // the calculation's, which needs a U-factor greater than 0; the projected dimension must be
+  // greater than 0 for both.
   const std::string u = "greater than 0 and at most 1000 W/m2-K.";
   const LimitCase cases[] = {
       {kLibFrame, 7, 1024, "Frame U-value", "Uval", "frame", "0", false, 0, "Please enter a number " + u},
@@ -88,7 +88,7 @@ TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesThe
       {kLibFrame, 7, 1046, "Projected Frame Dimension", "Pfd", "frame", "0", false, 0,
        "Please enter a number greater than 0"},
       {kLibFrame, 7, 1046, "Projected Frame Dimension", "Pfd", "frame", "200000", false, 0,
-       "Please enter a number between 0 and 100000 mm."},
+       "Please enter a number greater than 0 and at most 100000 mm."},
       {kLibFrame, 7, 1046, "Projected Frame Dimension", "Pfd", "frame", "65", true, 65, ""},
       {kLibFrame, 7, 1047, "Material Abs", "Abs", "frame", "1.5", false, 0, "Please enter a number between 0 and 1"},
       {kLibDivider, 7, 1024, "Divider U-value", "Uval", "divider", "0", false, 0, "Please enter a number " + u},

@@ -29,7 +29,9 @@
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
+#include "kalde/ShadeBoundaryModel.h"
 #include "shading/generation/CellularShadeGeneration.h"
+#include "shading/kalde/CellularKaldeModel.h"
 
 using namespace glzsystest;
 
@@ -210,6 +212,71 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_LT(U(kCellular), U(kBare));
   EXPECT_GT(U(kCellular), 0.5);
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
+}
+
+// The whole road of a layer of a KALDE model file: the program's model of the cell (its template
+// writer), solved and saved by the KALDE stand-in, read back as a KALDE model, made a layer of
+// type 7 and calculated by the batch in a double glazing, the generator and KALDE run for real.
+// The saved model reads as one; the system's shade insulates and keeps sun out, and its solar
+// values keep the energy balance.
+TEST_F(CellularShadeSystemTest, ALayerOfAModelTheKaldeStandInSavedCalculatesInASystem) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount
+      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  // The program's model of the cell.
+  const fs::path model = lib.dir.path / "cell-model.kldx";
+  {
+    CShadingLayerRS shade;
+    shade.Open();
+    ASSERT_TRUE(shade.FindID(kCellLayer));
+    fenrik::shading::CellularShadeDescription cell;
+    ASSERT_EQ(shade.ReadCellularShadeDescription(cell), 0) << cell.ErrorText;
+    fenrik::shading::KaldeModel cellModel;
+    ASSERT_TRUE(fenrik::shading::BuildSingleCellModel(cell, cellModel));
+    ASSERT_EQ(fenrik::shading::writeKLDXTemplate(std::move(cellModel), model.string()), 0);
+  }
+  // Solved and saved by the stand-in.
+  const fs::path password = lib.dir.path / "password.txt";
+  std::ofstream(password) << "fixture-only\n";
+  const fs::path kalde = fs::path(F7_PROGRAM).parent_path() / "kalde";
+  const auto solved = testing_support::SpawnProgram(
+      kalde.string(),
+      {"-pwfile", password.string(), "-log", (lib.dir.path / "kalde.log").string(), "-kldx", model.string(), "-saveXML",
+       "-calc", "-exit"},
+      (lib.dir.path / "kalde-errors.txt").string());
+  ASSERT_EQ(solved.exitCode, 0) << solved.errors << Read(lib.dir.path / "kalde.log");
+  ShadeBoundaryModel read;
+  ASSERT_EQ(readKLDXfile(model.string(), read), 0) << Messages();
+  EXPECT_FALSE(read.segments.empty());
+
+  constexpr int kModelLayer = 72, kModelShaded = 93;
+  lib.db.BeginTrans();
+  testing_support::AddShadingLayer(lib, kModelLayer, "KALDE model cell", SHADETYPE_KALDE_FILE, kFabric);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'cell-model.kldx' WHERE ID = " + std::to_string(kModelLayer));
+  AddDouble(kModelShaded, kModelLayer);
+  lib.db.CommitTrans();
+  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kBare) + ", " + std::to_string(kModelShaded) + ")");
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  EXPECT_TRUE(fs::exists(lib.dir.path / "cell-model_LvxScat.xml")) << Read(log);
+  const std::string id = std::to_string(kModelShaded);
+  EXPECT_EQ(static_cast<long long>(Value("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + id)) &
+                kStatusOutOfDate,
+            0);
+  EXPECT_LT(U(kModelShaded), U(kBare));
+  EXPECT_GT(U(kModelShaded), 0.5);
+  EXPECT_LT(Shgc(kModelShaded), Shgc(kBare));
+  EXPECT_GT(Shgc(kModelShaded), 0.0);
+  const double tsol = Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + id);
+  const double rsol = Value("SELECT Routsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + id);
+  EXPECT_GE(tsol, 0.0);
+  EXPECT_LE(tsol + rsol, 1.0 + 1e-6);
 }
 
 // The generator's draw must move the results less than a sweep through the cell may step (0.01):

@@ -271,3 +271,68 @@ TEST(KaldeProgram, AModelThatPassesNoHeatIsRefused)
         EXPECT_EQ(Read(r.model), before);
     }
 }
+
+// A saved model holds what its readers need: the file version 1, each material's optical
+// properties (opaque, the share it does not absorb reflected diffusely, T + R + A = 1 on every
+// side, range and part) and each segment's material, side and lighting (the ShadeOutE and
+// ShadeInE surfaces lit). What the model already gives is kept as it is.
+TEST(KaldeProgram, ASavedModelHoldsWhatItsReadersNeedAndKeepsWhatItGave)
+{
+    struct Case {
+        const char* name;
+        bool given;  // the model gives its version, the solid's optics and its segments' materials
+    } cases[] = {{"as the program writes it", false}, {"with its own", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner r;
+        std::string text = SlabModel();
+        if (c.given) {
+            text.replace(text.find("<Materials>"), 0, "<FileVersion>1</FileVersion>\n");
+            const std::size_t solid = text.find("<Material Name=\"Solid\"");
+            const std::size_t close = text.find("/>", solid);
+            text.replace(close, 2, " Tir=\"0.2\"><Property Side=\"Front\" Range=\"Solar\" Specularity=\"Direct\" "
+                                   "T=\"0.1\" R=\"0.3\"/></Material>");
+            for (std::size_t at = text.find("<BCPolygon "); at != std::string::npos; at = text.find("<BCPolygon ", at + 1))
+                text.insert(at + 11, "MaterialName=\"Given\" MaterialSide=\"Back\" IlluminatedSurface=\"False\" ");
+        }
+        std::ofstream(r.model) << text;
+        const fs::path passwordFile = r.folder / "pw";
+        std::ofstream(passwordFile) << "quartz-test\n";
+        ASSERT_EQ(r.Run({"-pwfile", passwordFile.string()}).exitCode, 0);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(r.model.c_str()));
+        const pugi::xml_node root = doc.child("KALDE-XML");
+        int versions = 0;
+        for (pugi::xml_node v : root.children("FileVersion")) {
+            EXPECT_STREQ(v.text().get(), "1");
+            ++versions;
+        }
+        EXPECT_EQ(versions, 1);
+        for (pugi::xml_node m : root.child("Materials").children("Material")) {
+            const std::string name = m.attribute("Name").value();
+            SCOPED_TRACE(name);
+            int properties = 0;
+            for (pugi::xml_node p : m.children("Property")) {
+                ++properties;
+                if (c.given && name == "Solid") {
+                    EXPECT_DOUBLE_EQ(p.attribute("R").as_double(), 0.3);
+                    continue;
+                }
+                const double absorbed = m.attribute("Absorptivity").as_double();
+                const bool diffuse = std::string(p.attribute("Specularity").value()) == "Diffuse";
+                EXPECT_DOUBLE_EQ(p.attribute("T").as_double(), 0.0);
+                EXPECT_NEAR(p.attribute("R").as_double(), diffuse ? 1 - absorbed : 0.0, 1e-6);
+            }
+            EXPECT_EQ(properties, c.given && name == "Solid" ? 1 : 8);
+            EXPECT_DOUBLE_EQ(m.attribute("Tir").as_double(), c.given && name == "Solid" ? 0.2 : 0.0);
+        }
+        for (pugi::xml_node s : root.child("Boundaries").children("BCPolygon")) {
+            const std::string bc = s.attribute("BC").value();
+            SCOPED_TRACE(bc);
+            EXPECT_STREQ(s.attribute("MaterialName").value(), c.given ? "Given" : "Solid");
+            EXPECT_STREQ(s.attribute("MaterialSide").value(), c.given ? "Back" : "Front");
+            EXPECT_STREQ(s.attribute("IlluminatedSurface").value(),
+                         !c.given && (bc == "ShadeOutE" || bc == "ShadeInE") ? "True" : "False");
+        }
+    }
+}

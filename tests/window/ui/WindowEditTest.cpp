@@ -1135,10 +1135,10 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_FALSE(display->isEnabled());
   struct FakeView : WindowTemperatureView {
     QWidget widget;
-    int builds = 0;
+    int builds = 0, releases = 0;
     QWidget* Widget() override { return &widget; }
     bool SetWindow(CF5Set* window) override {
-      ++builds;
+      ++(window ? builds : releases);
       return window != nullptr;
     }
     std::pair<float, float> range{-1, -1};
@@ -1202,12 +1202,14 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_NEAR(shown[1234].toDouble(), 13.0, 0.3);
   EXPECT_FLOAT_EQ(view->range.first, 10.5f);
   EXPECT_FLOAT_EQ(view->range.second, 30.2f);
-  // Back and forth without a change: the model is kept.
+  // Back and forth without a change: leaving lets the model go (its memory with it), coming
+  // back builds it again.
   editor->SetDisplayMode(0);
   EXPECT_FALSE(imageButton->isVisible());
   EXPECT_TRUE(editor->PictureView()->isVisible());
+  EXPECT_EQ(view->releases, 1);
   editor->SetDisplayMode(1);
-  EXPECT_EQ(view->builds, 1);
+  EXPECT_EQ(view->builds, 2);
   // A change of size makes the results out of date: back to Normal, and a new model later.
   auto* width = static_cast<QLineEdit*>(editor->Control(1006));
   width->setFocus();

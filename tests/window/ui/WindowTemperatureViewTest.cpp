@@ -116,3 +116,31 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowWithBarsShowsAreasAndZoneOutlines) 
   EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
   w.Close();
 }
+
+// A window the calculation refuses (a frame 0 mm wide) leaves the view empty with the
+// calculation's words, said once after the view's own.
+TEST(WindowTemperatureViewTest, ARefusedWindowIsNamedOnceInTheCalculationsWords) {
+  App();
+  FaceLibrary lib;
+  lib.AddSampleProfiles();
+  lib.AddWindow(7, 102, 1200, 1400, 1);
+  for (int s = 0; s < 4; ++s) lib.AddFrame(7, s, 1);
+  lib.Run("UPDATE [frame] SET [Pfd] = 0 WHERE [ID] = 1");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(7, 0, false));
+  const std::string calc = w.CheckCalcInputRows();
+  ASSERT_NE(calc.find("the Projected Frame Dimension is 0 mm"), std::string::npos) << calc;
+  CWindowTemperatureView view(nullptr);
+  QWidget* panel = view.Widget();
+  panel->resize(480, 440);
+  panel->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(view.SetWindow(&w));
+  EXPECT_EQ(view.Panel().View().Model(), nullptr);
+  const QString said = view.Panel().Message();
+  EXPECT_EQ(said, QStringLiteral("The temperature picture of this window cannot be built: ") + QString::fromStdString(calc));
+  EXPECT_EQ(said.count(QStringLiteral("cannot be built")), 1) << said.toStdString();
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_record_view_refused.png");
+  w.Close();
+}
