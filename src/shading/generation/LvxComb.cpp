@@ -16,6 +16,7 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/SettingRanges.h"
+#include "base/xml/SecondRootElement.h"
 
 namespace {
 
@@ -244,6 +245,9 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
   if (const std::string problem = LibraryFileProblem(path); !problem.empty()) Fail("XML error: " + problem);
   const pugi::xml_node root = doc.load_file(path.c_str()) ? doc.child("WindowElement") : pugi::xml_node();
   if (!root) Fail("XML error: failed to open file " + path + ".");
+  if (const std::string second = SecondRootElementName(doc); !second.empty())
+    Fail("XML error: " + path + " holds a second root element (" + second +
+         "); a shade description holds one, its WindowElement.");
   const pugi::xml_node optical = Required(root, "Optical", "XML error: missing optical section.");
   const pugi::xml_node layer = Required(optical, "Layer", "XML error: missing layer section.");
 

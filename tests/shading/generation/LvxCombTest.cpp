@@ -170,6 +170,10 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
   const std::vector<Case> cases = {
       {"<WindowElement>", "XML error: failed to open file " + (folder / "shade.xml").string() + "."},
       {"<Other><Optical/></Other>", "XML error: failed to open file " + (folder / "shade.xml").string() + "."},
+      // A second root would hold a description nobody reads.
+      {good + "<WindowElement><Optical/></WindowElement>\n",
+       "XML error: " + (folder / "shade.xml").string() +
+           " holds a second root element (WindowElement); a shade description holds one, its WindowElement."},
       {Replaced(Replaced(good, "<Optical>", "<Optics>"), "</Optical>", "</Optics>"), "XML error: missing optical section."},
       {Replaced(Replaced(good, "<Layer>", "<Layers>"), "</Layer>", "</Layers>"), "XML error: missing layer section."},
       {Replaced(good, " LayerNumber=\"1\"", ""), "XML error: material missing LayerNumber attribute."},
