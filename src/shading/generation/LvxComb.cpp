@@ -17,6 +17,7 @@
 #include "base/RunningProgram.h"
 #include "base/SettingRanges.h"
 #include "base/xml/SecondRootElement.h"
+#include "shading/ShadingLayerXml.h"
 
 namespace {
 
@@ -285,6 +286,10 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
     }
     last.layer = 3;
     input.materials[3] = last;
+    // The pleat's thickness is its fabric's: optics generated without one could not be calculated.
+    if (const std::string problem = fenrik::shading::PleatedThicknessProblem(path); !problem.empty())
+      Fail("XML error: the pleated shade described in " + path + " has no thickness: " + problem +
+           ". Give the fabric's Thickness (unit Millimeter or Meter) above 0.");
   }
 
   const pugi::xml_node geometry = Required(layer, "Geometry", "XML error: missing geometry section");
