@@ -48,6 +48,21 @@ std::string Read(const fs::path& p) {
   return text.str();
 }
 
+// A pleated shade of one fabric (m): its pleat height, side walls and the Thickness element of
+// its material ("" for none).
+std::string PleatedXml(double height, const std::vector<double>& sides, const testing_support::CellWall& wall,
+                       const std::string& thickness) {
+  std::string geometry =
+      "<PleatedShadeCellHeight unit=\"Meter\">" + std::to_string(height) + "</PleatedShadeCellHeight>\n";
+  for (const double side : sides)
+    geometry += "<PleatedShadeCellSideWallLength unit=\"Meter\">" + std::to_string(side) +
+                "</PleatedShadeCellSideWallLength>\n";
+  std::string text = testing_support::CellularShadeXml("Pleated Shade", "", {{1, 0.9, 0.9, 0.0, wall, wall}}, geometry);
+  text.insert(text.find("</DeviceType>") + 13, thickness);
+  return text;
+}
+const std::string kHalfMillimetre = "<Thickness unit=\"Millimeter\">0.5</Thickness>";
+
 class CellularShadeSystemTest : public GlzSysCalcFixture {
  protected:
   CellularShadeServices savedServices = GetCellularShadeServices();
@@ -359,15 +374,10 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   five.insert(five.begin(), three.begin(), three.end());
   const std::string singleCell =
       testing_support::CellularShadeXml("Cellular Shade", "", three, testing_support::CellGeometry({0.017}, 0.03, 0.01));
-  const std::string pleatedHalf = testing_support::CellularShadeXml(
-      "Pleated Shade", "", {three[0]},
-      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n");
-  const std::string pleatedTwo = testing_support::CellularShadeXml(
-      "Pleated Shade", "", {three[0]},
-      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  // Pleats of a fabric 0.5 mm thick, and the 30/20 mm pleat with its thickness missing or unusable.
+  const std::string pleatedHalf = PleatedXml(0.03, {0.015}, {}, kHalfMillimetre);
+  const std::string pleatedTwo = PleatedXml(0.03, {0.017, 0.025}, {}, kHalfMillimetre);
+  const auto pleatedThickness = [](const std::string& thickness) { return PleatedXml(0.03, {0.02}, {}, thickness); };
   const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
                               "generator can use: it must be a whole number from " +
                               std::to_string(kMinHoneycombRayCount) + " to 10000000.";
@@ -389,6 +399,15 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
       {"pleated side wall half the height", pleatedHalf, "",
        "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
+      // The thermal model takes a pleat's thickness from its fabric's, in its description.
+      {"pleated shade without a thickness", pleatedThickness(""), "",
+       "has no thickness: its Material has no Thickness"},
+      {"pleated shade of thickness 0", pleatedThickness("<Thickness unit=\"Millimeter\">0</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"0\") is not a thickness above 0"},
+      {"pleated shade of thickness -0.5 mm", pleatedThickness("<Thickness unit=\"Millimeter\">-0.5</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"-0.5\") is not a thickness above 0"},
+      {"pleated shade of a thickness in inches", pleatedThickness("<Thickness unit=\"Inch\">0.02</Thickness>"), "",
+       "has no thickness: the unit of its Material's Thickness (\"Inch\") is neither Millimeter nor Meter"},
       {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
        "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a "
        "number from 0.002 to 1000."},
@@ -428,6 +447,73 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
     EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
                     " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
               0.0);
+  }
+}
+
+// Pleated shades whose fabric has a thickness (in millimetres or metres) calculate, pleats of
+// other heights and depths and fabrics of other optics: one batch run stores every system, each
+// with the physics of a glazing system (U above 0 and below the bare double's, values from 0
+// to 1, the solar energy balance, SHGC between the transmittance and the transmittance plus
+// what the layers absorb) and less sun let through than the bare double.
+TEST_F(CellularShadeSystemTest, PleatedShadesWithAThicknessCalculate) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount
+      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  const struct {
+    const char* what;
+    double height, side;
+    testing_support::CellWall wall;
+    std::string thickness;
+  } cases[] = {
+      {"30/20 mm, 0.5 mm", 0.03, 0.02, {0.5, 0, 0.3, 0}, kHalfMillimetre},
+      {"20/12 mm, 0.0003 m", 0.02, 0.012, {0.6, 0, 0.3, 0}, "<Thickness unit=\"Meter\">0.0003</Thickness>"},
+      {"40/30 mm, sheer, 1 mm", 0.04, 0.03, {0.3, 0, 0.6, 0}, "<Thickness unit=\"millimeter\">1</Thickness>"},
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kBare));
+  lib.db.BeginTrans();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int layer = 300 + static_cast<int>(i), system = 400 + static_cast<int>(i);
+    const std::string file = "pleat-" + std::to_string(i) + ".xml";
+    testing_support::WriteText((lib.dir.path / file).string(),
+                               PleatedXml(cases[i].height, {cases[i].side}, cases[i].wall, cases[i].thickness));
+    testing_support::AddShadingLayer(lib, layer, std::string("Pleat ") + cases[i].what, SHADETYPE_BSDF_XML, kFabric);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = '" + file + "' WHERE ID = " + std::to_string(layer));
+    AddDouble(system, layer);
+  }
+  lib.db.CommitTrans();
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  const auto bare = [&](const char* column) {
+    return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kBare));
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const int id = 400 + static_cast<int>(i);
+    const auto value = [&](const char* column) {
+      return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                   std::to_string(id));
+    };
+    const double tsol = value("Tsol"), rf = value("Routsol"), u = value("UvalCenterWinter"), shgc = value("SHGC");
+    const double absorbed =
+        Value("SELECT SUM(AbsSol) FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id));
+    EXPECT_GT(u, 0.5) << Read(log);
+    EXPECT_LT(u, bare("UvalCenterWinter") + 1e-6);
+    for (double v : {tsol, rf, value("Rinsol"), value("Tvis"), value("Routvis"), value("Rinvis"), shgc}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_GT(tsol, 0.0);
+    EXPECT_LT(tsol, bare("Tsol"));
+    EXPECT_LT(shgc, bare("SHGC"));
+    EXPECT_NEAR(tsol + rf + absorbed, 1.0, 1e-3);
+    EXPECT_GE(shgc, tsol - 1e-4);
+    EXPECT_LE(shgc, tsol + absorbed + 1e-4);
   }
 }
 
