@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include <cmath>
@@ -113,7 +114,7 @@ class CellularShadeSystemTest : public GlzSysCalcFixture {
     IniFile& ini = RunningProgram().m_IniFile;
     ini.SetString("FENRIK7", "HoneycombLvxScatPath", "");
     ini.SetString("FENRIK7", "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
-    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", 1000);
+    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", kDefaultHoneycombRayCount);
     ini.SetInt("FENRIK7", "NumberOfStackedHoneycombCells", 10);
   }
   // Flat clear 3 / 12.7 air / flat clear 3, with the shade (-1: none) indoors behind 20 mm of air.
@@ -746,14 +747,16 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
 
 namespace {
 
-// The standard cells the generator's fewest rays are chosen on: single cells of a light, a medium
-// and a part specular fabric, and cells in cells of a sheer and a part specular fabric, each
-// letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the draw.
+// The standard cells the generator's fewest rays are chosen on: single cells and cells in cells
+// from 15 to 40 mm high, with and without an inner wall, shallow and deep, of light, medium,
+// dense, sheer and part specular fabrics (reflecting 0.2 to 0.65, transmitting 0.25 to 0.7),
+// each letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the
+// draw.
 struct StandardCell {
   const char* name;
   std::string xml;
   // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at 8000
-  // rays per direction, which agree within 0.0011 (SHGC) and 0.0005 (Tsol).
+  // rays per direction, which agree within 0.0012 (SHGC and Tsol).
   double shgc, tsol;
 };
 
@@ -782,6 +785,30 @@ std::vector<StandardCell> StandardCells() {
        CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.4, 0.3}),
                         CellGeometry({0.012, 0.02}, 0.02, 0.005)),
        0.39813, 0.13849},
+      {"single cell, large and open",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.35, 0, 0.55, 0}), CellGeometry({0.024}, 0.04, 0.015)),
+       0.39364, 0.21171},
+      {"cell in cell, even fabric",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.45, 0, 0.45, 0}),
+                        CellGeometry({0.016, 0.023}, 0.028, 0.009)),
+       0.29186, 0.05599},
+      {"single cell, small",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.5, 0, 0.45, 0}), CellGeometry({0.009}, 0.015, 0.004)),
+       0.32856, 0.19838},
+      {"single cell, deep, dense fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.65, 0, 0.25, 0}), CellGeometry({0.03}, 0.04, 0.01)),
+       0.28558, 0.08359},
+      {"single cell, specular transmission",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.3, 0, 0.3, 0.3}), CellGeometry({0.015}, 0.025, 0.008)),
+       0.44910, 0.28156},
+      {"cell in cell, large, sheer",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.7, 0}),
+                        CellGeometry({0.022, 0.034}, 0.04, 0.015)),
+       0.35849, 0.11855},
+      {"cell in cell, small, dense",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.6, 0, 0.35, 0}),
+                        CellGeometry({0.012, 0.018}, 0.02, 0.005)),
+       0.23472, 0.05822},
   };
 }
 
@@ -815,36 +842,58 @@ class CellularShadeFloorTest : public CellularShadeSystemTest {
   }
 };
 
+// One standard cell, by its number in StandardCells().
+class CellularShadeFloorCellTest : public CellularShadeFloorTest, public ::testing::WithParamInterface<std::size_t> {};
+
 // At the fewest rays the settings take, every standard cell's SHGC lies within 0.005 and its
 // Tsol within 2 % of its converged value, for each of six seeds: a result stored at the floor
-// is not the draw's.
-TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConvergedValue) {
-  for (const StandardCell& cell : StandardCells()) {
-    for (int seed = 1; seed <= 6; ++seed) {
-      SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
-      const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
-      EXPECT_NEAR(shgc, cell.shgc, 0.005);
-      EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
-    }
+// is not the draw's. Each cell is a test of its own, so that the cells run side by side.
+TEST_P(CellularShadeFloorCellTest, AtTheFewestRaysTheCellLiesNearItsConvergedValue) {
+  const StandardCell cell = StandardCells().at(GetParam());
+  for (int seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
+    const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
+    EXPECT_NEAR(shgc, cell.shgc, 0.005);
+    EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(StandardCells, CellularShadeFloorCellTest, ::testing::Range<std::size_t>(0, StandardCells().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = "cell" + std::to_string(info.param + 1) + "_";
+                           for (const char c : std::string(StandardCells().at(info.param).name))
+                             if (std::isalnum(static_cast<unsigned char>(c)))
+                               name += c;
+                             else if (name.back() != '_')
+                               name += '_';
+                           return name;
+                         });
+
 // The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
-// at each ray count in it (a comma list; by default 800 to 4000; fewer than the settings take are refused) and six seeds, against their
+// (those FENRIK_CELL_CONVERGENCE_CELLS numbers, when it is set) at each ray count in it (a comma
+// list; by default the floor, one and a half and twice it; fewer than the settings take are refused) and six seeds, against their
 // converged values (measured again, as the mean of two seeds, at FENRIK_CELL_CONVERGED_RAYS rays
 // when it is set), printed as a table of the largest SHGC and Tsol deviations and the time of a
-// calculation.
+// calculation. scripts/cell-convergence.sh runs the cells side by side.
 TEST_F(CellularShadeFloorTest, ConvergenceTable) {
   const char* counts = std::getenv("FENRIK_CELL_CONVERGENCE");
   if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
   std::vector<int> rays;
   {
-    std::stringstream list(*counts ? counts : "800,1000,2000,4000");
+    if (!*counts) rays = {kMinHoneycombRayCount, kMinHoneycombRayCount * 3 / 2, 2 * kMinHoneycombRayCount};
+    std::stringstream list(counts);
     for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
   }
   // The converged values stored with the cells, or measured again at FENRIK_CELL_CONVERGED_RAYS.
   const char* convergedText = std::getenv("FENRIK_CELL_CONVERGED_RAYS");
-  const std::vector<StandardCell> cells = StandardCells();
+  std::vector<StandardCell> cells = StandardCells();
+  // FENRIK_CELL_CONVERGENCE_CELLS: a comma list of the cells' numbers (from 1) to measure alone.
+  if (const char* only = std::getenv("FENRIK_CELL_CONVERGENCE_CELLS")) {
+    std::vector<StandardCell> chosen;
+    std::stringstream list(only);
+    for (std::string item; std::getline(list, item, ',');) chosen.push_back(cells.at(std::stoul(item) - 1));
+    cells = chosen;
+  }
   std::vector<std::pair<double, double>> reference;
   for (const StandardCell& cell : cells) {
     if (!convergedText) {

@@ -361,19 +361,20 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(boxes.size(), 1u) << Messages();
     EXPECT_EQ(boxes[0].text, expected);
     EXPECT_FALSE(fs::exists(request.outputPath));
-    ini.SetString("FENRIK7", c.key, width ? "2" : cells ? "10" : "1000");
+    ini.SetString("FENRIK7", c.key, width ? "2" : cells ? "10" : std::to_string(kDefaultHoneycombRayCount));
   }
   // In range, the values are used.
   ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 1200 ");
+  const int inRange = kMinHoneycombRayCount + 200;
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " " + std::to_string(inRange) + " ");
   double cellWidth = 0.0;
   int rays = 0;
   EXPECT_FALSE(ReadHoneycombCellWidth(cellWidth).has_value());
   EXPECT_FALSE(ReadHoneycombRayCount(rays).has_value());
   EXPECT_DOUBLE_EQ(cellWidth, 0.25);
-  EXPECT_EQ(rays, 1200);
+  EXPECT_EQ(rays, inRange);
   ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
 }
 
 }  // namespace
