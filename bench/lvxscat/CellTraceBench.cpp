@@ -45,7 +45,7 @@ void RayCounts(benchmark::internal::Benchmark* b)
 {
     const bool smoke = std::getenv("FENRIK_BENCH_SMOKE") != nullptr;
     const int floor = kMinHoneycombRayCount;
-    for (const int rays : {floor, 2 * floor, 1000, 4000}) {
+    for (const int rays : {floor, 2 * floor, 4 * floor}) {
         if (smoke && rays > 2 * floor)
             break;
         b->Arg(rays);

@@ -102,6 +102,7 @@ std::vector<SettingRange> BuildTable() {
   for (const char* where : {"Interior_Venetian", "Interior_Woven", "Integral_Venetian", "Integral_Woven",
                             "Exterior_Venetian", "Exterior_Woven"})
     t.push_back(Real(KeptKey(std::string("KELVORConvectionScalar_") + where), 0, 2, "0.700000"));
+  static const std::string defaultRays = std::to_string(kDefaultHoneycombRayCount);
   const std::vector<SettingRange> tail = {
       Flag("ShowAllOpticsErrors", "0"),
       Flag("AutoBSDFXML", "1"),
@@ -167,7 +168,8 @@ std::vector<SettingRange> BuildTable() {
       // the results noisier than a stored result may be; the walls must be at least as wide (m) as the generator's
       // sample (2 mm), or rays pass beside them; the stacked copies of the cell only extend
       // the model.
-      {"FENRIK7", "HoneycombLvxScatRayCount", W, kMinHoneycombRayCount, 10000000, false, "1000", kRefused},
+      {"FENRIK7", "HoneycombLvxScatRayCount", W, kMinHoneycombRayCount, 10000000, false, defaultRays.c_str(),
+       kRefused},
       {"FENRIK7", "HoneycombCellWidth", R, 0.002, 1000, false, "2", kRefused},
       {"FENRIK7", "NumberOfStackedHoneycombCells", W, 1, 1000, false, "10", kRefused},
   };
@@ -306,8 +308,9 @@ std::string SettingsFileProblem(const std::string& path) {
 
 int HoneycombRayCountOrDefault() {
   IniFile& ini = RunningProgram().m_IniFile;
-  const std::string text = ini.GetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
+  const std::string text =
+      ini.GetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
   const SettingRange* range = FindSettingRange("FENRIK7", "HoneycombLvxScatRayCount");
   const std::optional<double> value = range ? SettingValueInRange(*range, text) : std::nullopt;
-  return value ? static_cast<int>(*value) : 1000;
+  return value ? static_cast<int>(*value) : kDefaultHoneycombRayCount;
 }

@@ -7,6 +7,7 @@
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
 #include "shading/ShadingLayerRS.h"
+#include "shading/ShadingLayerXml.h"
 #include "shading/ShadingMaterialRS.h"
 #include "shading/ShadeDevices.h"
 
@@ -79,6 +80,18 @@ int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped
   if ((layer.m_Type == SHADETYPE_BSDF_XML || layer.m_Type == SHADETYPE_KALDE_FILE) &&
       !layer.CheckBSDFWavelengthData())
     return -1;
+  // A pleated shade's thickness is its fabric's, from its description; without one the thermal
+  // calculation would stop at a layer of no thickness without saying which or why.
+  if (layer.m_Type == SHADETYPE_BSDF_XML && layer.GetBSDFDeviceType() == kBsdfDevicePleatedShade) {
+    const std::string file = layer.GetBSDFPath();
+    if (const std::string problem = PleatedThicknessProblem(file); !problem.empty()) {
+      ShowMessage("Glazing system " + std::to_string(record->ID) + ", layer " + std::to_string(position + 1) +
+                  ": the pleated shade of shading layer " + std::to_string(layer.m_ID) + " (" + layer.m_Name +
+                  ") has no thickness: " + problem + " in its description " + file +
+                  ". Give the fabric's Thickness (unit Millimeter or Meter) above 0.");
+      return -1;
+    }
+  }
   return layer.PrepareForCalc(&record->Layer[static_cast<std::size_t>(position)], position);
 }
 

@@ -238,6 +238,24 @@ bool ReadPleatedMaterialThickness(const std::string& file, float& thickness) {
   return true;
 }
 
+std::string PleatedThicknessProblem(const std::string& file) {
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer) || !layer) return "it cannot be read";
+  const pugi::xml_node material = Child(layer, "Material");
+  if (!material) return "it holds no Material";
+  const pugi::xml_node node = Child(material, "Thickness");
+  if (!node) return "its Material has no Thickness";
+  float thickness = -1.0f;
+  ReadThickness(material, thickness);
+  if (thickness > 0.0f) return {};
+  const std::string unit = node.attribute("unit").value();
+  const std::string value = node.child_value();
+  if (!EqualNoCase(unit, "Millimeter") && !EqualNoCase(unit, "Meter"))
+    return "the unit of its Material's Thickness (\"" + unit + "\") is neither Millimeter nor Meter";
+  return "its Material's Thickness (\"" + value + "\") is not a thickness above 0";
+}
+
 bool CheckBSDFWavelengthData(const std::string& file) {
   if (const std::string problem = LibraryFileProblem(file); !problem.empty()) {
     ShowMessage(problem);

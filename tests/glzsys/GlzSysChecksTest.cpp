@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlzSysCalcFixture.h"
+#include "base/HoneycombRayFloor.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/ShadingLayerSource.h"
@@ -182,7 +183,7 @@ TEST_F(GlzSysChecksTest, CellularShades) {
   EXPECT_EQ(layerID, 73);
   ASSERT_EQ(generated.size(), 1u);
   EXPECT_EQ(generated[0].outputPath, "/bsdf/Cell full_LvxScat.xml");
-  EXPECT_EQ(generated[0].rayCount, 1000);
+  EXPECT_EQ(generated[0].rayCount, kDefaultHoneycombRayCount);  // the setting is not set
   EXPECT_FLOAT_EQ(generated[0].permeabilityFactor, 0.2f);
   EXPECT_EQ(kaldeModels, std::vector<std::int32_t>{73});
 

@@ -65,6 +65,7 @@ struct Band {
     BsdfMatrixSet set;
     bool have[4] = {false, false, false, false};
     std::size_t block[4] = {0, 0, 0, 0}; // the number of the block each came from (1: the first)
+    std::string spelling[4];             // its Wavelength as the block wrote it
 };
 
 int Refuse(const std::string& text)
@@ -168,44 +169,58 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
             theProgressDlg->SetLine2("Wavelength: " + block.wavelength);
             theProgressDlg->SetLine3(block.direction);
         }
-        auto found = std::find_if(bands.begin(), bands.end(), [&](const Band& b) {
-            return Upper(b.name) == Upper(block.wavelength);
-        });
+        // The band the block belongs to: an integral band by its name, a wavelength by its
+        // number ("700" and "700.0" are one wavelength).
+        std::vector<double> at;
+        if (integral) {
+            const std::string name = Upper(block.wavelength);
+            if (name == Upper(kBsdfVisible))
+                at = {0.38, 0.78};
+            else if (name == Upper(kBsdfSolar))
+                at = {0.79, 2.5};
+            else
+                return Refuse("The XML file (" + path + ") contains data in the " +
+                              block.wavelength + " band; only \"Solar\" and \"Visible\" are "
+                              "accepted.");
+        } else {
+            double nm = 0.0;
+            if (!fenrik::bsdf_text::WholeNumber(block.wavelength, nm) || nm <= 0.0)
+                return Refuse("XML error: Wavelength \"" + block.wavelength + "\" in " + path +
+                              " is not a wavelength in nanometres.");
+            at = {nm * 0.001};
+        }
+        auto found = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.at == at; });
         if (found == bands.end()) {
             Band band;
             band.name = block.wavelength;
-            if (integral) {
-                const std::string name = Upper(block.wavelength);
-                if (name == Upper(kBsdfVisible))
-                    band.at = {0.38, 0.78};
-                else if (name == Upper(kBsdfSolar))
-                    band.at = {0.79, 2.5};
-                else
-                    return Refuse("The XML file (" + path + ") contains data in the " +
-                                  block.wavelength + " band; only \"Solar\" and \"Visible\" are "
-                                  "accepted.");
-            } else {
-                double nm = 0.0;
-                if (!fenrik::bsdf_text::WholeNumber(block.wavelength, nm) || nm <= 0.0)
-                    return Refuse("XML error: Wavelength \"" + block.wavelength + "\" in " + path +
-                                  " is not a wavelength in nanometres.");
-                band.at = {nm * 0.001};
-            }
+            band.at = at;
             bands.push_back(std::move(band));
             found = bands.end() - 1;
         }
         // A second block of one direction and wavelength would replace the first unseen.
-        if (found->have[direction])
+        if (found->have[direction]) {
+            const std::string& first = found->spelling[direction];
             return Refuse("XML error: " + path + " holds two blocks of the " + DirectionName(direction) +
-                          " data for the wavelength " + found->name + " (blocks " +
+                          " data for the wavelength " + found->name + (integral ? "" : " nm") + " (blocks " +
                           std::to_string(found->block[direction]) + " and " + std::to_string(number) +
+                          (first == block.wavelength ? std::string()
+                                                     : ", written \"" + first + "\" and \"" + block.wavelength + "\"") +
                           "); a layer has one of each.");
+        }
         block.matrix.CopyTo(Member(found->set, direction));
         found->have[direction] = true;
         found->block[direction] = number;
+        found->spelling[direction] = block.wavelength;
     }
     if (bands.empty())
         return Refuse("XML error: " + path + " holds no transmission or reflection data.");
+    // Integral data hold both bands: with one missing, the other's matrices would stand for it.
+    if (integral)
+        for (const char* wanted : {kBsdfSolar, kBsdfVisible})
+            if (std::none_of(bands.begin(), bands.end(),
+                             [&](const Band& b) { return Upper(b.name) == Upper(wanted); }))
+                return Refuse("XML error: " + path + " holds no " + wanted + " band (only the " +
+                              bands.front().name + " band); a layer file holds the Solar and the Visible band.");
     for (const Band& band : bands)
         for (int d = 0; d < 4; ++d)
             if (!band.have[d])

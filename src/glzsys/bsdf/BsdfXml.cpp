@@ -12,6 +12,7 @@
 #include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
+#include "base/xml/SecondRootElement.h"
 #include "base/xml/XmlWriter.h"
 #include "platform/paths/OutputFileCheck.h"
 
@@ -168,6 +169,18 @@ int ReadAngleBasisNode(const pugi::xml_node& root, const std::string& path, Angl
         block.number = static_cast<int>(blocks.size()) + 1;
         blocks.push_back(block);
     }
+    // Bounds are taken for all blocks or none: a block without them would make the basis fall
+    // back to its own bands and drop the bounds every other block gives.
+    const auto bounded = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.hasBounds; });
+    const auto unbounded = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return !b.hasBounds; });
+    if (bounded != blocks.end() && unbounded != blocks.end()) {
+        ShowMessage("XML error: the angle basis of " + path + ": AngleBasisBlock " +
+                    std::to_string(unbounded->number) + " (Theta " + AngleText(unbounded->theta) +
+                    ") has no ThetaBounds, but AngleBasisBlock " + std::to_string(bounded->number) +
+                    " (Theta " + AngleText(bounded->theta) +
+                    ") has them; give every AngleBasisBlock its ThetaBounds, or none.");
+        return 4;
+    }
     // The bound check runs in document order, before the blocks are sorted.
     for (std::size_t j = 0; j + 1 < blocks.size(); ++j) {
         if (blocks[j].hasBounds && blocks[j].upper > blocks[j + 1].theta) {
@@ -258,6 +271,12 @@ bool LoadDocument(const std::string& path, pugi::xml_document& document, pugi::x
     root = parsed ? document.child("WindowElement") : pugi::xml_node();
     if (!root) {
         ShowMessage("XML error: failed to open file " + path + ".");
+        return false;
+    }
+    // Whatever follows the first root would be read by nobody.
+    if (const std::string second = SecondRootElementName(document); !second.empty()) {
+        ShowMessage("XML error: " + path + " holds a second root element (" + second +
+                    "); a BSDF file holds one, its WindowElement.");
         return false;
     }
     return true;

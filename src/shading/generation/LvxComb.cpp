@@ -16,6 +16,8 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/SettingRanges.h"
+#include "base/xml/SecondRootElement.h"
+#include "shading/ShadingLayerXml.h"
 
 namespace {
 
@@ -244,6 +246,9 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
   if (const std::string problem = LibraryFileProblem(path); !problem.empty()) Fail("XML error: " + problem);
   const pugi::xml_node root = doc.load_file(path.c_str()) ? doc.child("WindowElement") : pugi::xml_node();
   if (!root) Fail("XML error: failed to open file " + path + ".");
+  if (const std::string second = SecondRootElementName(doc); !second.empty())
+    Fail("XML error: " + path + " holds a second root element (" + second +
+         "); a shade description holds one, its WindowElement.");
   const pugi::xml_node optical = Required(root, "Optical", "XML error: missing optical section.");
   const pugi::xml_node layer = Required(optical, "Layer", "XML error: missing layer section.");
 
@@ -281,6 +286,10 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
     }
     last.layer = 3;
     input.materials[3] = last;
+    // The pleat's thickness is its fabric's: optics generated without one could not be calculated.
+    if (const std::string problem = fenrik::shading::PleatedThicknessProblem(path); !problem.empty())
+      Fail("XML error: the pleated shade described in " + path + " has no thickness: " + problem +
+           ". Give the fabric's Thickness (unit Millimeter or Meter) above 0.");
   }
 
   const pugi::xml_node geometry = Required(layer, "Geometry", "XML error: missing geometry section");

@@ -364,7 +364,11 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
         {"bounds kept", BasisFile(Block("0", "1", "4") + Block("10", "4", "16") + Block("20", "4", "90")),
          0, -1, {0, 10, 20}, {4, 16, 90}},
         {"one block lacks bounds", BasisFile(Block("0", "1", "4") + Block("10", "4") + Block("20", "4", "90")),
-         0, -1, {0, 10, 20}, {5, 15, 90}},
+         4, 0, {}, {}},
+        {"the first block lacks bounds", BasisFile(Block("0", "1") + Block("10", "4", "16") + Block("20", "4", "90")),
+         4, 0, {}, {}},
+        {"the last block lacks bounds", BasisFile(Block("0", "1", "4") + Block("10", "4", "16") + Block("20", "4")),
+         4, 0, {}, {}},
         {"half in lower case", BasisFile(Block("0", "1"), "varn/klems half"), 0, 1, {0}, {90}},
         {"other name", BasisFile(Block("0", "1"), "Some Basis"), 0, -1, {0}, {90}},
         {"azimuth lists", BasisFile(Block("0", "1") + Block("10", "")), 12, 0, {}, {}},
@@ -433,6 +437,9 @@ TEST_F(BsdfXmlTest, OverlappingOrGappedBandsAndRepeatedBlocksAreRefusedByFileAnd
         {"short of 90", Block("0", "1", "5", "0") + Block("10", "8", "80", "5"),
          "the last band, of AngleBasisBlock 2 (Theta 10), ends at UpperTheta 80: no band holds the directions from "
          "it to 90."},
+        {"one block without bounds", Block("0", "1", "5") + Block("20", "8", "90") + Block("10", "8"),
+         "AngleBasisBlock 3 (Theta 10) has no ThetaBounds, but AngleBasisBlock 1 (Theta 0) has them; give every "
+         "AngleBasisBlock its ThetaBounds, or none."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,4 +472,93 @@ TEST_F(BsdfXmlTest, OverlappingOrGappedBandsAndRepeatedBlocksAreRefusedByFileAnd
                                         " holds two blocks of the Transmission Front data for the wavelength Visible "
                                         "(blocks 1 and 2)"))
         << Joined(ui.Messages());
+}
+
+namespace {
+
+// A layer file on the three-patch basis: for each band (its Wavelength unit and text) the four
+// directions, transmission 0.1 and reflection 0.2 on the diagonal.
+std::string LayerFile(const std::vector<std::pair<std::string, std::string>>& bands,
+                      const std::string& basis = Block("0", "1", "30") + Block("60", "2", "90"))
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<WindowElement><Optical><Layer><DataDefinition>"
+                       "<IncidentDataStructure>Columns</IncidentDataStructure><AngleBasis>" +
+                       basis + "</AngleBasis></DataDefinition>";
+    for (const auto& [unit, wavelength] : bands)
+        for (const char* direction : {"Transmission Front", "Transmission Back", "Reflection Front", "Reflection Back"}) {
+            const std::string d = direction[0] == 'T' ? "0.1" : "0.2";
+            text += "<WavelengthData><LayerNumber>System</LayerNumber><Wavelength unit=\"" + unit + "\">" +
+                    wavelength + "</Wavelength><WavelengthDataBlock><WavelengthDataDirection>" + direction +
+                    "</WavelengthDataDirection><ScatteringData>" + d + " 0 0 0 " + d + " 0 0 0 " + d +
+                    "</ScatteringData></WavelengthDataBlock></WavelengthData>";
+        }
+    return text + "</Layer></Optical></WindowElement>\n";
+}
+
+using Bands = std::vector<std::pair<std::string, std::string>>;
+
+} // namespace
+
+// A layer file is taken only when each of its wavelengths is given once, whatever its spelling,
+// integral data hold both bands, the basis gives bounds for all its blocks or none, and the file
+// holds one root element: anything else is refused naming the file (and the block), where it
+// was read as a second wavelength, as the other band's data or as the first root alone.
+TEST_F(BsdfXmlTest, ALayerFileIsTakenWholeOrRefusedByFileAndBlock)
+{
+    const Bands integral = {{"Integral", "Solar"}, {"Integral", "Visible"}};
+    const struct {
+        const char* what;
+        std::string file;
+        const char* says; // "" when the file is taken
+        std::vector<double> wavelengths;
+    } cases[] = {
+        {"both bands", LayerFile(integral), "", {0.38, 0.78, 0.79, 2.5}},
+        {"both bands, in other cases", LayerFile({{"Integral", "VISIBLE"}, {"integral", "solar"}}), "",
+         {0.38, 0.78, 0.79, 2.5}},
+        {"two wavelengths", LayerFile({{"Nanometer", "700"}, {"Nanometer", "400"}}), "", {0.4, 0.7}},
+        {"one wavelength twice, as 700 and 700.0", LayerFile({{"Nanometer", "700"}, {"Nanometer", "700.0"}}),
+         "holds two blocks of the Transmission Front data for the wavelength 700 nm (blocks 1 and 5, written "
+         "\"700\" and \"700.0\"); a layer has one of each.",
+         {}},
+        {"one wavelength twice, as 500.00 and 500", LayerFile({{"Nanometer", "500.00"}, {"Nanometer", "400"}, {"Nanometer", "500"}}),
+         "holds two blocks of the Transmission Front data for the wavelength 500.00 nm (blocks 1 and 9, written "
+         "\"500.00\" and \"500\")",
+         {}},
+        {"one band twice, in two cases", LayerFile({{"Integral", "Solar"}, {"Integral", "Visible"}, {"Integral", "SOLAR"}}),
+         "holds two blocks of the Transmission Front data for the wavelength Solar (blocks 1 and 9, written "
+         "\"Solar\" and \"SOLAR\")",
+         {}},
+        {"only the visible band", LayerFile({{"Integral", "Visible"}}),
+         "holds no Solar band (only the Visible band); a layer file holds the Solar and the Visible band.", {}},
+        {"only the solar band", LayerFile({{"Integral", "Solar"}}),
+         "holds no Visible band (only the Solar band); a layer file holds the Solar and the Visible band.", {}},
+        {"a block without bounds",
+         LayerFile(integral, Block("0", "1", "30") + Block("45", "2") + Block("70", "2", "90")),
+         "AngleBasisBlock 2 (Theta 45) has no ThetaBounds, but AngleBasisBlock 1 (Theta 0) has them", {}},
+        {"a second WindowElement", LayerFile(integral) + "<WindowElement><Optical/></WindowElement>\n",
+         "holds a second root element (WindowElement); a BSDF file holds one, its WindowElement.", {}},
+        {"a second root of another name", LayerFile(integral) + "<!-- after --><Extra/>",
+         "holds a second root element (Extra)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.Clear();
+        const std::string path = WriteTestFile("layer.xml", c.file);
+        BsdfLayerData data;
+        data.wavelengths = {9.0};
+        const int result = LoadBsdfLayerFile(path, 0.0, data);
+        if (*c.says == 0) {
+            EXPECT_EQ(result, 0) << Joined(ui.Messages());
+            ASSERT_EQ(data.wavelengths.size(), c.wavelengths.size());
+            for (std::size_t i = 0; i < c.wavelengths.size(); ++i)
+                EXPECT_NEAR(data.wavelengths[i], c.wavelengths[i], 1e-12);
+            EXPECT_TRUE(ui.Messages().empty()) << Joined(ui.Messages());
+            continue;
+        }
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(data.wavelengths, std::vector<double>{9.0}); // nothing taken
+        EXPECT_EQ(ui.Messages().size(), 1u) << Joined(ui.Messages());
+        EXPECT_TRUE(ui.SawMessageContaining(path)) << Joined(ui.Messages());
+        EXPECT_TRUE(ui.SawMessageContaining(c.says)) << Joined(ui.Messages());
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include <cmath>
@@ -49,6 +50,21 @@ std::string Read(const fs::path& p) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A pleated shade of one fabric (m): its pleat height, side walls and the Thickness element of
+// its material ("" for none).
+std::string PleatedXml(double height, const std::vector<double>& sides, const testing_support::CellWall& wall,
+                       const std::string& thickness) {
+  std::string geometry =
+      "<PleatedShadeCellHeight unit=\"Meter\">" + std::to_string(height) + "</PleatedShadeCellHeight>\n";
+  for (const double side : sides)
+    geometry += "<PleatedShadeCellSideWallLength unit=\"Meter\">" + std::to_string(side) +
+                "</PleatedShadeCellSideWallLength>\n";
+  std::string text = testing_support::CellularShadeXml("Pleated Shade", "", {{1, 0.9, 0.9, 0.0, wall, wall}}, geometry);
+  text.insert(text.find("</DeviceType>") + 13, thickness);
+  return text;
+}
+const std::string kHalfMillimetre = "<Thickness unit=\"Millimeter\">0.5</Thickness>";
 
 class CellularShadeSystemTest : public GlzSysCalcFixture {
  protected:
@@ -100,7 +116,7 @@ class CellularShadeSystemTest : public GlzSysCalcFixture {
     IniFile& ini = RunningProgram().m_IniFile;
     ini.SetString("FENRIK7", "HoneycombLvxScatPath", "");
     ini.SetString("FENRIK7", "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
-    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", 1000);
+    ini.SetInt("FENRIK7", "HoneycombLvxScatRayCount", kDefaultHoneycombRayCount);
     ini.SetInt("FENRIK7", "NumberOfStackedHoneycombCells", 10);
   }
   // Flat clear 3 / 12.7 air / flat clear 3, with the shade (-1: none) indoors behind 20 mm of air.
@@ -426,15 +442,10 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   five.insert(five.begin(), three.begin(), three.end());
   const std::string singleCell =
       testing_support::CellularShadeXml("Cellular Shade", "", three, testing_support::CellGeometry({0.017}, 0.03, 0.01));
-  const std::string pleatedHalf = testing_support::CellularShadeXml(
-      "Pleated Shade", "", {three[0]},
-      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n");
-  const std::string pleatedTwo = testing_support::CellularShadeXml(
-      "Pleated Shade", "", {three[0]},
-      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
-      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  // Pleats of a fabric 0.5 mm thick, and the 30/20 mm pleat with its thickness missing or unusable.
+  const std::string pleatedHalf = PleatedXml(0.03, {0.015}, {}, kHalfMillimetre);
+  const std::string pleatedTwo = PleatedXml(0.03, {0.017, 0.025}, {}, kHalfMillimetre);
+  const auto pleatedThickness = [](const std::string& thickness) { return PleatedXml(0.03, {0.02}, {}, thickness); };
   const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
                               "generator can use: it must be a whole number from " +
                               std::to_string(kMinHoneycombRayCount) + " to 10000000.";
@@ -456,6 +467,15 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
       {"pleated side wall half the height", pleatedHalf, "",
        "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
+      // The thermal model takes a pleat's thickness from its fabric's, in its description.
+      {"pleated shade without a thickness", pleatedThickness(""), "",
+       "has no thickness: its Material has no Thickness"},
+      {"pleated shade of thickness 0", pleatedThickness("<Thickness unit=\"Millimeter\">0</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"0\") is not a thickness above 0"},
+      {"pleated shade of thickness -0.5 mm", pleatedThickness("<Thickness unit=\"Millimeter\">-0.5</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"-0.5\") is not a thickness above 0"},
+      {"pleated shade of a thickness in inches", pleatedThickness("<Thickness unit=\"Inch\">0.02</Thickness>"), "",
+       "has no thickness: the unit of its Material's Thickness (\"Inch\") is neither Millimeter nor Meter"},
       {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
        "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a "
        "number from 0.002 to 1000."},
@@ -495,6 +515,73 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
     EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
                     " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
               0.0);
+  }
+}
+
+// Pleated shades whose fabric has a thickness (in millimetres or metres) calculate, pleats of
+// other heights and depths and fabrics of other optics: one batch run stores every system, each
+// with the physics of a glazing system (U above 0 and below the bare double's, values from 0
+// to 1, the solar energy balance, SHGC between the transmittance and the transmittance plus
+// what the layers absorb) and less sun let through than the bare double.
+TEST_F(CellularShadeSystemTest, PleatedShadesWithAThicknessCalculate) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << kMinHoneycombRayCount
+      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  const struct {
+    const char* what;
+    double height, side;
+    testing_support::CellWall wall;
+    std::string thickness;
+  } cases[] = {
+      {"30/20 mm, 0.5 mm", 0.03, 0.02, {0.5, 0, 0.3, 0}, kHalfMillimetre},
+      {"20/12 mm, 0.0003 m", 0.02, 0.012, {0.6, 0, 0.3, 0}, "<Thickness unit=\"Meter\">0.0003</Thickness>"},
+      {"40/30 mm, sheer, 1 mm", 0.04, 0.03, {0.3, 0, 0.6, 0}, "<Thickness unit=\"millimeter\">1</Thickness>"},
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kBare));
+  lib.db.BeginTrans();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int layer = 300 + static_cast<int>(i), system = 400 + static_cast<int>(i);
+    const std::string file = "pleat-" + std::to_string(i) + ".xml";
+    testing_support::WriteText((lib.dir.path / file).string(),
+                               PleatedXml(cases[i].height, {cases[i].side}, cases[i].wall, cases[i].thickness));
+    testing_support::AddShadingLayer(lib, layer, std::string("Pleat ") + cases[i].what, SHADETYPE_BSDF_XML, kFabric);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = '" + file + "' WHERE ID = " + std::to_string(layer));
+    AddDouble(system, layer);
+  }
+  lib.db.CommitTrans();
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  const auto bare = [&](const char* column) {
+    return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kBare));
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const int id = 400 + static_cast<int>(i);
+    const auto value = [&](const char* column) {
+      return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                   std::to_string(id));
+    };
+    const double tsol = value("Tsol"), rf = value("Routsol"), u = value("UvalCenterWinter"), shgc = value("SHGC");
+    const double absorbed =
+        Value("SELECT SUM(AbsSol) FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id));
+    EXPECT_GT(u, 0.5) << Read(log);
+    EXPECT_LT(u, bare("UvalCenterWinter") + 1e-6);
+    for (double v : {tsol, rf, value("Rinsol"), value("Tvis"), value("Routvis"), value("Rinvis"), shgc}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_GT(tsol, 0.0);
+    EXPECT_LT(tsol, bare("Tsol"));
+    EXPECT_LT(shgc, bare("SHGC"));
+    EXPECT_NEAR(tsol + rf + absorbed, 1.0, 1e-3);
+    EXPECT_GE(shgc, tsol - 1e-4);
+    EXPECT_LE(shgc, tsol + absorbed + 1e-4);
   }
 }
 
@@ -727,14 +814,16 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
 
 namespace {
 
-// The standard cells the generator's fewest rays are chosen on: single cells of a light, a medium
-// and a part specular fabric, and cells in cells of a sheer and a part specular fabric, each
-// letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the draw.
+// The standard cells the generator's fewest rays are chosen on: single cells and cells in cells
+// from 15 to 40 mm high, with and without an inner wall, shallow and deep, of light, medium,
+// dense, sheer and part specular fabrics (reflecting 0.2 to 0.65, transmitting 0.25 to 0.7),
+// each letting through enough of the sun (Tsol 0.05 and more) for 2 % of it to be told from the
+// draw.
 struct StandardCell {
   const char* name;
   std::string xml;
   // SHGC and Tsol of the double with the cell indoors, converged: the mean of two seeds at 8000
-  // rays per direction, which agree within 0.0011 (SHGC) and 0.0005 (Tsol).
+  // rays per direction, which agree within 0.0012 (SHGC and Tsol).
   double shgc, tsol;
 };
 
@@ -763,6 +852,30 @@ std::vector<StandardCell> StandardCells() {
        CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.4, 0.3}),
                         CellGeometry({0.012, 0.02}, 0.02, 0.005)),
        0.39813, 0.13849},
+      {"single cell, large and open",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.35, 0, 0.55, 0}), CellGeometry({0.024}, 0.04, 0.015)),
+       0.39364, 0.21171},
+      {"cell in cell, even fabric",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.45, 0, 0.45, 0}),
+                        CellGeometry({0.016, 0.023}, 0.028, 0.009)),
+       0.29186, 0.05599},
+      {"single cell, small",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.5, 0, 0.45, 0}), CellGeometry({0.009}, 0.015, 0.004)),
+       0.32856, 0.19838},
+      {"single cell, deep, dense fabric",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.65, 0, 0.25, 0}), CellGeometry({0.03}, 0.04, 0.01)),
+       0.28558, 0.08359},
+      {"single cell, specular transmission",
+       CellularShadeXml("Cellular Shade", "single cell", walls(3, {0.3, 0, 0.3, 0.3}), CellGeometry({0.015}, 0.025, 0.008)),
+       0.44910, 0.28156},
+      {"cell in cell, large, sheer",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.2, 0, 0.7, 0}),
+                        CellGeometry({0.022, 0.034}, 0.04, 0.015)),
+       0.35849, 0.11855},
+      {"cell in cell, small, dense",
+       CellularShadeXml("Cellular Shade", "Cell in Cell", walls(5, {0.6, 0, 0.35, 0}),
+                        CellGeometry({0.012, 0.018}, 0.02, 0.005)),
+       0.23472, 0.05822},
   };
 }
 
@@ -796,36 +909,58 @@ class CellularShadeFloorTest : public CellularShadeSystemTest {
   }
 };
 
+// One standard cell, by its number in StandardCells().
+class CellularShadeFloorCellTest : public CellularShadeFloorTest, public ::testing::WithParamInterface<std::size_t> {};
+
 // At the fewest rays the settings take, every standard cell's SHGC lies within 0.005 and its
 // Tsol within 2 % of its converged value, for each of six seeds: a result stored at the floor
-// is not the draw's.
-TEST_F(CellularShadeFloorTest, AtTheFewestRaysEveryStandardCellLiesNearItsConvergedValue) {
-  for (const StandardCell& cell : StandardCells()) {
-    for (int seed = 1; seed <= 6; ++seed) {
-      SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
-      const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
-      EXPECT_NEAR(shgc, cell.shgc, 0.005);
-      EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
-    }
+// is not the draw's. Each cell is a test of its own, so that the cells run side by side.
+TEST_P(CellularShadeFloorCellTest, AtTheFewestRaysTheCellLiesNearItsConvergedValue) {
+  const StandardCell cell = StandardCells().at(GetParam());
+  for (int seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(std::string(cell.name) + ", seed " + std::to_string(seed));
+    const auto [shgc, tsol] = Generated(cell.xml, kMinHoneycombRayCount, seed);
+    EXPECT_NEAR(shgc, cell.shgc, 0.005);
+    EXPECT_NEAR(tsol, cell.tsol, 0.02 * cell.tsol);
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(StandardCells, CellularShadeFloorCellTest, ::testing::Range<std::size_t>(0, StandardCells().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = "cell" + std::to_string(info.param + 1) + "_";
+                           for (const char c : std::string(StandardCells().at(info.param).name))
+                             if (std::isalnum(static_cast<unsigned char>(c)))
+                               name += c;
+                             else if (name.back() != '_')
+                               name += '_';
+                           return name;
+                         });
+
 // The measurement the floor was chosen by: with FENRIK_CELL_CONVERGENCE set, the standard cells
-// at each ray count in it (a comma list; by default 800 to 4000; fewer than the settings take are refused) and six seeds, against their
+// (those FENRIK_CELL_CONVERGENCE_CELLS numbers, when it is set) at each ray count in it (a comma
+// list; by default the floor, one and a half and twice it; fewer than the settings take are refused) and six seeds, against their
 // converged values (measured again, as the mean of two seeds, at FENRIK_CELL_CONVERGED_RAYS rays
 // when it is set), printed as a table of the largest SHGC and Tsol deviations and the time of a
-// calculation.
+// calculation. scripts/cell-convergence.sh runs the cells side by side.
 TEST_F(CellularShadeFloorTest, ConvergenceTable) {
   const char* counts = std::getenv("FENRIK_CELL_CONVERGENCE");
   if (!counts) GTEST_SKIP() << "set FENRIK_CELL_CONVERGENCE to measure";
   std::vector<int> rays;
   {
-    std::stringstream list(*counts ? counts : "800,1000,2000,4000");
+    if (!*counts) rays = {kMinHoneycombRayCount, kMinHoneycombRayCount * 3 / 2, 2 * kMinHoneycombRayCount};
+    std::stringstream list(counts);
     for (std::string item; std::getline(list, item, ',');) rays.push_back(std::stoi(item));
   }
   // The converged values stored with the cells, or measured again at FENRIK_CELL_CONVERGED_RAYS.
   const char* convergedText = std::getenv("FENRIK_CELL_CONVERGED_RAYS");
-  const std::vector<StandardCell> cells = StandardCells();
+  std::vector<StandardCell> cells = StandardCells();
+  // FENRIK_CELL_CONVERGENCE_CELLS: a comma list of the cells' numbers (from 1) to measure alone.
+  if (const char* only = std::getenv("FENRIK_CELL_CONVERGENCE_CELLS")) {
+    std::vector<StandardCell> chosen;
+    std::stringstream list(only);
+    for (std::string item; std::getline(list, item, ',');) chosen.push_back(cells.at(std::stoul(item) - 1));
+    cells = chosen;
+  }
   std::vector<std::pair<double, double>> reference;
   for (const StandardCell& cell : cells) {
     if (!convergedText) {

@@ -85,6 +85,14 @@ void ExpectWall(const LvxCombWallProperties& w, double rd, double rs, double td,
   EXPECT_NEAR(w.ts, ts, 1e-9);
 }
 
+// The description with a Thickness in its (first) material, of 0.5 mm unless given.
+std::string Thick(std::string text, const std::string& thickness = "<Thickness unit=\"Millimeter\">0.5</Thickness>") {
+  return text.insert(text.find("</DeviceType>") + 13, thickness);
+}
+
+const std::string kPleat = "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                           "<PleatedShadeCellSideWallLength unit=\"Meter\">0.02</PleatedShadeCellSideWallLength>\n";
+
 std::vector<CellMaterial> Materials(int count) {
   std::vector<CellMaterial> m;
   for (int layer = 1; layer <= count; ++layer) {
@@ -146,7 +154,7 @@ TEST_F(LvxCombTest, APleatedShadeHasClearInnerAndFrontWalls) {
       "<PleatedShadeCellHeight unit=\"meter\">0.02</PleatedShadeCellHeight>\n"
       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.012</PleatedShadeCellSideWallLength>\n";
   bool pleated = false;
-  const auto records = ReadAndBuildLvxCombModels(Write(CellularShadeXml("pleated shade", "", {m}, geometry)), pleated);
+  const auto records = ReadAndBuildLvxCombModels(Write(Thick(CellularShadeXml("pleated shade", "", {m}, geometry))), pleated);
   EXPECT_TRUE(pleated);
   ASSERT_EQ(records.size(), 3u) << Messages();
   const LvxCombModel& visible = records[1].model;
@@ -170,6 +178,10 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
   const std::vector<Case> cases = {
       {"<WindowElement>", "XML error: failed to open file " + (folder / "shade.xml").string() + "."},
       {"<Other><Optical/></Other>", "XML error: failed to open file " + (folder / "shade.xml").string() + "."},
+      // A second root would hold a description nobody reads.
+      {good + "<WindowElement><Optical/></WindowElement>\n",
+       "XML error: " + (folder / "shade.xml").string() +
+           " holds a second root element (WindowElement); a shade description holds one, its WindowElement."},
       {Replaced(Replaced(good, "<Optical>", "<Optics>"), "</Optical>", "</Optics>"), "XML error: missing optical section."},
       {Replaced(Replaced(good, "<Layer>", "<Layers>"), "</Layer>", "</Layers>"), "XML error: missing layer section."},
       {Replaced(good, " LayerNumber=\"1\"", ""), "XML error: material missing LayerNumber attribute."},
@@ -228,16 +240,29 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
        "LvxComb error:  Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
       {CellularShadeXml("Cellular Shade", "cell in cell", Materials(5), CellGeometry({0.0125, 0.014, 0.016})),
        "LvxComb error:  Found 3 side wall lengths for 2 cells.  Each cell has exactly one side wall length."},
-      {CellularShadeXml("pleated shade", "", {Materials(1)[0]},
-                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
-                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n"),
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]},
+                              "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                              "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+                              "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n")),
        "LvxComb error:  Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
       // A pleat whose side wall is half its height has no depth.
-      {CellularShadeXml("pleated shade", "", {Materials(1)[0]},
-                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n"),
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]},
+                              "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                              "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n")),
        "LvxComb error:  The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
+      // A pleat's thickness is its fabric's.
+      {CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material has no Thickness. Give the fabric's Thickness (unit Millimeter or Meter) "
+           "above 0."},
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat), "<Thickness unit=\"Meter\">0</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material's Thickness (\"0\") is not a thickness above 0. Give the fabric's Thickness "
+           "(unit Millimeter or Meter) above 0."},
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat), "<Thickness>0.5</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: the unit of its Material's Thickness (\"\") is neither Millimeter nor Meter. Give the "
+           "fabric's Thickness (unit Millimeter or Meter) above 0."},
       {Replaced(good,
                 "Reflection Back</WavelengthDataDirection><ScatteringDataType>Fractional Diffuse</ScatteringDataType>"
                 "<ScatteringData>0.500000",
@@ -336,19 +361,20 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(boxes.size(), 1u) << Messages();
     EXPECT_EQ(boxes[0].text, expected);
     EXPECT_FALSE(fs::exists(request.outputPath));
-    ini.SetString("FENRIK7", c.key, width ? "2" : cells ? "10" : "1000");
+    ini.SetString("FENRIK7", c.key, width ? "2" : cells ? "10" : std::to_string(kDefaultHoneycombRayCount));
   }
   // In range, the values are used.
   ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 1200 ");
+  const int inRange = kMinHoneycombRayCount + 200;
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " " + std::to_string(inRange) + " ");
   double cellWidth = 0.0;
   int rays = 0;
   EXPECT_FALSE(ReadHoneycombCellWidth(cellWidth).has_value());
   EXPECT_FALSE(ReadHoneycombRayCount(rays).has_value());
   EXPECT_DOUBLE_EQ(cellWidth, 0.25);
-  EXPECT_EQ(rays, 1200);
+  EXPECT_EQ(rays, inRange);
   ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
-  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
 }
 
 }  // namespace

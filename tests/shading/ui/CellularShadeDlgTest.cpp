@@ -327,7 +327,7 @@ TEST_F(CellularShadeDlgTest, CalculateAsksTheGeneratorForTheLayersFile) {
     EXPECT_EQ(r.inputPath, c.input);
     EXPECT_EQ(r.outputPath, c.output);
     EXPECT_EQ(r.policy, BsdfChecksumPolicy::AskToRegenerateWhenCurrent);
-    EXPECT_EQ(r.rayCount, 1000);
+    EXPECT_EQ(r.rayCount, kDefaultHoneycombRayCount);
     EXPECT_FLOAT_EQ(r.permeabilityFactor, 0.02f);
     ASSERT_TRUE(generator.seen[0].model.has_value());
     EXPECT_TRUE(generator.seen[0].model->segments.empty());  // the generator reads the description file
@@ -338,7 +338,7 @@ TEST_F(CellularShadeDlgTest, CalculateAsksTheGeneratorForTheLayersFile) {
   RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", rays);
   generator.seen.clear();
   page.OnCalculate();
-  RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 1000);
+  RunningProgram().m_IniFile.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", kDefaultHoneycombRayCount);
   ASSERT_EQ(generator.seen.size(), 1u);
   EXPECT_EQ(generator.seen[0].request.rayCount, rays);
 
@@ -509,11 +509,15 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
                              CellularShadeXml("Cellular Shade", "", walls, CellGeometry({0.017}, 0.03, 0.01)));
   testing_support::WriteText((bsdfs / "two-walls.xml").string(),
                              CellularShadeXml("Cellular Shade", "", walls, CellGeometry({0.017, 0.025}, 0.03, 0.01)));
+  // Pleats of a fabric with a thickness, which a pleat needs.
+  const auto thick = [](std::string text) {
+    return text.insert(text.find("</DeviceType>") + 13, "<Thickness unit=\"Millimeter\">0.5</Thickness>");
+  };
   testing_support::WriteText(
       (bsdfs / "pleat-half.xml").string(),
-      CellularShadeXml("Pleated Shade", "", {walls[0]},
+      thick(CellularShadeXml("Pleated Shade", "", {walls[0]},
                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n"));
+                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n")));
   std::vector<testing_support::CellMaterial> five = walls;
   for (int layer = 4; layer <= 5; ++layer) five.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
   testing_support::WriteText(
@@ -521,10 +525,10 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
       CellularShadeXml("Cellular Shade", "Cell in Cell", five, CellGeometry({0.0125, 0.014, 0.016})));
   testing_support::WriteText(
       (bsdfs / "pleat-two.xml").string(),
-      CellularShadeXml("Pleated Shade", "", {walls[0]},
-                       "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
-                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
-                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n"));
+      thick(CellularShadeXml("Pleated Shade", "", {walls[0]},
+                             "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                             "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+                             "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n")));
   Sql("DELETE FROM ShadingLayer WHERE ID > 0");
   Layer(30, "Single", 2, "BSDFs/single.xml");
   Layer(31, "Two walls", 2, "BSDFs/two-walls.xml");
@@ -576,7 +580,7 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
       ini.SetString(kSettingsSection, c.key,
                     std::string(c.key) == "HoneycombCellWidth"              ? "2"
                     : std::string(c.key) == "NumberOfStackedHoneycombCells" ? "10"
-                                                                            : "1000");
+                                                                            : std::to_string(kDefaultHoneycombRayCount));
     std::string messages;
     for (const auto& call : ui.CallsOf("MessageBox")) messages += call.text + "\n";
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
@@ -628,7 +632,7 @@ TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous)
   }
   ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
   ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
-  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 1000);
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", kDefaultHoneycombRayCount);
   ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 10);
   SetCellularShadeServices(previous);
   // Diffuse-mean hemispherical values: (1/pi) sum_c lambda_c sum_k M[k][c] lambda_k.
