@@ -2,6 +2,7 @@
 #include "base/CalcInputLimits.h"
 
 #include "base/Units.h"
+#include "platform/dao/DaoDatabase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,7 +61,7 @@ constexpr CalcInputLimit kLimits[] = {
     {"Gap", "ViscosityB", -kInf, kInf, false, "Viscosity B", 0},
     {"Gap", "ViscosityC", -kInf, kInf, false, "Viscosity C", 0},
     {"Gap", "SpecificHeatRatio", 0, 100, true, "Specific Heat Ratio", 0},
-    {"Gap", "Pressure", 0, 1e8, false, "gas pressure (Pa)", 0},
+    {"Gap", "Pressure", 0, 1e8, true, "gas pressure (Pa)", 0},
     {"GapMixtures", "Percentage", 0, 1, false, "share of a gas in the mixture (a fraction)", 0},
     // Environmental conditions.
     {"Conditions", "T", -800, 800, false, "air temperature", 1},
@@ -386,6 +387,35 @@ std::string CheckWholeNumberFields(const fenrik::dao::DaoRecordset& rs, const st
     if (kind == Kind::Binary) return where + "binary data" + needed;
     const double v = value.AsDouble();
     if (!std::isfinite(v) || v != std::trunc(v) || v < low || v > high) return where + NumberText(v) + needed;
+  }
+  return {};
+}
+
+namespace {
+
+// The tables that hold the rows of a record of each kind, with the column that names the record.
+struct RecordRows {
+  const char* kind;
+  const char* table;
+  const char* recordColumn;
+};
+constexpr RecordRows kRecordRows[] = {
+    {"GlzSys", "GlzSys", "ID"},         {"GlzSys", "GlassList", "ParentID"},  {"GlzSys", "GapList", "ParentID"},
+    {"GlzSys", "ShadeList", "ParentID"}, {"Window", "Window", "ID"},           {"Window", "GlzSysList", "ParentID"},
+    {"Window", "FrameList", "ParentID"}, {"Window", "DividerList", "ParentID"}, {"Chromogenics", "Chromogenics", "ParentID"},
+};
+
+}  // namespace
+
+std::string CheckRecordKeyRows(fenrik::dao::DaoDatabase* db, std::string_view kind, long long id,
+                               const std::string& record) {
+  for (const RecordRows& rows : kRecordRows) {
+    if (kind != rows.kind || !db->HasTable(rows.table)) continue;
+    fenrik::dao::DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM [") + rows.table + "] WHERE [" + rows.recordColumn +
+                                             "] = " + std::to_string(id));
+    for (; !rs.IsEOF(); rs.MoveNext())
+      if (std::string refused = CheckWholeNumberFields(rs, record, rows.table); !refused.empty()) return refused;
   }
   return {};
 }

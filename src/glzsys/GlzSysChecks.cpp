@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CalcInputLimits.h"
 #include "base/SettingRanges.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -199,6 +200,22 @@ int CGlzSysRS::prepareCalc(int* layerID) {
   Log("Begin CGlzSysRS::prepareCalc");
   int shadeLayerID = -1;
   if (layerID) *layerID = -1;
+
+  // A key with a fraction (a state 2.25, conditions 1.25) would be read as another row or be
+  // missed by every query: the system's rows and its chromogenic product's state rows are
+  // refused by table and column.
+  {
+    const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + ")";
+    std::string refused = CheckRecordKeyRows(m_pDatabase, "GlzSys", m_ID, self);
+    if (refused.empty())
+      if (const ChromogenicLayerFound found = FindChromogenicLayer(*this); found.count > 0)
+        refused = CheckRecordKeyRows(m_pDatabase, "Chromogenics", found.productID,
+                                     self + ", the states of its glazing product " + std::to_string(found.productID));
+    if (!refused.empty()) {
+      ShowMessage(refused);
+      return -1;
+    }
+  }
 
   // Two rows of one key (a table changed outside the program): results written into one would
   // leave the other as it was, and either could be read as the system.

@@ -122,7 +122,8 @@ std::string CF5Set::CheckLiteRows() {
             list, "Window " + std::to_string(m_ID) + " (" + m_Name + "), lite " + std::to_string(list.m_Index), "GlzSysList");
         !refused.empty())
       return refused;
-  return {};
+  // Every other row of the window: its state rows (a state 2.25), frames and dividers.
+  return CheckRecordKeyRows(m_pDatabase, "Window", m_ID, "Window " + std::to_string(m_ID) + " (" + m_Name + ")");
 }
 
 std::string CF5Set::CheckCalcInputRows() {
