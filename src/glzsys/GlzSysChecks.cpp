@@ -208,9 +208,28 @@ int CGlzSysRS::prepareCalc(int* layerID) {
     const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + ")";
     std::string refused = CheckRecordKeyRows(m_pDatabase, "GlzSys", m_ID, self);
     if (refused.empty())
-      if (const ChromogenicLayerFound found = FindChromogenicLayer(*this); found.count > 0)
+      if (const ChromogenicLayerFound found = FindChromogenicLayer(*this); found.count > 0) {
+        const std::string product = std::to_string(found.productID);
         refused = CheckRecordKeyRows(m_pDatabase, "Chromogenics", found.productID,
-                                     self + ", the states of its glazing product " + std::to_string(found.productID));
+                                     self + ", the states of its glazing product " + product);
+        // A row of a state the product no longer has (its Chromogenics row deleted) would be
+        // left with its results beside the states calculated: refused, nothing written.
+        if (refused.empty() && found.count == 1) {
+          ChromogenicStateList states;
+          ChromogenicState switching;
+          LoadChromogenicStates(found.productID, states, switching);
+          fenrik::dao::DaoRecordset rows(m_pDatabase);
+          rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(m_ID) +
+                                                     " AND ChromicsIndex <> 0 AND ChromicsIndex <> -1 ORDER BY ChromicsIndex");
+          for (; !rows.IsEOF() && refused.empty(); rows.MoveNext()) {
+            const std::int64_t state = rows.GetFieldValue(0).AsInt64();
+            if (std::none_of(states.begin(), states.end(), [&](const ChromogenicState& s) { return s.Index == state; }))
+              refused = self + ": the table GlzSys holds a row of state " + std::to_string(state) +
+                        " (column ChromicsIndex), but its chromogenic glazing product " + product +
+                        " has no such state in the table Chromogenics.";
+          }
+        }
+      }
     if (!refused.empty()) {
       ShowMessage(refused);
       return -1;
@@ -360,7 +379,9 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   // A vacuum gap lies between two glass layers.
   for (int i = 0; i + 1 < nLayers; ++i) {
     if (static_cast<int>(gapKinds.size()) < nLayers - 1 || static_cast<int>(types.size()) < nLayers)
-      throw std::runtime_error("Too few gaps or panes found in database");
+      // Said as the record's error: every caller refuses the system with it (none is left to
+      // end the program).
+      return "Too few gaps or panes found in database";
     if (gapKinds[static_cast<std::size_t>(i)] != 1) continue;
     const auto glassLike = [&](int t) { return t == kGlassLayerType || t == kShadingLayerTypeFrittedGlass; };
     if (!glassLike(types[static_cast<std::size_t>(i)]) || !glassLike(types[static_cast<std::size_t>(i) + 1]))
