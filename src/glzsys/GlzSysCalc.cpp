@@ -603,6 +603,13 @@ std::string CGlzSysRS::NoLayerRowText(int position) const {
   return "Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(position + 1) + ".";
 }
 
+std::string CGlzSysRS::NoShadeRowText(int position) const {
+  const std::string layer = std::to_string(position + 1);
+  return "Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): layer " + layer +
+         " is a shading layer (column ShadeFlag of the table GlassList), but the table ShadeList holds no row of "
+         "Index " + layer + " for it.";
+}
+
 bool CGlzSysRS::StateGlassExists(const ChromogenicState& state) {
   if (state.GlassID < 0) return false;
   CGlassRS glass(m_pDatabase);

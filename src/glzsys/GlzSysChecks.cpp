@@ -375,6 +375,22 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   const int nLayers = *layerCount;
   const std::vector<int> types = GetLayerTypes(m_pDatabase, id);
   const std::vector<int> gapKinds = GetGapKinds(m_pDatabase, id);
+  // A layer that says it is a shade without its ShadeList row is named as such, not counted as
+  // a layer too few.
+  if (static_cast<int>(types.size()) < nLayers) {
+    CGlassListRS rows(m_pDatabase);
+    rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM GlassList WHERE ParentID = " + std::to_string(id) +
+                                               " AND ChromicsIndex=0 ORDER BY Index");
+    CShadeListRS shades(m_pDatabase);
+    OpenOnParent(shades, id);
+    for (; !rows.IsEOF(); rows.MoveNext())
+      if (rows.IsShadingLayer() && !shades.FindIndex(id, rows.m_Index - 1, false)) {
+        CGlzSysRS named(m_pDatabase);
+        OpenOnID(named, id);  // for its name
+        named.m_ID = id;
+        return named.NoShadeRowText(rows.m_Index - 1);
+      }
+  }
 
   // A vacuum gap lies between two glass layers.
   for (int i = 0; i + 1 < nLayers; ++i) {

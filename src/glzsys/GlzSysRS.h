@@ -172,6 +172,8 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // "Glazing system <ID> has no layer <position + 1>.": a layer without its base GlassList row,
   // which refuses the system, plain or chromogenic.
   std::string NoLayerRowText(int position) const;
+  // A layer row that says it is a shade (ShadeFlag) without its ShadeList row.
+  std::string NoShadeRowText(int position) const;
   // Calculates the row the recordset stands on: 0, or -1 after a failure.
   int doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages = nullptr);
 

@@ -243,6 +243,18 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       out->LayerType[ku] = isShade[ku] ? 1 : 0;
       anyGlass = anyGlass || !isShade[ku];
     }
+    // A layer row that says it is a shade names its shading layer in ShadeList; without that
+    // row there is no shade to calculate (and none is made up).
+    {
+      CShadeListRS shades(m_pDatabase);
+      bool opened = false;
+      for (int k = 0; k < layers; ++k) {
+        if (!isShade[static_cast<std::size_t>(k)]) continue;
+        if (!opened) OpenOnParent(shades, m_ID);
+        opened = true;
+        if (!shades.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));
+      }
+    }
     if (!anyGlass) Fail(32892);
     // A layer row beyond the layer count would be left out of the calculation without a word.
     {
@@ -283,12 +295,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k : shadePositions) {
       if (k < 0 || k >= layers) continue;
       const auto ku = static_cast<std::size_t>(k);
-      // A layer row that says it is a shade names its shading layer in ShadeList; without that
-      // row there is no shade to calculate (and none is made up).
-      if (!shadeRows.FindIndex(m_ID, k, false))
-        FailWith(self + ": layer " + std::to_string(k + 1) +
-                 " is a shading layer (column ShadeFlag of the table GlassList), but the table ShadeList holds no "
-                 "row of Index " + std::to_string(k + 1) + " for it.");
+      if (!shadeRows.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));
       RequireInputs(shadeRows, self + ", shading layer row " + std::to_string(k + 1), "ShadeList");
       const auto gapWidth = [&](int g) {
         if (!gapRows.FindIndex(m_ID, g, false))
