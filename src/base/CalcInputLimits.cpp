@@ -398,12 +398,36 @@ struct RecordRows {
   const char* kind;
   const char* table;
   const char* recordColumn;
+  const char* rowName;  // the row within the record, by its Index ("layer row 2"); none for the record's own rows
 };
 constexpr RecordRows kRecordRows[] = {
-    {"GlzSys", "GlzSys", "ID"},         {"GlzSys", "GlassList", "ParentID"},  {"GlzSys", "GapList", "ParentID"},
-    {"GlzSys", "ShadeList", "ParentID"}, {"Window", "Window", "ID"},           {"Window", "GlzSysList", "ParentID"},
-    {"Window", "FrameList", "ParentID"}, {"Window", "DividerList", "ParentID"}, {"Chromogenics", "Chromogenics", "ParentID"},
+    {"GlzSys", "GlzSys", "ID", nullptr},
+    {"GlzSys", "GlassList", "ParentID", "layer row"},
+    {"GlzSys", "GapList", "ParentID", "gap row"},
+    {"GlzSys", "ShadeList", "ParentID", "shading layer row"},
+    {"Window", "Window", "ID", nullptr},
+    {"Window", "GlzSysList", "ParentID", "lite"},
+    {"Window", "FrameList", "ParentID", "frame section"},
+    {"Window", "DividerList", "ParentID", "divider row"},
+    {"Chromogenics", "Chromogenics", "ParentID", "state row"},
 };
+
+// ", layer row 2" (", ... of state 3" for a row of a chromogenic state); "" for a record's own row.
+std::string RowLocator(const fenrik::dao::DaoRecordset& rs, const RecordRows& rows) {
+  if (!rows.rowName) return {};
+  const auto text = [&](const char* column) -> std::string {
+    for (int i = 0; i < rs.GetFieldCount(); ++i)
+      if (rs.GetFieldInfo(i).name == column) {
+        const fenrik::dao::DaoVariant v = rs.GetFieldValue(i);
+        return v.IsNull() ? std::string("(empty)") : v.AsString();
+      }
+    return {};
+  };
+  std::string where = std::string(", ") + rows.rowName + " " + text("Index");
+  const std::string state = text("ChromicsIndex");
+  if (!state.empty() && state != "0") where += " of state " + state;
+  return where;
+}
 
 }  // namespace
 
@@ -415,7 +439,8 @@ std::string CheckRecordKeyRows(fenrik::dao::DaoDatabase* db, std::string_view ki
     rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM [") + rows.table + "] WHERE [" + rows.recordColumn +
                                              "] = " + std::to_string(id));
     for (; !rs.IsEOF(); rs.MoveNext())
-      if (std::string refused = CheckWholeNumberFields(rs, record, rows.table); !refused.empty()) return refused;
+      if (std::string refused = CheckWholeNumberFields(rs, record + RowLocator(rs, rows), rows.table); !refused.empty())
+        return refused;
   }
   return {};
 }

@@ -395,9 +395,7 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   // A vacuum gap lies between two glass layers.
   for (int i = 0; i + 1 < nLayers; ++i) {
     if (static_cast<int>(gapKinds.size()) < nLayers - 1 || static_cast<int>(types.size()) < nLayers)
-      // Said as the record's error: every caller refuses the system with it (none is left to
-      // end the program).
-      return "Too few gaps or panes found in database";
+      throw std::runtime_error("Too few gaps or panes found in database");
     if (gapKinds[static_cast<std::size_t>(i)] != 1) continue;
     const auto glassLike = [&](int t) { return t == kGlassLayerType || t == kShadingLayerTypeFrittedGlass; };
     if (!glassLike(types[static_cast<std::size_t>(i)]) || !glassLike(types[static_cast<std::size_t>(i) + 1]))

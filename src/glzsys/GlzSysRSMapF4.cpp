@@ -243,6 +243,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       out->LayerType[ku] = isShade[ku] ? 1 : 0;
       anyGlass = anyGlass || !isShade[ku];
     }
+    if (!anyGlass) Fail(32892);
     // A layer row that says it is a shade names its shading layer in ShadeList; without that
     // row there is no shade to calculate (and none is made up).
     {
@@ -255,7 +256,6 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         if (!shades.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));
       }
     }
-    if (!anyGlass) Fail(32892);
     // A layer row beyond the layer count would be left out of the calculation without a word.
     {
       fenrik::dao::DaoRecordset extra(m_pDatabase);

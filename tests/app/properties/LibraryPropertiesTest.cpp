@@ -649,7 +649,8 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
       const std::string index = std::to_string(k + 1);
       // A glass layer that says it is a shade, with no shade of it (the chromogenic layer made a
       // shade leaves the system's states without their layer: refused for that).
-      if (!on || s.layers[k].glassId != on->productId)
+      const auto glasses = std::count_if(s.layers.begin(), s.layers.end(), [](const GenLayer& l) { return !l.shade; });
+      if ((!on || s.layers[k].glassId != on->productId) && glasses > 1)
         inputs.push_back({"GlassList", "ShadeFlag", "ParentID = " + id + " AND [Index] = " + index, "1", "",
                         "the table ShadeList holds no row of Index " + index});
       if (on && s.layers[k].glassId != on->productId)
