@@ -1872,6 +1872,7 @@ std::string CheckRefusedStatementLeavesLibrary(const GenLibrary& lib, const fs::
     std::string what;
     ListCommand run;
     bool calculates = false, exports = false;
+    std::string change = {};  // made to the calculated library first
   };
   std::vector<Drawn> commands;
   const std::int32_t system = pick(systems), other = pick(systems);
@@ -1920,12 +1921,27 @@ std::string CheckRefusedStatementLeavesLibrary(const GenLibrary& lib, const fs::
                         },
                         false, true});
   }
+  // The lists' Calc of every system and window after an input was put outside its range (a key
+  // with a fraction, a deleted row): refused, at whichever statement, it leaves the library as it was.
+  if (const std::vector<BadInput> inputs = BadInputsOf(lib); !inputs.empty()) {
+    const BadInput bad = pick(inputs);
+    const std::string change = !bad.sql.empty() ? bad.sql
+                                                : "UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value +
+                                                      " WHERE " + bad.where;
+    commands.push_back({"Calc of every record after " + change,
+                        [systems, windows](CF5Database& db, auto&) {
+                          librecords::BulkCalc(db, kLibGlzSys, {systems.begin(), systems.end()}, {});
+                          if (!windows.empty()) librecords::BulkCalc(db, kLibWindow, {windows.begin(), windows.end()}, {});
+                        },
+                        true, false, change});
+  }
   const Drawn& command = commands[draw % commands.size()];
   draw /= static_cast<unsigned>(commands.size());
   // The calculated library is kept; each run works on a copy of it and of a blank target.
   const fs::path calculated = folder / "calculated.mdb", blank = folder / "blank.mdb";
   const fs::path db = folder / "refused.mdb", target = folder / "target.mdb";
   fs::copy_file(first.db, calculated, fs::copy_options::overwrite_existing);
+  if (!command.change.empty()) ApplySql(calculated, {command.change});
   fenrik::database::CreateBlankDatabase(blank, false);
   const auto fresh = [&] {
     fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);
