@@ -2,6 +2,7 @@
 #include "base/CalcInputLimits.h"
 
 #include "base/Units.h"
+#include "platform/dao/DaoDatabase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,7 +61,7 @@ constexpr CalcInputLimit kLimits[] = {
     {"Gap", "ViscosityB", -kInf, kInf, false, "Viscosity B", 0},
     {"Gap", "ViscosityC", -kInf, kInf, false, "Viscosity C", 0},
     {"Gap", "SpecificHeatRatio", 0, 100, true, "Specific Heat Ratio", 0},
-    {"Gap", "Pressure", 0, 1e8, false, "gas pressure (Pa)", 0},
+    {"Gap", "Pressure", 0, 1e8, true, "gas pressure (Pa)", 0},
     {"GapMixtures", "Percentage", 0, 1, false, "share of a gas in the mixture (a fraction)", 0},
     // Environmental conditions.
     {"Conditions", "T", -800, 800, false, "air temperature", 1},
@@ -387,6 +388,60 @@ std::string CheckWholeNumberFields(const fenrik::dao::DaoRecordset& rs, const st
     if (kind == Kind::Binary) return where + "binary data" + needed;
     const double v = value.AsDouble();
     if (!std::isfinite(v) || v != std::trunc(v) || v < low || v > high) return where + NumberText(v) + needed;
+  }
+  return {};
+}
+
+namespace {
+
+// The tables that hold the rows of a record of each kind, with the column that names the record.
+struct RecordRows {
+  const char* kind;
+  const char* table;
+  const char* recordColumn;
+  const char* rowName;  // the row within the record, by its Index ("layer row 2"); none for the record's own rows
+};
+constexpr RecordRows kRecordRows[] = {
+    {"GlzSys", "GlzSys", "ID", nullptr},
+    {"GlzSys", "GlassList", "ParentID", "layer row"},
+    {"GlzSys", "GapList", "ParentID", "gap row"},
+    {"GlzSys", "ShadeList", "ParentID", "shading layer row"},
+    {"Window", "Window", "ID", nullptr},
+    {"Window", "GlzSysList", "ParentID", "lite"},
+    {"Window", "FrameList", "ParentID", "frame section"},
+    {"Window", "DividerList", "ParentID", "divider row"},
+    {"Chromogenics", "Chromogenics", "ParentID", "state row"},
+};
+
+// ", layer row 2" (", ... of state 3" for a row of a chromogenic state); "" for a record's own row.
+std::string RowLocator(const fenrik::dao::DaoRecordset& rs, const RecordRows& rows) {
+  if (!rows.rowName) return {};
+  const auto text = [&](const char* column) -> std::string {
+    for (int i = 0; i < rs.GetFieldCount(); ++i)
+      if (rs.GetFieldInfo(i).name == column) {
+        const fenrik::dao::DaoVariant v = rs.GetFieldValue(i);
+        return v.IsNull() ? std::string("(empty)") : v.AsString();
+      }
+    return {};
+  };
+  std::string where = std::string(", ") + rows.rowName + " " + text("Index");
+  const std::string state = text("ChromicsIndex");
+  if (!state.empty() && state != "0") where += " of state " + state;
+  return where;
+}
+
+}  // namespace
+
+std::string CheckRecordKeyRows(fenrik::dao::DaoDatabase* db, std::string_view kind, long long id,
+                               const std::string& record) {
+  for (const RecordRows& rows : kRecordRows) {
+    if (kind != rows.kind || !db->HasTable(rows.table)) continue;
+    fenrik::dao::DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM [") + rows.table + "] WHERE [" + rows.recordColumn +
+                                             "] = " + std::to_string(id));
+    for (; !rs.IsEOF(); rs.MoveNext())
+      if (std::string refused = CheckWholeNumberFields(rs, record + RowLocator(rs, rows), rows.table); !refused.empty())
+        return refused;
   }
   return {};
 }

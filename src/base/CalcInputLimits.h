@@ -60,6 +60,15 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
 std::string CheckWholeNumberFields(const fenrik::dao::DaoRecordset& rs, const std::string& record,
                                    std::string_view table);
 
+// CheckWholeNumberFields for every row of every table that holds a record of a kind: "GlzSys" (a
+// glazing system's rows in GlzSys, GlassList, GapList and ShadeList), "Window" (Window,
+// GlzSysList, FrameList, DividerList) or "Chromogenics" (a glazing product's state rows). Every key
+// column of those rows is one of their whole-number columns: a key with a fraction (a state
+// 2.25) would be read as another row or missed by every query. "" or the first refusal, naming
+// record.
+std::string CheckRecordKeyRows(fenrik::dao::DaoDatabase* db, std::string_view kind, long long id,
+                               const std::string& record);
+
 // The same for the current row of rs (its whole-number fields first, as
 // CheckWholeNumberFields checks them), then for each of columns in turn (an empty list: every
 // column the table of limits lists for table); the first refusal's message or "".

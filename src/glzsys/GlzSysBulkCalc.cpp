@@ -366,8 +366,13 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   if (shading) shading->Forget();
   UseGlzSysTexts();
   int layerID = -1;
+  // A refused reading leaves the rows as they were (rows its readers would add), but for the
+  // system's out-of-date bit.
+  CGlzSysRowTransaction reading(row.m_pDatabase);
   const int prepared = row.prepareCalc(&layerID);
   if (prepared != 0) {
+    reading.Rollback();
+    row.MarkRolledBackFailure();
     job.kind = Job::Kind::Done;
     job.result = prepared;
     return;
@@ -375,11 +380,14 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   Log("CGlzSysRS::Calc starts");
   const OutputStateZero output;
   if (row.doCalcModel(options.interactive, options.angular, false, job.steps) != 0) {
+    reading.Rollback();
+    row.MarkRolledBackFailure();
     job.kind = Job::Kind::Done;
     job.result = -1;
     Log("CGlzSysRS::Calc failed");
     return;
   }
+  reading.Commit();
   job.kind = workers && row.CalcStepsStandAlone() ? Job::Kind::Worker : Job::Kind::InTurn;
 }
 

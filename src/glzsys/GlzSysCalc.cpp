@@ -374,7 +374,7 @@ void CGlzSysRS::SyncStateLayerRows(int chromicsIndex, int chromogenicLayer, std:
   OpenOnParent(base, m_ID);
   OpenOnParent(state, m_ID);
   for (int pos = 0; pos < m_NLayers; ++pos) {
-    if (!base.FindOrAddLayer(m_ID, pos, 0, true)) continue;
+    if (!base.FindOrAddLayer(m_ID, pos, 0, false)) throw CalcFailure{};
     // A state without a glass of its own (the switching state, interpolated by model building)
     // keeps the chromogenic layer's own glass, which model building needs as its template.
     const std::int32_t wanted = pos == chromogenicLayer && chromogenicGlass >= 0 ? chromogenicGlass : base.m_ID;
@@ -433,6 +433,27 @@ void CGlzSysRS::CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex) {
 
 int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
   UseGlzSysTexts();
+  // One transaction around the whole calculation, its checks included: a refused calculation
+  // leaves every row as it was (rows its readers would add, state rows, layer and shade rows,
+  // angular tables), but for the system's out-of-date bit.
+  CGlzSysRowTransaction whole(m_pDatabase);
+  const int result = CalcRows(interactive, angular, messages);
+  if (result == 0) {
+    try {
+      whole.Commit();
+      return 0;
+    } catch (const fenrik::dao::DaoException& e) {
+      // Results that are not in the file are not results.
+      ShowMessage(LibraryNotWritten(m_ID, m_Name, e));
+    }
+  } else {
+    whole.Rollback();
+  }
+  MarkRolledBackFailure();
+  return result == 0 ? -1 : result;
+}
+
+int CGlzSysRS::CalcRows(bool interactive, bool angular, char16_t* messages) {
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   int layerID = -1;
   const int prepared = prepareCalc(&layerID);
@@ -478,6 +499,18 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   if (found.count > 1) {
     ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
     return kCalcStoppedWithoutLog;
+  }
+  // Each state's layer rows are made from the base rows: a layer without its base row is
+  // refused as a plain system's is, before any state is written.
+  {
+    CGlassListRS base(m_pDatabase);
+    OpenOnParent(base, m_ID);
+    for (int pos = 0; pos < m_NLayers; ++pos)
+      if (!base.FindOrAddLayer(m_ID, pos, 0, false)) {
+        ShowMessage(NoLayerRowText(pos));
+        MarkStateRowFailed(0);
+        return -1;
+      }
   }
   const ChromogenicStateList& states = read.states;
   const ChromogenicState& switching = read.switching;
@@ -556,6 +589,17 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   if (result != 0 && showFailure) ShowMessage("Exception occured in CGlzSysRS::Calc");
   if (stateRefused) result = -1;
   return result;
+}
+
+std::string CGlzSysRS::NoLayerRowText(int position) const {
+  return "Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(position + 1) + ".";
+}
+
+std::string CGlzSysRS::NoShadeRowText(int position) const {
+  const std::string layer = std::to_string(position + 1);
+  return "Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): layer " + layer +
+         " is a shading layer (column ShadeFlag of the table GlassList), but the table ShadeList holds no row of "
+         "Index " + layer + " for it.";
 }
 
 bool CGlzSysRS::StateGlassExists(const ChromogenicState& state) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CalcInputLimits.h"
 #include "base/SettingRanges.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -200,6 +201,41 @@ int CGlzSysRS::prepareCalc(int* layerID) {
   int shadeLayerID = -1;
   if (layerID) *layerID = -1;
 
+  // A key with a fraction (a state 2.25, conditions 1.25) would be read as another row or be
+  // missed by every query: the system's rows and its chromogenic product's state rows are
+  // refused by table and column.
+  {
+    const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + ")";
+    std::string refused = CheckRecordKeyRows(m_pDatabase, "GlzSys", m_ID, self);
+    if (refused.empty())
+      if (const ChromogenicLayerFound found = FindChromogenicLayer(*this); found.count > 0) {
+        const std::string product = std::to_string(found.productID);
+        refused = CheckRecordKeyRows(m_pDatabase, "Chromogenics", found.productID,
+                                     self + ", the states of its glazing product " + product);
+        // A row of a state the product no longer has (its Chromogenics row deleted) would be
+        // left with its results beside the states calculated: refused, nothing written.
+        if (refused.empty() && found.count == 1) {
+          ChromogenicStateList states;
+          ChromogenicState switching;
+          LoadChromogenicStates(found.productID, states, switching);
+          fenrik::dao::DaoRecordset rows(m_pDatabase);
+          rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(m_ID) +
+                                                     " AND ChromicsIndex <> 0 AND ChromicsIndex <> -1 ORDER BY ChromicsIndex");
+          for (; !rows.IsEOF() && refused.empty(); rows.MoveNext()) {
+            const std::int64_t state = rows.GetFieldValue(0).AsInt64();
+            if (std::none_of(states.begin(), states.end(), [&](const ChromogenicState& s) { return s.Index == state; }))
+              refused = self + ": the table GlzSys holds a row of state " + std::to_string(state) +
+                        " (column ChromicsIndex), but its chromogenic glazing product " + product +
+                        " has no such state in the table Chromogenics.";
+          }
+        }
+      }
+    if (!refused.empty()) {
+      ShowMessage(refused);
+      return -1;
+    }
+  }
+
   // Two rows of one key (a table changed outside the program): results written into one would
   // leave the other as it was, and either could be read as the system.
   {
@@ -339,6 +375,22 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   const int nLayers = *layerCount;
   const std::vector<int> types = GetLayerTypes(m_pDatabase, id);
   const std::vector<int> gapKinds = GetGapKinds(m_pDatabase, id);
+  // A layer that says it is a shade without its ShadeList row is named as such, not counted as
+  // a layer too few.
+  if (static_cast<int>(types.size()) < nLayers) {
+    CGlassListRS rows(m_pDatabase);
+    rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM GlassList WHERE ParentID = " + std::to_string(id) +
+                                               " AND ChromicsIndex=0 ORDER BY Index");
+    CShadeListRS shades(m_pDatabase);
+    OpenOnParent(shades, id);
+    for (; !rows.IsEOF(); rows.MoveNext())
+      if (rows.IsShadingLayer() && !shades.FindIndex(id, rows.m_Index - 1, false)) {
+        CGlzSysRS named(m_pDatabase);
+        OpenOnID(named, id);  // for its name
+        named.m_ID = id;
+        return named.NoShadeRowText(rows.m_Index - 1);
+      }
+  }
 
   // A vacuum gap lies between two glass layers.
   for (int i = 0; i + 1 < nLayers; ++i) {

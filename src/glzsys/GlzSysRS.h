@@ -166,6 +166,14 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // buffer of kGlzSysMessageBufferSize characters that receives the spectral-data note. 0 when
   // every calculation succeeded, -1 when one failed, or prepareCalc's non-zero result.
   int Calc(bool interactive, bool angular, char16_t* messages = nullptr);
+  // After a failed calculation's rows were rolled back: the base row reread as stored and marked
+  // out of date.
+  void MarkRolledBackFailure();
+  // "Glazing system <ID> has no layer <position + 1>.": a layer without its base GlassList row,
+  // which refuses the system, plain or chromogenic.
+  std::string NoLayerRowText(int position) const;
+  // A layer row that says it is a shade (ShadeFlag) without its ShadeList row.
+  std::string NoShadeRowText(int position) const;
   // Calculates the row the recordset stands on: 0, or -1 after a failure.
   int doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages = nullptr);
 
@@ -247,6 +255,8 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   static const std::string kCertifiedMark;
   // Calc's result when it stops before its start log line has an end line.
   static constexpr int kCalcStoppedWithoutLog = -2;
+  // Calc inside the transaction Calc holds around it.
+  int CalcRows(bool interactive, bool angular, char16_t* messages);
   int CalcChromogenicStates(bool interactive, bool angular);
   int ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer, std::int32_t productID, bool interactive,
                              bool angular);
@@ -261,9 +271,6 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   bool StateGlassExists(const ChromogenicState& state);
   // Marks this system's row of the state as failed, when it exists.
   void MarkStateRowFailed(int chromicsIndex);
-  // After a failed calculation's rows were rolled back: the base row reread as stored and marked
-  // out of date.
-  void MarkRolledBackFailure();
   void SetOption(std::int16_t bit, bool on);
 };
 

@@ -227,7 +227,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k = 0; k < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
       if (!layerRows.FindLayer(m_ID, k, m_ChromicsIndex)) {
-        FailWith("Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(k + 1) + ".");
+        FailWith(NoLayerRowText(k));
       }
       RequireInputs(layerRows, self + ", layer row " + std::to_string(k + 1), "GlassList", {"Flip"});
       out->LayerID[ku] = layerRows.m_ID;
@@ -244,6 +244,18 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       anyGlass = anyGlass || !isShade[ku];
     }
     if (!anyGlass) Fail(32892);
+    // A layer row that says it is a shade names its shading layer in ShadeList; without that
+    // row there is no shade to calculate (and none is made up).
+    {
+      CShadeListRS shades(m_pDatabase);
+      bool opened = false;
+      for (int k = 0; k < layers; ++k) {
+        if (!isShade[static_cast<std::size_t>(k)]) continue;
+        if (!opened) OpenOnParent(shades, m_ID);
+        opened = true;
+        if (!shades.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));
+      }
+    }
     // A layer row beyond the layer count would be left out of the calculation without a word.
     {
       fenrik::dao::DaoRecordset extra(m_pDatabase);
@@ -283,7 +295,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k : shadePositions) {
       if (k < 0 || k >= layers) continue;
       const auto ku = static_cast<std::size_t>(k);
-      if (!shadeRows.FindIndex(m_ID, k, true)) Fail();
+      if (!shadeRows.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));
       RequireInputs(shadeRows, self + ", shading layer row " + std::to_string(k + 1), "ShadeList");
       const auto gapWidth = [&](int g) {
         if (!gapRows.FindIndex(m_ID, g, false))

@@ -661,7 +661,14 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     };
     if (options.warnings && result == 0) {
       const bool held = job.readOnWorker && job.warnings && !(workersRead && sharedWritten());
-      options.warnings(job.id, held ? *job.warnings : CF5Set(&db).GetCalcWarnings(job.id));
+      std::string warnings;
+      try {
+        warnings = held ? *job.warnings : CF5Set(&db).GetCalcWarnings(job.id);
+      } catch (const std::exception& e) {
+        // A system the checks cannot read is said, never the end of the run.
+        warnings = "Window " + std::to_string(job.id) + ": " + e.what();
+      }
+      options.warnings(job.id, warnings);
     }
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
     // With row transactions, what a window read on the calling thread read and wrote ahead of its

@@ -189,6 +189,9 @@ std::string CF5Set::CheckCalcInputRows() {
     return self + ": the table DividerList holds a row of lite " + extra.AsString() +
            " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
            (nLites == 1 ? " lite." : " lites.");
+  // Every other row of the window with a key that has a fraction: its state rows (a state
+  // 2.25), frames and dividers.
+  if (std::string refused = CheckRecordKeyRows(m_pDatabase, "Window", m_ID, self); !refused.empty()) return refused;
   const auto layers = QueryValue(m_pDatabase,
                                  "SELECT MAX(NLayers) FROM GlzSys WHERE ChromicsIndex = 0 AND ID IN (SELECT GlzSysID FROM "
                                  "GlzSysList WHERE ParentID = " +

@@ -548,6 +548,7 @@ void CGapEdit::SetVacuum(bool on) {
 }
 void CGapEdit::UpdateVacuumConductance() { m_layout.UpdateVacuumConductance(); }
 std::string CGapEdit::ValidatePureGas() { return m_layout.ValidatePureGas(); }
+std::string CGapEdit::ValidateMixturePressure() { return m_layout.ValidateMixturePressure(); }
 std::string CGapEdit::ValidateVacuumGap() { return m_layout.ValidateVacuumGap(); }
 
 // ---- Layout controller ----------------------------------------------------------------------
@@ -629,13 +630,21 @@ void GapLayoutController::SetVacuum(bool on) {
 
 std::string GapLayoutController::ValidatePureGas() {
   CGapRS& set = *m_view.m_set;
-  const float maxVacuum = VacuumMaxPressure();
   if (set.IsFieldNull(&set.m_MolecularWeight)) return "Pure gas must have a molecular weight.";
+  return ValidateGasPressure("Pure gas");
+}
+
+std::string GapLayoutController::ValidateMixturePressure() { return ValidateGasPressure("Gas mixture"); }
+
+// A gas that is no vacuum, pure or mixed, has at least the vacuum's highest pressure.
+std::string GapLayoutController::ValidateGasPressure(const std::string& what) {
+  CGapRS& set = *m_view.m_set;
+  const float maxVacuum = VacuumMaxPressure();
   const std::optional<double> pa = m_view.ReadPressureEdit(m_lastPressureControl);
-  if (!pa || set.IsFieldNull(&set.m_Pressure)) return "Pure gas must have a pressure.";
+  if (!pa || set.IsFieldNull(&set.m_Pressure)) return what + " must have a pressure.";
   if (*pa < maxVacuum) {
     auto handler = MakePressureUnitHandler(false);
-    return std::string("Pure gas must have a pressure greater than or equal to the max vacuum pressure: ") +
+    return what + " must have a pressure greater than or equal to the max vacuum pressure: " +
            FormatValue(handler->FromKPa(maxVacuum * 0.001), Decimals(&m_view, kPressure), 0, 0) + " " + handler->GetLabel();
   }
   return "";
@@ -794,8 +803,8 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
     float ignored = 0;
     DDX_UnitFloat(pDX, id, ignored);
   }
-  if (!m_mixture) {
-    const std::string text = r.m_Vacuum ? ValidateVacuumGap() : ValidatePureGas();
+  {
+    const std::string text = m_mixture ? ValidateMixturePressure() : r.m_Vacuum ? ValidateVacuumGap() : ValidatePureGas();
     if (!text.empty()) {
       ShowMessageText(text);
       pDX->PrepareEditCtrl(m_lastPressureControl > 0 ? m_lastPressureControl : kPressure);

@@ -86,9 +86,12 @@ class GapLayoutController {
   // On: the vacuum default pressure; off: 101325 Pa.
   void SetVacuum(bool on);
   std::string ValidatePureGas();
+  // A mixture's pressure, by the pure gas's rule.
+  std::string ValidateMixturePressure();
   std::string ValidateVacuumGap();
 
  private:
+  std::string ValidateGasPressure(const std::string& what);
   bool IsVacuumGap() const;
 
   CGapEdit& m_view;
@@ -156,6 +159,8 @@ class CGapEdit : public CF5DaoRecordView {
 
   // Validation texts of the shown entries ("" when valid).
   std::string ValidatePureGas();
+  // A mixture's pressure, by the pure gas's rule.
+  std::string ValidateMixturePressure();
   std::string ValidateVacuumGap();
 
   // The pressure entered in the control (Pa), or the stored one when the control was not

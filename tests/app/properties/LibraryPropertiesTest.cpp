@@ -586,6 +586,9 @@ std::string DumpDifference(const std::vector<std::string>& before, const std::ve
 // the value.
 struct BadInput {
   std::string table, column, where, value;
+  // A change that is no update of one value (a row deleted): its statement, and what the
+  // refusal says of it.
+  std::string sql = {}, said = {};
 };
 
 // The inputs of a library that can be put outside their ranges, each record the calculation of
@@ -630,6 +633,41 @@ std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
   }
   for (const GenVacuum& v : lib.vacuums)
     if (gapsUsed.count(v.gapId)) inputs.push_back({"Gap", "Pressure", "ID = " + std::to_string(v.gapId), "-1"});
+  // A gas mixture at no pressure, as a pure gas.
+  for (const GenMixture& m : lib.mixtures)
+    if (gapsUsed.count(m.id)) inputs.push_back({"Gap", "Pressure", "ID = " + std::to_string(m.id), "0"});
+  // Key columns with a fraction, and rows a chromogenic system's calculation cannot do without.
+  for (const GenSystem& s : lib.systems) {
+    const std::string id = std::to_string(s.id);
+    inputs.push_back({"GlzSys", "EnvConditions", "ID = " + id, std::to_string(s.env) + ".25"});
+    const GenChromogenic* on = nullptr;
+    for (const GenChromogenic& c : lib.chromogenics)
+      for (const GenLayer& l : s.layers)
+        if (!l.shade && l.glassId == c.productId) on = &c;
+    for (size_t k = 0; k < s.layers.size(); ++k) {
+      if (s.layers[k].shade) continue;
+      const std::string index = std::to_string(k + 1);
+      // A glass layer that says it is a shade, with no shade of it (the chromogenic layer made a
+      // shade leaves the system's states without their layer: refused for that).
+      const auto glasses = std::count_if(s.layers.begin(), s.layers.end(), [](const GenLayer& l) { return !l.shade; });
+      if ((!on || s.layers[k].glassId != on->productId) && glasses > 1)
+        inputs.push_back({"GlassList", "ShadeFlag", "ParentID = " + id + " AND [Index] = " + index, "1", "",
+                        "the table ShadeList holds no row of Index " + index});
+      if (on && s.layers[k].glassId != on->productId)
+        inputs.push_back({"GlassList", "", "", "",
+                          "DELETE FROM GlassList WHERE ParentID = " + id + " AND ChromicsIndex = 0 AND [Index] = " + index,
+                          "Glazing system " + id + " has no layer " + index + "."});
+    }
+    if (!on || on->states.size() < 2) continue;
+    const std::string state = std::to_string(on->firstState + 1);
+    inputs.push_back({"GlzSys", "ChromicsIndex", "ID = " + id + " AND ChromicsIndex = " + state, state + ".25"});
+    inputs.push_back({"GlassList", "ChromicsIndex", "ParentID = " + id + " AND ChromicsIndex = " + state, state + ".25"});
+    inputs.push_back({"Chromogenics", "GlzID", "ParentID = " + std::to_string(on->glazingId) + " AND [Index] = " + state,
+                      "GlzID + 0.25"});
+    inputs.push_back({"Chromogenics", "", "", "",
+                      "DELETE FROM Chromogenics WHERE ParentID = " + std::to_string(on->glazingId) + " AND [Index] = " + state,
+                      "has no such state in the table Chromogenics"});
+  }
   for (const GenWindow& w : lib.windows) {
     const std::string key = "ID = " + std::to_string(w.id);
     inputs.push_back({"Window", "Width", key, "0"});
@@ -697,7 +735,9 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   if (first.exitCode > 1) return "";
   std::string faults = StateBeyondTheLastFault(lib, first.db, folder / "beyond");
   const BadInput& bad = inputs[lib.orderSeed % inputs.size()];
-  ApplySql(first.db, {"UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value + " WHERE " + bad.where});
+  ApplySql(first.db, {!bad.sql.empty() ? bad.sql
+                                       : "UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value +
+                                             " WHERE " + bad.where});
   const std::vector<std::string> before = LibraryDump(first.db);
   std::vector<std::string> args = {"-log", "again.log", "-db", first.db.string()};
   const std::vector<int> ids = lib.SystemIds(), windowIds = lib.WindowIds();
@@ -710,12 +750,14 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   args.push_back("-exit");
   const int rc = RunF7InFolder(folder, args);
   const std::string errors = TextWithoutBanner(folder / "stderr.txt");
-  const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
+  const std::string what =
+      !bad.sql.empty() ? bad.sql : bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
   if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
   // A number outside its limits is named as the user knows the value.
   const CalcInputLimit* limit = FindCalcInputLimit(bad.table, bad.column);
-  const std::string named = limit && limit->field ? std::string("the ") + limit->field + " is "
-                                                  : "the column " + bad.column + " of the table " + bad.table;
+  const std::string named = !bad.said.empty()          ? bad.said
+                            : limit && limit->field ? std::string("the ") + limit->field + " is "
+                                                    : "the column " + bad.column + " of the table " + bad.table;
   if (errors.find(named) == std::string::npos)
     faults += what + ": the refusal does not name the value (" + named + "):\n" + errors + "\n";
   const std::vector<std::string> after = LibraryDump(first.db);
@@ -1832,6 +1874,7 @@ std::string CheckRefusedStatementLeavesLibrary(const GenLibrary& lib, const fs::
     std::string what;
     ListCommand run;
     bool calculates = false, exports = false;
+    std::string change = {};  // made to the calculated library first
   };
   std::vector<Drawn> commands;
   const std::int32_t system = pick(systems), other = pick(systems);
@@ -1880,12 +1923,27 @@ std::string CheckRefusedStatementLeavesLibrary(const GenLibrary& lib, const fs::
                         },
                         false, true});
   }
+  // The lists' Calc of every system and window after an input was put outside its range (a key
+  // with a fraction, a deleted row): refused, at whichever statement, it leaves the library as it was.
+  if (const std::vector<BadInput> inputs = BadInputsOf(lib); !inputs.empty()) {
+    const BadInput bad = pick(inputs);
+    const std::string change = !bad.sql.empty() ? bad.sql
+                                                : "UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value +
+                                                      " WHERE " + bad.where;
+    commands.push_back({"Calc of every record after " + change,
+                        [systems, windows](CF5Database& db, auto&) {
+                          librecords::BulkCalc(db, kLibGlzSys, {systems.begin(), systems.end()}, {});
+                          if (!windows.empty()) librecords::BulkCalc(db, kLibWindow, {windows.begin(), windows.end()}, {});
+                        },
+                        true, false, change});
+  }
   const Drawn& command = commands[draw % commands.size()];
   draw /= static_cast<unsigned>(commands.size());
   // The calculated library is kept; each run works on a copy of it and of a blank target.
   const fs::path calculated = folder / "calculated.mdb", blank = folder / "blank.mdb";
   const fs::path db = folder / "refused.mdb", target = folder / "target.mdb";
   fs::copy_file(first.db, calculated, fs::copy_options::overwrite_existing);
+  if (!command.change.empty()) ApplySql(calculated, {command.change});
   fenrik::database::CreateBlankDatabase(blank, false);
   const auto fresh = [&] {
     fs::copy_file(calculated, db, fs::copy_options::overwrite_existing);

@@ -113,7 +113,7 @@ TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesThe
        "Please enter a number greater than 0 and at most 10000."},
       {kLibGap, 40, 1031, "Molecular Weight", "MolecularWeight", "gap", "30.5", true, 30.5, ""},
       {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "200000000", false, 0,
-       "Please enter a number between 0 and 100000000 Pa."},
+       "Please enter a number greater than 0 and at most 100000000 Pa."},
       {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "90000", true, 90000, ""},
       {kLibGap, 40, 1159, "Conductivity A", "ConductivityA", "gap", "1e39", false, 0,
        "This number is too large to be stored."},

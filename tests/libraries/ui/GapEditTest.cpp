@@ -114,6 +114,11 @@ TEST_F(GapEditTest, SaveRefusesBadEntriesAndStoresNothingOfThem) {
       {"molecular weight of 0", 2, 1031, "0", "Molecular Weight: " + LoadResString(163)},
       {"specific heat ratio of 1", 300, 1408, "1", "Specific heat ratio: " + LoadResString(280)},
       {"negative pressure", 2, 1409, "-5", "Pressure: " + LoadResString(162)},
+      // A mixture's pressure follows the pure gas's rule.
+      {"mixture at 0 Pa", 104, 1409, "0",
+       "Gas mixture must have a pressure greater than or equal to the max vacuum pressure: 13.33 Pa"},
+      {"mixture below the vacuum limit", 104, 1409, "10",
+       "Gas mixture must have a pressure greater than or equal to the max vacuum pressure: 13.33 Pa"},
   };
   std::int32_t id = 60;
   for (const Case& c : cases) {
