@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <ctime>
 #include <exception>
@@ -563,6 +565,14 @@ void CF5DaoRecordView::OnSaveRecord() {
   if (!errors.empty())
     ShowMessageText(errors + " Changes made on this screen will be saved but results cannot be calculated.");
   m_pSet->SetFieldDirty(nullptr, false);
+  SayStored();
+}
+
+void CF5DaoRecordView::SayStored() {
+  if (!m_pSet || !m_pSet->IsOpen() || m_pSet->IsEOF() || m_pSet->IsBOF()) return;
+  auto* frame = qobject_cast<QMainWindow*>(window());
+  if (!frame || !frame->statusBar()) return;
+  frame->statusBar()->showMessage(QString::fromStdString(TypeName() + " " + std::to_string(m_pSet->GetID()) + " saved."));
 }
 
 bool CF5DaoRecordView::SaveRefusedOnReadOnly() {

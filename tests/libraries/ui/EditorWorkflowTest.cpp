@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabBar>
 #include <ctime>
 #include <functional>
 #include <set>
 
 #include "EditorTestSupport.h"
+#include "base/DrawingColors.h"
 #include "base/ui/AboutDlg.h"
 #include "libraries/ui/DividerEdit.h"
 #include "libraries/ui/EnvCondEdit.h"
@@ -377,6 +379,44 @@ TEST_F(EditorWorkflowTest, TheGlassEditorRefusesSumsAboveOneOnceAndKeepsWhatWasT
     Reopen();
     EXPECT_EQ(Text("SELECT Tsol & '|' & Rsol1 & '|' & Tir & '|' & emis1 FROM Glass WHERE ID=2"), before);
   }
+}
+
+// A new glass (the list's New and the editor's make it alike) is stored in the program's glass
+// colour, not black; Save says on the main window's status line what it stored, in each editor.
+TEST_F(EditorWorkflowTest, ANewGlassHasTheGlassColourAndSaveSaysOnTheStatusLineWhatItStored) {
+  CF5Database& db = GetMainDatabase();
+  ASSERT_EQ(librecords::DuplicateLibraryRecord(db, kLibGlass, -1, 950, false), 950);
+  EXPECT_EQ(static_cast<std::uint32_t>(Number("SELECT Color FROM Glass WHERE ID = 950")), theDrawingColors.GlassColor);
+  struct Case {
+    int type;
+    const char* table;
+    const char* says;
+  };
+  const Case cases[] = {{kLibGlass, "Glass", "Glass 950 saved."}, {kLibGap, "Gap", "Gap 950 saved."},
+                        {kLibEnvCond, "EnvCond", " 950 saved."},   {kLibFrame, "frame", "Frame 950 saved."},
+                        {kLibDivider, "divider", " 950 saved."}};
+  for (const Case& c : cases)
+    if (c.type != kLibGlass) ASSERT_EQ(librecords::DuplicateLibraryRecord(db, c.type, -1, 950, false), 950) << c.table;
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    auto frame = Start();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.table) + (units ? " SI" : " IP"));
+      auto* editor = OpenRecord<CF5DaoRecordView>(*frame, c.type, 950);
+      ASSERT_NE(editor, nullptr);
+      ASSERT_EQ(ShownID(editor), 950);
+      ui.calls.clear();
+      frame->statusBar()->clearMessage();
+      Click(editor, "&Save");
+      QApplication::processEvents();
+      EXPECT_TRUE(Messages().empty()) << LastMessage();
+      EXPECT_TRUE(frame->statusBar()->currentMessage().endsWith(QString::fromUtf8(c.says)))
+          << frame->statusBar()->currentMessage().toStdString();
+      if (c.type == kLibGlass) editors_test::Screenshot(frame.get(), std::string("glass-saved-") + (units ? "si" : "ip"));
+    }
+    frame->close();
+  }
+  theUnitSystem = 1;
 }
 
 // ---- 7. Gas mixtures ---------------------------------------------------------------------------
