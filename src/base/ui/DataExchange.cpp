@@ -97,20 +97,6 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
   KeepFocusIn(edit);
 }
 
-void ShowRefusalText(QLineEdit* edit, const std::string& text) {
-  if (!edit) {
-    GetUserInterface().MessageBox(text, nullptr, false);
-    return;
-  }
-  const QVariant last = edit->property(kRefusedTextProperty);
-  if (last.isValid() && last.toString() == edit->text() &&
-      edit->property(kRefusalMessageProperty).toString().toStdString() == text)
-    return;
-  edit->setProperty(kRefusedTextProperty, edit->text());
-  edit->setProperty(kRefusalMessageProperty, QString::fromStdString(text));
-  GetUserInterface().MessageBox(text, nullptr, false);
-}
-
 void KeepFocusIn(QWidget* field) {
   if (!field) return;
   // The user mends the refused value where it is: the field takes the focus back once the move

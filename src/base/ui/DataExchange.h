@@ -76,8 +76,6 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity);
 // Shows "<field name>: <message>" for the edit's text once: the commit when the field loses the
 // focus and the save that follows refuse the same text with one message.
 void ShowRefusal(QLineEdit* edit, const std::string& message);
-// The same for a refusal of the form's own words (a rule between fields), shown as it stands.
-void ShowRefusalText(QLineEdit* edit, const std::string& text);
 // Gives field the focus once the events under way have settled (a message box closing, the move
 // that left the field), so that the user mends a refused value where it is.
 void KeepFocusIn(QWidget* field);

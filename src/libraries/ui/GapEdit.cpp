@@ -330,7 +330,7 @@ void CGapEdit::BuildForm() {
   connect(static_cast<QPushButton*>(m_controls[1164]), &QPushButton::clicked, this, [this] { OnCopyRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1061]), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1165]), &QPushButton::clicked, this, [this] {
-    if (!SaveRefusedOnReadOnly() && SaveRecord()) SayStored();
+    if (!SaveRefusedOnReadOnly()) SaveRecord();
   });
   connect(static_cast<QPushButton*>(m_controls[5]), &QPushButton::clicked, this, [this] { OnList(); });
   connect(static_cast<QPushButton*>(m_controls[kAdd]), &QPushButton::clicked, this, [this] { OnAddComponent(); });
@@ -797,10 +797,8 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
   if (!m_mixture) {
     const std::string text = r.m_Vacuum ? ValidateVacuumGap() : ValidatePureGas();
     if (!text.empty()) {
-      const int control = m_lastPressureControl > 0 ? m_lastPressureControl : kPressure;
-      // Said once for what was typed: the commit of the field and the save that follows agree.
-      ShowRefusalText(qobject_cast<QLineEdit*>(m_controls[control]), text);
-      pDX->PrepareEditCtrl(control);
+      ShowMessageText(text);
+      pDX->PrepareEditCtrl(m_lastPressureControl > 0 ? m_lastPressureControl : kPressure);
       pDX->Fail();
     }
   }
@@ -824,8 +822,7 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
     const int control = m_lastPressureControl > 0 ? m_lastPressureControl : kPressure;
     auto handler = MakePressureUnitHandler(control == kTorr);
     const CalcInputLimit* limit = FindCalcInputLimit("Gap", "Pressure");
-    ShowRefusalText(qobject_cast<QLineEdit*>(m_controls[control]),
-                    FieldMessage(m_controls[kPressure],
+    ShowMessageText(FieldMessage(m_controls[kPressure],
                                  "Please enter a number " +
                                      CalcInputRangeText(*limit, handler->FromKPa(limit->min * 0.001),
                                                         handler->FromKPa(limit->max * 0.001)) +

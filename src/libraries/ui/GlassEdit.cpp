@@ -499,10 +499,8 @@ int CGlassEdit::RefusedSums() {
     if (!tChanged && !rChanged) continue;
     const double sum = static_cast<double>(ShownValue(p.tControl, rs->*p.t)) + ShownValue(p.rControl, rs->*p.r);
     if (sum <= 1.0 + 1e-6) continue;
-    const int refused = rChanged ? p.rControl : p.tControl;
-    // Said once for what was typed: the commit of the field and the save that follows agree.
-    ShowRefusalText(qobject_cast<QLineEdit*>(FindControl(refused)), p.message);
-    return refused;
+    ShowMessageText(p.message);
+    return rChanged ? p.rControl : p.tControl;
   }
   return 0;
 }

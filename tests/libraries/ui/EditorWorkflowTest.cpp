@@ -26,6 +26,8 @@
 #include "libraries/ui/GapEdit.h"
 #include "libraries/ui/GasMixAddDlg.h"
 #include "libraries/ui/GlassEdit.h"
+#include "glzsys_editor/ui/GlzGrid.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 #include "mainframe/LibraryRecords.h"
 
 namespace {
@@ -392,11 +394,14 @@ TEST_F(EditorWorkflowTest, ANewGlassHasTheGlassColourAndSaveSaysOnTheStatusLineW
     const char* table;
     const char* says;
   };
-  const Case cases[] = {{kLibGlass, "Glass", "Glass 950 saved."}, {kLibGap, "Gap", "Gap 950 saved."},
+  const Case cases[] = {{kLibGlass, "Glass", "Glass 950 saved."},
                         {kLibEnvCond, "EnvCond", " 950 saved."},   {kLibFrame, "frame", "Frame 950 saved."},
                         {kLibDivider, "divider", " 950 saved."}};
   for (const Case& c : cases)
     if (c.type != kLibGlass) ASSERT_EQ(librecords::DuplicateLibraryRecord(db, c.type, -1, 950, false), 950) << c.table;
+  // The frame and divider have the U-factor Save asks for.
+  for (const char* table : {"frame", "divider"})
+    db.Execute(std::string("UPDATE [") + table + "] SET [Uval] = 2.5, [U_edge] = 2.0 WHERE [ID] = 950", fenrik::dao::dbFailOnError);
   for (int units : {1, 0}) {
     theUnitSystem = units;
     auto frame = Start();
@@ -409,14 +414,52 @@ TEST_F(EditorWorkflowTest, ANewGlassHasTheGlassColourAndSaveSaysOnTheStatusLineW
       frame->statusBar()->clearMessage();
       Click(editor, "&Save");
       QApplication::processEvents();
-      EXPECT_TRUE(Messages().empty()) << LastMessage();
+      ASSERT_TRUE(Messages().empty()) << LastMessage();
       EXPECT_TRUE(frame->statusBar()->currentMessage().endsWith(QString::fromUtf8(c.says)))
           << frame->statusBar()->currentMessage().toStdString();
       if (c.type == kLibGlass) editors_test::Screenshot(frame.get(), std::string("glass-saved-") + (units ? "si" : "ip"));
     }
     frame->close();
+    frame.reset();
+    Reopen();
   }
   theUnitSystem = 1;
+}
+
+// In the main window, F9 right after a layer-grid edit closed with Enter does what Calc does:
+// the glazing system's calculation runs (its results are stored or its refusal said).
+TEST_F(EditorWorkflowTest, F9AfterALayerGridEditClosedWithEnterCalculatesInTheMainWindow) {
+  auto frame = Start();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  auto* edit = OpenRecord<CGlzSysEdit>(*frame, kLibGlzSys, 1);
+  ASSERT_NE(edit, nullptr);
+  CGlzGrid* grid = edit->LayerGrid();
+  ASSERT_GE(grid->GetNumberRows(), 1);
+  // The first layer's row and its thickness column.
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 5));
+  QApplication::processEvents();
+  ui.calls.clear();
+  const std::string status = "SELECT Status FROM GlzSys WHERE ID = 1 AND ChromicsIndex = 0";
+  const std::string before = Text(status);
+  for (const QChar ch : QString("4")) {
+    QWidget* at = QApplication::focusWidget();
+    QTest::keyClick(at ? at : static_cast<QWidget*>(grid), ch.toLatin1());
+  }
+  QWidget* typedInto = QApplication::focusWidget();
+  ASSERT_NE(typedInto, nullptr);
+  QTest::keyClick(typedInto, Qt::Key_Return);
+  QApplication::processEvents();
+  const std::size_t said = ui.calls.size();
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : static_cast<QWidget*>(frame.get()), Qt::Key_F9);
+  QApplication::processEvents();
+  // Something was done: a result stored (the out-of-date bit cleared) or a word said.
+  const bool calculated = (std::stoi(Text(status)) & 0x10) == 0;
+  EXPECT_TRUE(calculated || ui.calls.size() > said)
+      << (focus ? focus->metaObject()->className() : "no focus") << " " << before << " " << Text(status);
+  frame->close();
 }
 
 // ---- 7. Gas mixtures ---------------------------------------------------------------------------

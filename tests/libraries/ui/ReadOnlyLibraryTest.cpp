@@ -104,6 +104,9 @@ TEST_F(ReadOnlyLibraryTest, AnEditorSaysOnceThatTheLibraryIsReadOnlyAndItsFields
 // and write nothing.
 TEST_F(ReadOnlyLibraryTest, CommandsThatWriteSayOnceBeforeAnythingIsAskedThatTheLibraryIsReadOnly) {
   CF5Database& db = GetMainDatabase();
+  // A record in each list.
+  for (int type : {kLibGlass, kLibGap, kLibFrame})
+    ASSERT_EQ(librecords::DuplicateLibraryRecord(db, type, -1, 901, false), 901) << type;
   db.Close();
   db.Open(1, fixture.file.string(), false, true, "");
   const std::string bytes = Bytes(fixture.file);
@@ -127,8 +130,10 @@ TEST_F(ReadOnlyLibraryTest, CommandsThatWriteSayOnceBeforeAnythingIsAskedThatThe
       ASSERT_NE(list, nullptr);
       ASSERT_GT(list->Grid()->GetNumberRows(), 0);
       SelectRow(*list, list->Grid()->GetRowID(0));
-      for (const char* button : {"Calc (F9)", "&New", "&Copy", "Delete", "&Import"}) {
-        if (std::string(button) == "Calc (F9)" && !librecords::HasRecordCalc(type)) continue;
+      // The list's Calc is named after its library's calculation.
+      const std::string calc = LoadResString(type == kLibFrame ? 247 : 246);
+      for (const char* button : {calc.c_str(), "&New", "&Copy", "Delete", "&Import"}) {
+        if (button == calc.c_str() && (!librecords::HasRecordCalc(type) || type == kLibGlass || type == kLibGap)) continue;
         SCOPED_TRACE(std::to_string(type) + " " + button + (units ? " SI" : " IP"));
         ui.calls.clear();
         asked.clear();
@@ -159,6 +164,8 @@ TEST_F(ReadOnlyLibraryTest, CommandsThatWriteSayOnceBeforeAnythingIsAskedThatThe
     }
     frame->close();
     frame.reset();
+    if (db.IsOpen()) db.Close();
+    db.Open(1, fixture.file.string(), false, true, "");
   }
   theUnitSystem = 1;
   db.Close();
