@@ -94,7 +94,19 @@ QWidget* CF5DaoRecordView::FindControl(int ctrlID) const {
 }
 
 bool CF5DaoRecordView::UpdateData(bool saveAndValidate) {
-  const bool done = ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  // A saving exchange reads every field itself: the field it gives the focus to (a refused
+  // value's) makes the field that had it no commit of its own meanwhile, which would run the
+  // exchange again inside this one and say the same refusal twice.
+  const bool guarded = theCommitGuard;
+  if (saveAndValidate) theCommitGuard = true;
+  bool done = false;
+  try {
+    done = ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  } catch (...) {
+    theCommitGuard = guarded;
+    throw;
+  }
+  theCommitGuard = guarded;
   if (!saveAndValidate) ApplyLibraryReadOnly();
   return done;
 }
