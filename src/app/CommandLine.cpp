@@ -647,7 +647,12 @@ bool CF5App::ParseF5CommandLine() {
         break;
       }
       const std::string output = i + 7 < argc ? args[i + 7] : std::string();
-      if (output.empty()) {
+      // The next switch is no file name: -Output -exit writes no file named "-exit".
+      if (output.empty() || IsCommandLineSwitch(output)) {
+        LogAndCollectMessage(std::string("The switch -Output needs a file name, but ") +
+                             (i + 7 < argc ? "the argument after it, \"" + output + "\", is itself a switch"
+                                           : std::string("nothing follows it")) +
+                             "; no report was written.");
         reportFailure = true;
         st.result = false;
         break;

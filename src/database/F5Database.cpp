@@ -103,6 +103,7 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   int stored = 0;
   std::int64_t storedAsWritten = 0;  // DBVersion as the file holds it, before it is taken as a long
   bool haveVersion = false;
+  std::string versionText;  // a DBVersion that is no whole number, as stored
   {
     CVersionRS versionSet(this);
     try {
@@ -111,6 +112,9 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
         stored = versionSet.m_DBVersion;
         const fenrik::dao::DaoVariant raw = versionSet.GetFieldValue("DBVersion");
         storedAsWritten = raw.IsNull() ? stored : raw.AsInt64();
+        // A text or a fraction is no version: said as it stands, not read as a number.
+        if (!raw.IsNull() && (!raw.IsNumeric() || raw.AsDouble() != static_cast<double>(raw.AsInt64())))
+          versionText = raw.AsString();
         haveVersion = true;
       }
       versionSet.Close();
@@ -131,8 +135,9 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   }
   // No schema ever had a version below 0, nor one beyond a long: such a number is damage, and
   // taking it for an old version would run every upgrade step over tables that have them all.
-  if (stored < 0 || storedAsWritten != stored) {
-    ShowMessage("The database " + name + " holds the version " + std::to_string(storedAsWritten) +
+  if (!versionText.empty() || stored < 0 || storedAsWritten != stored) {
+    ShowMessage("The database " + name + " holds the version " +
+                (versionText.empty() ? std::to_string(storedAsWritten) : "\"" + versionText + "\"") +
                 " in DBInfo.DBVersion, which is no version of a library database (0 to " +
                 std::to_string(GetCurrentVersion()) + ", or above 1000 for version 23); it was not opened and was not changed.");
     Close();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/DrawingColors.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
@@ -327,6 +328,12 @@ std::int32_t DuplicateRecordRows(DaoDatabase& db, int type, std::int32_t srcID, 
       // A new glazing system or window has never been calculated: its results are out of date.
       if (srcID == -1 && HasStates(type)) status |= kStatusOutOfDate;
       sets.emplace_back("Status", DaoVariant(status));
+    }
+    // A new glass is drawn in the program's glass colour, not the template's black (no colour).
+    if (srcID == -1 && type == kLibGlass && src.GetFieldIndex("Color") >= 0) {
+      const DaoVariant color = src.GetFieldValue("Color");
+      if (color.IsNull() || color.AsLong() == 0)
+        sets.emplace_back("Color", DaoVariant(static_cast<std::int32_t>(theDrawingColors.GlassColor)));
     }
   }
   if (optical) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/CalcInputLimits.h"
+#include "base/Units.h"
 #include "geometry/WindowLayoutRule.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -37,6 +38,22 @@ fenrik::dao::DaoVariant QueryValue(fenrik::dao::DaoDatabase* db, const std::stri
   return v;
 }
 
+constexpr int kQuantityU = 3;       // W/m2-K, Btu/h-ft2-F
+constexpr int kQuantityLength = 6;  // mm, inches
+
+// A stored value as the user reads it: in the units shown, to the digits a single holds.
+std::string ShownNumber(double stored, int quantity) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", ToDisplayUnitsForSystem(theUnitSystem, stored, quantity, -1));
+  return text;
+}
+
+std::string Shown(double stored, int quantity) {
+  std::string unit = GetUnitLabel(quantity);
+  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+  return ShownNumber(stored, quantity) + (unit.empty() ? "" : " " + unit);
+}
+
 // Whether a frame's or divider's stored edge U-factor is what the calculation takes: always
 // for imported results (KALDE, FRAME3), else when no edge correlation held by the library
 // works it out. A frame beside single glazing only takes the centre U-factor.
@@ -57,12 +74,17 @@ bool StoredEdgeUUsed(fenrik::dao::DaoDatabase* db, const CFrameRS& r, std::int32
 
 // A stored edge U-factor the calculation takes as it is must be greater than 0 (0 is what the
 // record holds until a correlation works it out).
-std::string CheckStoredEdgeU(const std::string& record, const char* table, float uEdge) {
+std::string CheckStoredEdgeU(const std::string& record, float uEdge) {
   if (uEdge > 0.0f) return {};
-  char value[32];
-  std::snprintf(value, sizeof value, "%g", static_cast<double>(uEdge));
-  return record + ": the column U_edge of the table " + table + " holds " + value +
+  return record + ": the edge-of-glass U-value is " + Shown(uEdge, kQuantityU) +
          "; without an edge correlation the edge U-factor is calculated as stored, so it must be greater than 0.";
+}
+
+// "<section>: the width is 23.622 inches, which leaves no glass in a window of 47.244 x 39.37
+// inches.": a member too wide for the window, in the units shown.
+std::string NoGlassLeft(const std::string& where, float width, float windowWidth, float windowHeight) {
+  return where + ": the width is " + Shown(width, kQuantityLength) + ", which leaves no glass in a window of " +
+         ShownNumber(windowWidth, kQuantityLength) + " x " + Shown(windowHeight, kQuantityLength) + ".";
 }
 
 }  // namespace
@@ -208,14 +230,8 @@ std::string CF5Set::CheckCalcInputRows() {
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
     // A section as wide as half the window leaves it no glass.
-    if (message.empty() && !windowlayout::SectionLeavesGlass(row.m_Width, m_Width, m_Height)) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    ": the column Width of the table FrameList holds %g mm, which leaves no glass in a window of %g x "
-                    "%g mm.",
-                    static_cast<double>(row.m_Width), static_cast<double>(m_Width), static_cast<double>(m_Height));
-      message = section + text;
-    }
+    if (message.empty() && !windowlayout::SectionLeavesGlass(row.m_Width, m_Width, m_Height))
+      message = NoGlassLeft(section, row.m_Width, m_Width, m_Height);
     if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
       continue;
     if (const CFrameRS* read = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, frame)) {
@@ -223,7 +239,7 @@ std::string CF5Set::CheckCalcInputRows() {
       const std::string record = section + ", frame " + std::to_string(f.m_ID) + " (" + f.m_Name + ")";
       message = CheckCalcInputs(f, record, "frame", {"Uval", "U_edge", "Pfd", "Abs"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, f, f.m_EdgeCorrelation, false, multiLayerLites))
-        message = CheckStoredEdgeU(record, "frame", f.m_U_edge);
+        message = CheckStoredEdgeU(record, f.m_U_edge);
       if (message.empty()) framesPassed.push_back(row.m_FrameID);
     }
   }
@@ -235,26 +251,18 @@ std::string CF5Set::CheckCalcInputRows() {
     // More bars than a lite may hold each way: refused in the words the window face uses.
     if (dividers.m_NHorizontal > windowlayout::kMaxBarsPerDirection ||
         dividers.m_NVertical > windowlayout::kMaxBarsPerDirection)
-      message = where + ": the columns NHorizontal and NVertical of the table DividerList hold " +
-                std::to_string(dividers.m_NHorizontal) + " and " + std::to_string(dividers.m_NVertical) + ": " +
-                windowlayout::LiteBarsRefusal(lite, dividers.m_NHorizontal, dividers.m_NVertical);
+      message = where + ": " + windowlayout::LiteBarsRefusal(lite, dividers.m_NHorizontal, dividers.m_NVertical);
     if (message.empty()) message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
     if (!message.empty() || !HasDividers(lite)) continue;
     message = CheckCalcInputs(dividers, where, "DividerList", {"Width"});
     // A bar as wide as the window leaves it no glass.
-    if (message.empty() && dividers.m_Width >= std::min(m_Width, m_Height)) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    ": the column Width of the table DividerList holds %g mm, which leaves no glass in a window of %g x "
-                    "%g mm.",
-                    static_cast<double>(dividers.m_Width), static_cast<double>(m_Width), static_cast<double>(m_Height));
-      message = where + text;
-    }
+    if (message.empty() && dividers.m_Width >= std::min(m_Width, m_Height))
+      message = NoGlassLeft(where, dividers.m_Width, m_Width, m_Height);
     if (message.empty() && dividers.m_DividerID != 0 && divider.SelectID(dividers.m_DividerID)) {
       const std::string record = where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")";
       message = CheckCalcInputs(divider, record, "divider", {"Uval", "U_edge", "Pfd", "Abs"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, divider, divider.m_EdgeCorrelation, true, multiLayerLites))
-        message = CheckStoredEdgeU(record, "divider", divider.m_U_edge);
+        message = CheckStoredEdgeU(record, divider.m_U_edge);
     }
   }
   if (!message.empty()) return message;

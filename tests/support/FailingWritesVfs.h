@@ -34,8 +34,11 @@ class FailingWritesVfs {
   FailingWritesVfs(const FailingWritesVfs&) = delete;
   FailingWritesVfs& operator=(const FailingWritesVfs&) = delete;
 
-  // The next write to a main database file fails with SQLITE_FULL.
-  static void FailNextDatabaseWrite() { Armed() = true; }
+  // The next write to a main database file fails with code (a full disk by default).
+  static void FailNextDatabaseWrite(int code = SQLITE_FULL) {
+    FailureCode() = code;
+    Armed() = true;
+  }
   // The writes that failed since it was installed.
   static int Failures() { return FailureCount().load(); }
 
@@ -48,6 +51,10 @@ class FailingWritesVfs {
   static std::atomic<bool>& Armed() {
     static std::atomic<bool> armed{false};
     return armed;
+  }
+  static std::atomic<int>& FailureCode() {
+    static std::atomic<int> code{SQLITE_FULL};
+    return code;
   }
   static std::atomic<int>& FailureCount() {
     static std::atomic<int> count{0};
@@ -78,7 +85,7 @@ class FailingWritesVfs {
       m.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
         if (reinterpret_cast<File*>(f)->database && Armed().exchange(false)) {
           ++FailureCount();
-          return SQLITE_FULL;
+          return FailureCode().load();
         }
         return Real(f)->pMethods->xWrite(Real(f), p, n, at);
       };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "WindowTestLibrary.h"
+#include "base/Units.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "libraries/DividerRS.h"
 #include "window/F5Set.h"
@@ -372,4 +373,46 @@ TEST(WindowRecordTest, CalcWarningsFollowTheLitesUpToTheFirstError) {
     EXPECT_EQ(w.GetReferenceErrorsForID(c.window), erroneous ? "External shades must be adjacent to air." : "");
   }
   SetShadingLayerLookup(saved);
+}
+
+// The checks of a window's member rows speak the user's words in the units shown: a frame
+// section or a bar too wide for the window, too many bars; no table or column names.
+TEST(WindowRecordTest, MemberChecksSpeakInTheUnitsShown) {
+  WindowLibrary lib;
+  lib.AddWindow(1, 102, 1200, 1000, 1);
+  lib.AddLite(1, 0, 1);
+  for (int s = 0; s < 4; ++s) lib.AddFrame(1, s, 0);
+  lib.AddDividers(1, 0, 1, 1, 20.0f, 0);
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* si;
+    const char* ip;
+  };
+  const Case cases[] = {
+      {"a section too wide", "UPDATE FrameList SET Width = 700 WHERE [Index] = 2",
+       "the width is 700 mm, which leaves no glass in a window of 1200 x 1000 mm.",
+       "the width is 27.5591 inches, which leaves no glass in a window of 47.2441 x 39.3701 inches."},
+      {"bars too wide", "UPDATE DividerList SET Width = 1000",
+       "the width is 1000 mm, which leaves no glass in a window of 1200 x 1000 mm.",
+       "the width is 39.3701 inches, which leaves no glass in a window of 47.2441 x 39.3701 inches."},
+      {"too many bars", "UPDATE DividerList SET NHorizontal = 1001",
+       "dividers of lite 1: Lite 1 has 1001 horizontal bars, more than the 1000 a lite may hold each way.",
+       "dividers of lite 1: Lite 1 has 1001 horizontal bars, more than the 1000 a lite may hold each way."},
+  };
+  for (const Case& c : cases) {
+    lib.Run("UPDATE FrameList SET Width = 50");
+    lib.Run("UPDATE DividerList SET Width = 20, NHorizontal = 1, NVertical = 1");
+    lib.Run(c.change);
+    for (int units : {1, 0}) {
+      SCOPED_TRACE(std::string(c.what) + (units ? " SI" : " IP"));
+      theUnitSystem = units;
+      CF5Set w;
+      const std::string said = Positioned(w, 1).CheckCalcInputRows();
+      EXPECT_NE(said.find(units ? c.si : c.ip), std::string::npos) << said;
+      EXPECT_EQ(said.find("table"), std::string::npos) << said;
+      if (!units) EXPECT_EQ(said.find(" mm"), std::string::npos) << said;
+    }
+  }
+  theUnitSystem = 1;
 }

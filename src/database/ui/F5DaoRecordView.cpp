@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <ctime>
 #include <exception>
@@ -92,7 +94,19 @@ QWidget* CF5DaoRecordView::FindControl(int ctrlID) const {
 }
 
 bool CF5DaoRecordView::UpdateData(bool saveAndValidate) {
-  const bool done = ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  // A saving exchange reads every field itself: the field it gives the focus to (a refused
+  // value's) makes the field that had it no commit of its own meanwhile, which would run the
+  // exchange again inside this one and say the same refusal twice.
+  const bool guarded = theCommitGuard;
+  if (saveAndValidate) theCommitGuard = true;
+  bool done = false;
+  try {
+    done = ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
+  } catch (...) {
+    theCommitGuard = guarded;
+    throw;
+  }
+  theCommitGuard = guarded;
   if (!saveAndValidate) ApplyLibraryReadOnly();
   return done;
 }
@@ -563,6 +577,14 @@ void CF5DaoRecordView::OnSaveRecord() {
   if (!errors.empty())
     ShowMessageText(errors + " Changes made on this screen will be saved but results cannot be calculated.");
   m_pSet->SetFieldDirty(nullptr, false);
+  SayStored();
+}
+
+void CF5DaoRecordView::SayStored() {
+  if (!m_pSet || !m_pSet->IsOpen() || m_pSet->IsEOF() || m_pSet->IsBOF()) return;
+  auto* frame = qobject_cast<QMainWindow*>(window());
+  if (!frame || !frame->statusBar()) return;
+  frame->statusBar()->showMessage(QString::fromStdString(TypeName() + " " + std::to_string(m_pSet->GetID()) + " saved."));
 }
 
 bool CF5DaoRecordView::SaveRefusedOnReadOnly() {

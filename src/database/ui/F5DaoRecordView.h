@@ -118,6 +118,8 @@ class CF5DaoRecordView : public QWidget {
   virtual void LockFields(bool locked);
   // The Save button on a library that cannot be written: says so and returns true.
   bool SaveRefusedOnReadOnly();
+  // "Glass 901 saved." on the main window's status line, after a Save that stored the record.
+  void SayStored();
   // Deletes the rows that belong to record id of the view's table (after the row itself).
   virtual void DeleteDependentRows(std::int32_t id);
   // Rows an editor holds until Save (a mixture's components): written by the save after every

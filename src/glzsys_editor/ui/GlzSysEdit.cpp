@@ -212,7 +212,8 @@ void CGlzSysEdit::BuildForm() {
   int r = 0;
   form->addWidget(new QLabel(QStringLiteral("# Layers:"), this), r, 0);
   auto* layersRow = new QHBoxLayout;
-  QLineEdit* layers = AddEdit(kLayers, true);
+  // The count is typed (taken when the field is left) or stepped with the arrows.
+  QLineEdit* layers = AddEdit(kLayers, false);
   layers->setMaximumWidth(Scaled(40));
   layersRow->addWidget(layers);
   m_spin = new CVRSpinButtonCtrl(this);
@@ -492,6 +493,7 @@ bool CGlzSysEdit::eventFilter(QObject* watched, QEvent* event) {
     else if (id == 1460 || id == 1006 || id == 1007 || id == 1461) OnDeflectionField(id);
     else if (id == kTilt || id == kHeight || id == kWidth) CommitCalcField(id);
     else if (id == kName || id == kComment) CommitField(id);
+    else if (id == kLayers) CommitLayerCount();
   }
   return CF5DaoRecordView::eventFilter(watched, event);
 }
@@ -741,6 +743,20 @@ void CGlzSysEdit::AfterLayerChange() {
   InvalidateResults(0);
   m_set->UpdateCertification();
   UpdateData(false);
+}
+
+void CGlzSysEdit::CommitLayerCount() {
+  if (!RecordOpen() || m_calculating || LibraryReadOnly()) return;
+  auto* edit = static_cast<QLineEdit*>(m_controls.at(kLayers));
+  const QString text = edit->text().trimmed();
+  if (text == QString::number(m_set->m_NLayers)) return;
+  bool whole = false;
+  const int count = text.toInt(&whole);
+  if (!whole || count < 1 || count > kMaxEditorLayers) {
+    RefuseLeftField(edit, "# Layers must be a whole number from 1 to " + std::to_string(kMaxEditorLayers) + ".");
+    return;
+  }
+  OnLayerCountSpin(count - m_set->m_NLayers);
 }
 
 void CGlzSysEdit::OnLayerCountSpin(int delta) {
@@ -1176,6 +1192,12 @@ void CGlzSysEdit::RestoreStates(std::int32_t, const std::vector<StoredRows>& sto
 
 int CGlzSysEdit::OnCalc() {
   if (!RecordOpen() || m_calculating) return -1;
+  // A library that cannot be written keeps no results: said before anything is calculated.
+  if (const std::string refusal = ReadOnlyRefusal("The " + TypeName() + " cannot be calculated (its results cannot be stored)");
+      !refusal.empty()) {
+    ShowMessageText(refusal);
+    return -1;
+  }
   int result = -1;
   CommitTypedPanelFields();
   {

@@ -72,6 +72,8 @@ class CGlzSysEdit : public CF5DaoRecordView {
   int OnCalc();
   void OnSaveRecordButton();
   void OnLayerCountSpin(int delta);
+  // The layer count typed into "# Layers", taken when the field is left.
+  void CommitLayerCount();
   void OnAngularData();
   void OnModelDeflection(bool on);
   void OnUseSwitchingParameter(bool on);

@@ -238,7 +238,7 @@ void CEnvCondEdit::BuildForm() {
   });
   connect(static_cast<QPushButton*>(m_controls[1061]), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1162]), &QPushButton::clicked, this, [this] {
-    if (!SaveRefusedOnReadOnly()) SaveRecord();
+    if (!SaveRefusedOnReadOnly() && SaveRecord()) SayStored();
   });
   connect(static_cast<QPushButton*>(m_controls[5]), &QPushButton::clicked, this, [this] { OnList(); });
   connect(m_convection, &QComboBox::activated, this, [this](int m) { OnConvectionModelChanged(m); });

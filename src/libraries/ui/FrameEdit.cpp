@@ -411,6 +411,7 @@ void CFrameEdit::OnSaveFrameRecord() {
   m_pFrameSet->SetFieldDirty(nullptr, false);
   // The controls show the record as it was stored.
   if (HasRow(m_pFrameSet)) UpdateData(false);
+  SayStored();
 }
 
 bool CFrameEdit::IsSaveRecordEnabled() {

@@ -242,8 +242,18 @@ librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
 
 }  // namespace
 
+// A command that writes the library is refused, before it asks anything, on a library that
+// cannot be written: said once, with the library's name.
+bool CLibraryList::RefusedOnReadOnly(const std::string& what) const {
+  const CF5Database& db = GetMainDatabase();
+  if (!db.IsOpen() || db.CanUpdate()) return false;
+  ShowMessageText(what + ": the library " + db.GetName() + " is read-only.");
+  return true;
+}
+
 void CLibraryList::OnCalc() {
   if (!librecords::HasRecordCalc(m_type)) return;
+  if (RefusedOnReadOnly(LibraryName(m_type) + " records cannot be calculated (their results cannot be stored)")) return;
   CListCalcDlg which(this);
   if (which.exec() != QDialog::Accepted) return;
   std::vector<std::int32_t> ids;
@@ -368,6 +378,7 @@ void CLibraryList::ReportTraffic(bool exported, int copied, std::size_t asked, c
 }
 
 void CLibraryList::OnImport() {
+  if (RefusedOnReadOnly(LibraryName(m_type) + " records cannot be imported")) return;
   ResetYesToAll();
   CImportDlg dlg(m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
@@ -548,6 +559,7 @@ std::int32_t CLibraryList::ProposedNewID() const {
 }
 
 void CLibraryList::OnNewRecord() {
+  if (RefusedOnReadOnly("The new " + LibraryName(m_type) + " cannot be made")) return;
   const std::int32_t proposed = ProposedNewID();
   ResetYesToAll();
   bool overwrite = false;
@@ -560,6 +572,7 @@ void CLibraryList::OnNewRecord() {
 }
 
 void CLibraryList::OnCopyRecords() {
+  if (RefusedOnReadOnly("The " + LibraryName(m_type) + " records cannot be copied")) return;
   const std::int32_t proposed = ProposedNewID();
   ResetYesToAll();
   bool overwrite = false;
@@ -606,6 +619,7 @@ void CLibraryList::OnCopyRecords() {
 void CLibraryList::OnDeleteRecords() {
   std::vector<long> rows = m_grid->GetSelectedRows();
   if (rows.empty()) return;
+  if (RefusedOnReadOnly("The " + LibraryName(m_type) + " records cannot be deleted")) return;
   auto& db = GetMainDatabase();
   std::vector<std::int32_t> ids;
   int protectedCount = 0;

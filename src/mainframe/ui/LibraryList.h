@@ -44,6 +44,7 @@ class CLibraryList : public QWidget {
   void OnNfrcOnly();
   // The Report button: the registered report command on the selected or all records.
   void OnReport();
+  bool RefusedOnReadOnly(const std::string& what) const;
   // Writes the selected or all records to another library database (with what they refer to)
   // or to a CSV file; brings records of another library database into this one.
   void OnExport();

@@ -313,8 +313,18 @@ DaoError DaoConnection::LastError(int rc, const std::string& source) const {
             break;
         case SQLITE_CANTOPEN:
             e.code = DaoErrorCode::FileNotFound;
-            e.text = "Could not open the database file (" + msg + ").";
+            e.text = "Could not open the database file '" + path_ + "' (" + msg + ").";
             break;
+        case SQLITE_IOERR: {
+            // The file and what was being done with it, not the engine's bare words.
+            const bool reading = rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
+            const bool writing = rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC ||
+                                 rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_IOERR_DELETE;
+            e.code = DaoErrorCode::EngineError;
+            e.text = std::string("The database file '") + path_ + "' could not be " +
+                     (reading ? "read" : writing ? "written" : "read or written") + " (" + msg + ").";
+            break;
+        }
         default:
             if (msg.find("no such table") != std::string::npos) e.code = DaoErrorCode::ObjectNotFound;
             else if (msg.find("no such column") != std::string::npos) e.code = DaoErrorCode::ItemNotFound;

@@ -207,7 +207,7 @@ DaoDatabase::Reading::~Reading() { conn_->EndReading(); }
 std::uint64_t DaoDatabase::RefusedWrites() const { return conn_ ? conn_->RefusedWrites() : 0; }
 
 bool DaoDatabase::BeginScratchCopy() {
-    if (!conn_ || scratchOf_ || CanUpdate() || !children_.empty() || conn_->transactionDepth > 0) return false;
+    if (!conn_ || scratchOf_ || CanUpdate() || conn_->transactionDepth > 0) return false;
     try {
         std::shared_ptr<DaoConnection> copy = DaoConnection::OpenScratchCopy(*conn_);
         scratchOf_ = std::move(conn_);
@@ -224,8 +224,12 @@ bool DaoDatabase::BeginScratchCopy() {
 void DaoDatabase::EndScratchCopy() {
     if (!scratchOf_) return;
     auto children = children_;
-    for (DaoDatabaseChild* c : children) c->OnDatabaseClosed();
-    children_.clear();
+    for (DaoDatabaseChild* c : children) {
+        if (!c->StaysOn(scratchOf_.get())) {
+            c->OnDatabaseClosed();
+            children_.erase(c);
+        }
+    }
     conn_ = std::move(scratchOf_);
     scratchOf_.reset();
     readOnly_ = scratchReadOnly_;

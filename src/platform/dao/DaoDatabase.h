@@ -62,6 +62,9 @@ class DaoDatabaseChild {
 public:
     virtual ~DaoDatabaseChild() = default;
     virtual void OnDatabaseClosed() = 0;
+    // Whether the object may stay open on this connection of its database: the end of a scratch
+    // copy closes those that read the copy and keeps those that read the file.
+    virtual bool StaysOn(const DaoConnection* connection) const { return true; }
 };
 
 class DaoDatabase : private JetSchemaSource {
@@ -81,12 +84,14 @@ public:
     // run (DaoConnection::OpenReader): it reads what is committed, inside read transactions of
     // its own (Reading). Its objects share no transaction with main.
     void OpenReaderOf(const DaoDatabase& main);
-    // A database that cannot be updated and has nothing open on it becomes a writable copy of
-    // its file in memory until EndScratchCopy: work that writes for itself only (a report's own
-    // calculation) runs on it, and nothing of it reaches the file. False, and nothing changes,
-    // when the database can be updated or something is open on it.
+    // A database that cannot be updated and is in no transaction becomes a writable copy of its
+    // file in memory until EndScratchCopy: work that writes for itself only (a report's own
+    // calculation) runs on it, and nothing of it reaches the file. Recordsets open before stay
+    // on the file (a list's, an editor's); what opens meanwhile opens on the copy. False, and
+    // nothing changes, when the database can be updated or is in a transaction.
     bool BeginScratchCopy();
-    // Back to the file as it was opened; whatever is still open on the copy is closed.
+    // Back to the file as it was opened; whatever is still open on the copy is closed, what was
+    // open on the file before stays open.
     void EndScratchCopy();
     bool OnScratchCopy() const { return scratchOf_ != nullptr; }
     // Whether other connections can read the file main has open (not in exclusive locking mode).
@@ -181,6 +186,7 @@ public:
 
     // For the layer's own objects.
     DaoConnection* Connection() const { return conn_.get(); }
+    std::shared_ptr<DaoConnection> SharedConnection() const { return conn_; }
     JetSqlTranslator Translator() { return JetSqlTranslator(this); }
     void AddChild(DaoDatabaseChild* c) { children_.insert(c); }
     void RemoveChild(DaoDatabaseChild* c) { children_.erase(c); }

@@ -66,9 +66,17 @@ DaoRecordset::~DaoRecordset() {
     }
 }
 
+DaoConnection* DaoRecordset::Conn() const {
+    if (conn_) return conn_.get();
+    return m_pDatabase ? m_pDatabase->Connection() : nullptr;
+}
+
+bool DaoRecordset::StaysOn(const DaoConnection* connection) const { return !conn_ || conn_.get() == connection; }
+
 void DaoRecordset::OnDatabaseClosed() {
     // The database removes us from its list itself.
     ReleaseStatement();
+    conn_.reset();
     open_ = false;
     rows_.clear();
     rowsStamp_.reset();
@@ -91,6 +99,7 @@ bool DaoRecordset::CanAppend() const { return open_ && updatable_; }
 void DaoRecordset::Close() {
     if (!open_) return;
     ReleaseStatement();
+    conn_.reset();
     open_ = false;
     rows_.clear();
     fields_.clear();
@@ -108,6 +117,7 @@ void DaoRecordset::Open(int openType, const std::string& sql, int options) {
     try {
         m_pDatabase->RequireOpen(kSource);
         Close();
+        conn_ = m_pDatabase->SharedConnection();
         type_ = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
         if (type_ == dbOpenTable) type_ = dbOpenDynaset;
         if (type_ != dbOpenDynaset && type_ != dbOpenSnapshot && type_ != dbOpenForwardOnly)
@@ -121,6 +131,7 @@ void DaoRecordset::Open(int openType, const std::string& sql, int options) {
         SetPosition(NextLive(-1, 1));
     } catch (const DaoException& e) {
         ReleaseStatement();
+        conn_.reset();
         open_ = false;
         rows_.clear();
         m_pDatabase->Fail(e);
@@ -293,7 +304,7 @@ struct ShapeOutOfDate {};
 
 void DaoRecordset::ReleaseStatement() {
     if (!stmt_) return;
-    if (DaoConnection* conn = m_pDatabase ? m_pDatabase->Connection() : nullptr) conn->GiveBack(stmt_);
+    if (DaoConnection* conn = Conn()) conn->GiveBack(stmt_);
     else sqlite3_finalize(stmt_);
     stmt_ = nullptr;
 }
@@ -318,9 +329,10 @@ std::string DaoRecordset::SelectKey(bool wantWrite) const {
 }
 
 void DaoRecordset::Execute() {
-    DaoConnection* conn = m_pDatabase->Connection();
+    DaoConnection* conn = Conn();
     rowsStamp_.reset();
-    const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
+    const bool wantWrite =
+        type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate() && !conn->ReadOnly();
     const char* mode = wantWrite ? "\x1fw" : "\x1fr";
     const std::string key = SelectKey(wantWrite);
     // The shape and statement serve every open that differs only in the values of the template.
@@ -470,7 +482,8 @@ bool DaoRecordset::OpenOnRow(int openType, const std::string& sql, std::int64_t 
         options_ = 0;
         sql_ = sql.empty() ? GetDefaultSQL() : sql;
         if (sql_.empty()) return false;
-        DaoConnection* conn = m_pDatabase->Connection();
+        conn_ = m_pDatabase->SharedConnection();
+        DaoConnection* conn = Conn();
         rowsStamp_.reset();
         std::string shapeKey;
         std::vector<std::int64_t> params;
@@ -506,6 +519,7 @@ bool DaoRecordset::OpenOnRow(int openType, const std::string& sql, std::int64_t 
         return true;
     } catch (const DaoException& e) {
         ReleaseStatement();
+        conn_.reset();
         open_ = false;
         rows_.clear();
         m_pDatabase->Fail(e);
@@ -576,7 +590,7 @@ bool DaoRecordset::StepForward() {
         if (sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) != before) throw ShapeOutOfDate{};
     }
     if (rc == SQLITE_DONE) return false;
-    if (rc != SQLITE_ROW) m_pDatabase->Connection()->Throw(rc, kSource);
+    if (rc != SQLITE_ROW) Conn()->Throw(rc, kSource);
     Row r;
     if (rowidCol_ >= 0) r.rowid = sqlite3_column_int64(stmt_, rowidCol_);
     if (!keyset_) r.values.reserve(fields_.size());
@@ -1118,7 +1132,7 @@ void DaoRecordset::SetFieldValue(const std::string& name, const DaoVariant& valu
 // Changes
 
 void DaoRecordset::RefuseWrite() const {
-    if (m_pDatabase && m_pDatabase->Connection()) m_pDatabase->Connection()->NoteRefusedWrite();
+    if (m_pDatabase && Conn()) Conn()->NoteRefusedWrite();
     Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
 }
 
@@ -1288,7 +1302,7 @@ bool DaoRecordset::RowsAsStored(const std::optional<DaoTableStamp>& stampBefore)
 }
 
 void DaoRecordset::NoteOwnWrite(const std::optional<DaoTableStamp>& stampBefore, bool asStoredBefore) {
-    std::optional<DaoTableStamp> after = asStoredBefore ? m_pDatabase->Connection()->TableStamp(baseTable_) : std::nullopt;
+    std::optional<DaoTableStamp> after = asStoredBefore ? Conn()->TableStamp(baseTable_) : std::nullopt;
     // One statement of this set that changed the table's rows alone (no trigger, no cascade):
     // an update or delete by rowid or an insert leaves the set's other rows as they were.
     const bool ownOnly = after && after->others == stampBefore->others && after->otherChanges == stampBefore->otherChanges &&
@@ -1312,7 +1326,7 @@ bool DaoRecordset::EchoWrite(Row& row, const std::vector<int>& dirty, const DaoW
     for (size_t k = 0; k < dirty.size(); ++k) row.values[static_cast<size_t>(dirty[k])] = std::move(echoes[k]);
     // the fields not written as the table holds them: defaults of a new row, another set's writes
     if (plan.refreshFields.empty() || unwrittenAsStored) return true;
-    DaoConnection* conn = m_pDatabase->Connection();
+    DaoConnection* conn = Conn();
     sqlite3_stmt* st = conn->Cached(plan.refreshSql);
     sqlite3_bind_int64(st, 1, row.rowid);
     if (sqlite3_step(st) == SQLITE_ROW) {
@@ -1347,7 +1361,7 @@ void DaoRecordset::RefreshRow(Row& row) {
     }
     const std::vector<int>& which = shape_ ? shape_->refreshFields : ownFields;
     if (which.empty()) return;
-    DaoConnection* conn = m_pDatabase->Connection();
+    DaoConnection* conn = Conn();
     sqlite3_stmt* st = conn->Cached(shape_ ? shape_->refreshSql : ownSql);
     sqlite3_bind_int64(st, 1, row.rowid);
     const int rc = sqlite3_step(st);
@@ -1373,7 +1387,7 @@ void DaoRecordset::Update() {
                 CheckValue(static_cast<int>(f), editValues_[f]);
                 dirty.push_back(static_cast<int>(f));
             }
-        DaoConnection* conn = m_pDatabase->Connection();
+        DaoConnection* conn = Conn();
         // a write through a shape: its statements made once; else (no shape) made here
         const DaoWritePlan* plan = shape_ && (editMode_ == dbEditAdd || !dirty.empty()) ? &WritePlanOf(shape_, editMode_ == dbEditAdd, dirty) : nullptr;
         const std::string table = shape_ ? shape_->quotedTable : QuoteIdentifier(baseTable_);
@@ -1478,7 +1492,7 @@ void DaoRecordset::Delete() {
     if (!CanUpdate()) RefuseWrite();
     try {
         DropEdit();
-        DaoConnection* conn = m_pDatabase->Connection();
+        DaoConnection* conn = Conn();
         sqlite3_stmt* st = conn->Cached("DELETE FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
         sqlite3_bind_int64(st, 1, std::as_const(rows_)[static_cast<size_t>(pos_)].rowid);
         const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
@@ -1507,7 +1521,7 @@ std::size_t DaoRecordset::s_materializeLimit = 1000000;
 const std::vector<DaoVariant>& DaoRecordset::RowValues(std::int64_t pos) const {
     const Row& row = rows_[static_cast<size_t>(pos)];
     if (!keyset_) return row.values;
-    DaoConnection* conn = m_pDatabase->Connection();
+    DaoConnection* conn = Conn();
     if (windowGeneration_ != conn->dataGeneration) windowStart_ = -1;
     if (windowStart_ >= 0 && pos >= windowStart_ && pos < windowStart_ + static_cast<std::int64_t>(window_.size()))
         return window_[static_cast<size_t>(pos - windowStart_)];
@@ -1552,7 +1566,7 @@ bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::in
     if (posByRowid_.empty())
         for (size_t i = 0; i < rows_.size(); ++i) posByRowid_[std::as_const(rows_)[i].rowid] = static_cast<std::int64_t>(i);
     const std::string expr = m_pDatabase->Translator().TranslateExpression(criteria);
-    DaoConnection* conn = m_pDatabase->Connection();
+    DaoConnection* conn = Conn();
     sqlite3_stmt* st = conn->Prepare("SELECT \"__rowid\" FROM (" + sqliteSql_ + ") WHERE (" + expr + ")");
     BindParameters(st);
     std::int64_t best = -1;
@@ -2098,7 +2112,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
     bool refreshed = false;  // the fields not written read again
     try {
         const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
-        DaoConnection* conn = rs.m_pDatabase->Connection();
+        DaoConnection* conn = rs.Conn();
         sqlite3_stmt* st = conn->CachedFor(plan.write, plan.writeSql);
         size_t other = 0;
         for (size_t k = 0; k < dirty.size(); ++k) {

@@ -256,6 +256,7 @@ private:
     };
 
     void OnDatabaseClosed() override;
+    bool StaysOn(const DaoConnection* connection) const override;
     void RequireOpen(const char* what) const;
     void RequireCurrent() const;
     // Throws NotUpdatable, noting the refused write on the database's connection.
@@ -309,6 +310,10 @@ private:
     std::vector<std::int64_t> params_;  // values of sqliteSql_'s parameters ?1, ?2, ...
     std::string baseTable_;
     sqlite3_stmt* stmt_ = nullptr;  // forward-only cursor
+    // The connection the set was opened on, for as long as it is open: a database that moves to
+    // a scratch copy meanwhile (DaoDatabase::BeginScratchCopy) leaves the set on its file.
+    std::shared_ptr<DaoConnection> conn_;
+    DaoConnection* Conn() const;
     int rowidCol_ = -1;
     DaoFieldList fields_;
     // field positions by upper-case name, shared with the connection's shape of the SELECT

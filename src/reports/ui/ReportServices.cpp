@@ -306,14 +306,20 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
         AddInfoToDefaultLog("Unknown error in OnReport.  Inner catch.  IDFWriterSetup section.");
       }
       if (idf && singleRecord) {
-        // The editors' export: the reasons of a failure first, then its outcome (the files are
-        // whole or not there at all).
-        ShowCollectedMessages();
-        if (result > 0)
+        // The editors' export says its outcome once (the files are whole or not there at all): a
+        // failure in one box with its reasons, which say already that no file was written.
+        if (result > 0) {
+          ShowCollectedMessages();
           QMessageBox::information(owner, QObject::tr("Report"),
                                    QObject::tr("IDF written successfully") + ":\n" + idfFiles.join(QStringLiteral("\n")));
-        else
-          QMessageBox::critical(owner, QObject::tr("Error"), QObject::tr("Failed to write IDF file"));
+          return;
+        }
+        QString reasons = QString::fromStdString(GetCollectedMessages()).remove(QLatin1Char('\r')).trimmed();
+        ClearCollectedMessages();
+        ShowCollectedMessages();  // ends the collecting; nothing is left to show
+        if (!reasons.contains(QObject::tr("Failed to write IDF file")))
+          reasons = QObject::tr("Failed to write IDF file") + (reasons.isEmpty() ? QString() : ":\n" + reasons);
+        QMessageBox::critical(owner, QObject::tr("Error"), reasons);
         return;
       }
     }

@@ -1052,6 +1052,7 @@ void CShadingLayerEdit::OnList() {
 void CShadingLayerEdit::OnSaveButton() {
   if (SaveRefusedOnReadOnly()) return;
   if (!SaveChangesWithDevice(0, false)) return;
+  SayStored();
   if (HasCurrentRow() && m_set->GetEditMode() == dbEditNone) {
     // The form shows the rows as they were stored.
     m_set->SetBookmark(m_set->GetBookmark());

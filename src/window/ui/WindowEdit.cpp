@@ -1536,6 +1536,12 @@ bool CWindowEdit::OnCalc() {
   if (!IsPositioned()) return false;
   auto* calc = static_cast<QPushButton*>(Control(kCalc));
   if (!calc->isEnabled()) return false;  // a calculation is running
+  // A library that cannot be written keeps no results: said before anything is calculated.
+  if (const std::string refusal = ReadOnlyRefusal("The " + TypeName() + " cannot be calculated (its results cannot be stored)");
+      !refusal.empty()) {
+    ShowMessageText(refusal);
+    return false;
+  }
   // What was typed is stored first: the calculation reads the stored record, and reopens it.
   if (m_set) m_set->m_LayoutID = -1;
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}) || !IsPositioned()) return false;

@@ -358,16 +358,16 @@ TEST_F(TamperedLibraryTest, AStoredEdgeUOf0IsRefusedUnlessACorrelationWorksItOut
   const std::string result = "SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0";
   const double before = value(result);
 
-  // No correlation: the frame's 0 is refused, naming the record, the table and the column.
+  // No correlation: the frame's 0 is refused, naming the record and the value in the units shown.
   ProgramResult run = Calc(file, true, kWindow);
   EXPECT_EQ(run.exitCode, 2) << run.errors;
-  EXPECT_NE(run.errors.find("frame 902 (frame 902): the column U_edge of the table frame holds 0"), std::string::npos)
+  EXPECT_NE(run.errors.find("frame 902 (frame 902): the edge-of-glass U-value is 0 W/m2-K"), std::string::npos)
       << run.errors;
   // The frame's correlation fills its edge U-factor; the divider's 0 is refused next.
   change("UPDATE frame SET EdgeCorrelation = 1 WHERE ID = 902");
   run = Calc(file, true, kWindow);
   EXPECT_EQ(run.exitCode, 2) << run.errors;
-  EXPECT_NE(run.errors.find("divider 951 (divider 951): the column U_edge of the table divider holds 0"),
+  EXPECT_NE(run.errors.find("divider 951 (divider 951): the edge-of-glass U-value is 0 W/m2-K"),
             std::string::npos)
       << run.errors;
   EXPECT_TRUE(std::isnan(before) ? std::isnan(value(result)) : value(result) == before);

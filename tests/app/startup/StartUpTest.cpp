@@ -505,6 +505,12 @@ TEST_F(CommandLineTest, ReportSwitchesCheckTypeAndSubSwitches) {
         "/Output", "a.idf"},
        "No -Output"},
       {{"-windowReport", "Detailed", "-WindowIDStart", "1", "-Stop", "2"}, "No -windowIDStop"},
+      // The switch after -Output is no file name: no file named "-exit" is written.
+      {{"-windowReport", "Detailed", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output"},
+       "The switch -Output needs a file name, but the argument after it, \"-exit\", is itself a switch; no report was "
+       "written."},
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output"},
+       "The switch -Output needs a file name, but the argument after it, \"-exit\", is itself a switch"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -512,6 +518,8 @@ TEST_F(CommandLineTest, ReportSwitchesCheckTypeAndSubSwitches) {
     EXPECT_FALSE(Run(args));
     EXPECT_FALSE(theApp.m_bExitSwitchReached);
     EXPECT_NE(GetCollectedMessages().find(c.message), std::string::npos) << c.message;
+    EXPECT_FALSE(fs::exists("-exit"));
+    EXPECT_FALSE(fs::exists(root.path() / "-exit"));
   }
 }
 

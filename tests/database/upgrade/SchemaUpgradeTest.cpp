@@ -642,6 +642,11 @@ TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
       {"version 2147483648 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 2147483648",
        "holds the version 2147483648 in DBInfo.DBVersion, which is no version of a library database"},
       {"version -1 over version-23 tables", 23, "UPDATE DBInfo SET DBVersion = -1", "holds the version -1 in DBInfo.DBVersion"},
+      // A text or a fraction is no version 0 or 58: it is named as it stands.
+      {"a text version over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 'abc'",
+       "holds the version \"abc\" in DBInfo.DBVersion, which is no version of a library database"},
+      {"a fraction over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 58.5",
+       "holds the version \"58.5\" in DBInfo.DBVersion"},
       {"version 59 without GapList", 59, "DROP TABLE GapList", "lacks tables of its version 59: GapList."},
       {"version 20 without GasList", 20, "DROP TABLE GasList", "lacks tables of its version 20: GasList."},
       {"version 20 with a stray GapList", 20, "CREATE TABLE GapList (Stray INTEGER)", "missing: GapList.ParentID"},

@@ -91,6 +91,42 @@ TEST_F(GlzSysEditTest, TheLayerCountSpinnerAddsAndRemovesLayerAndGapRows) {
   Screenshot(&edit, "layer_count_10");
 }
 
+// A layer count typed into "# Layers" is taken when the field is left (Tab or Return), as the
+// spin arrows take theirs; a count that is no whole number from 1 to 10 is refused, naming the
+// field, and the stored count stays.
+TEST_F(GlzSysEditTest, ALayerCountTypedIsTakenWhenTheFieldIsLeft) {
+  struct Case {
+    const char* typed;
+    Qt::Key leave;
+    int layers;  // stored afterwards
+    bool refused;
+  };
+  const Case cases[] = {{"3", Qt::Key_Tab, 3, false},  {"1", Qt::Key_Return, 1, false}, {"2", Qt::Key_Tab, 2, false},
+                        {"0", Qt::Key_Tab, 2, true},   {"11", Qt::Key_Return, 2, true}, {"two", Qt::Key_Tab, 2, true},
+                        {"2.5", Qt::Key_Tab, 2, true}};
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  auto* field = static_cast<QLineEdit*>(edit.Control(1073));
+  ASSERT_FALSE(field->isReadOnly());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui.calls.clear();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, c.leave);
+    QApplication::processEvents();
+    EXPECT_EQ(Number(Text("SELECT NLayers FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")), c.layers);
+    EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 2 * c.layers - 1);
+    EXPECT_EQ(field->text().toStdString(), std::to_string(c.layers));
+    if (c.refused) {
+      ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+      EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "# Layers must be a whole number from 1 to 10.");
+    } else {
+      EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox")[0].text;
+    }
+  }
+}
+
 TEST_F(GlzSysEditTest, AnElectrochromicFirstLayerRefusesASecondLayer) {
   AddSystem(50, "EC single", 1);
   AddLayer(50, 0, kChromic, false);
@@ -399,6 +435,43 @@ TEST_F(GlzSysEditTest, AngularDialogOfAThreeStateSystemHasABlockPerState) {
   };
   edit.OnAngularData();
   EXPECT_TRUE(seen);
+}
+
+// F9 calculates right after a layer-grid edit that the user closed from the keyboard (Return,
+// the keypad's Enter, Tab), as the Calc button does: the width is stored and the results with it.
+TEST_F(GlzSysEditTest, F9CalculatesRightAfterALayerGridEditClosedFromTheKeyboard) {
+  const Qt::Key leaves[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab};
+  int width = 13;
+  const std::string status = "SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0";
+  for (Qt::Key leave : leaves) {
+    SCOPED_TRACE(leave);
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    QApplication::setActiveWindow(&edit);
+    edit.activateWindow();
+    CGlzGrid* grid = edit.LayerGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, kColThick));
+    QApplication::processEvents();
+    ui.calls.clear();
+    // Typed as a user types: each key to where the focus is (the cell's editor after the first).
+    for (const QChar ch : QString::number(width)) {
+      QWidget* at = QApplication::focusWidget();
+      QTest::keyClick(at ? at : static_cast<QWidget*>(grid), ch.toLatin1());
+    }
+    QWidget* typedInto = QApplication::focusWidget();
+    ASSERT_NE(typedInto, nullptr);
+    QTest::keyClick(typedInto, leave);
+    QApplication::processEvents();
+    ASSERT_NEAR(Number(Text("SELECT Thickness FROM GapList WHERE ParentID = 41 AND Index = 1")), width, 1e-4);
+    ASSERT_NE(static_cast<int>(Number(Text(status))) & 0x10, 0);
+    // The key goes where the keyboard's focus is, or to the window when no widget has it.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : static_cast<QWidget*>(&edit), Qt::Key_F9);
+    QApplication::processEvents();
+    EXPECT_EQ(static_cast<int>(Number(Text(status))) & 0x10, 0)
+        << (focus ? focus->metaObject()->className() : "no focus") << "\n" << Shown();
+    ++width;
+  }
 }
 
 TEST_F(GlzSysEditTest, CalcShowsTheCalculationsMessageOnTheStatusLine) {

@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabBar>
 #include <ctime>
 #include <functional>
 #include <set>
 
 #include "EditorTestSupport.h"
+#include "base/DrawingColors.h"
 #include "base/ui/AboutDlg.h"
 #include "libraries/ui/DividerEdit.h"
 #include "libraries/ui/EnvCondEdit.h"
@@ -24,6 +26,8 @@
 #include "libraries/ui/GapEdit.h"
 #include "libraries/ui/GasMixAddDlg.h"
 #include "libraries/ui/GlassEdit.h"
+#include "glzsys_editor/ui/GlzGrid.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 #include "mainframe/LibraryRecords.h"
 
 namespace {
@@ -377,6 +381,85 @@ TEST_F(EditorWorkflowTest, TheGlassEditorRefusesSumsAboveOneOnceAndKeepsWhatWasT
     Reopen();
     EXPECT_EQ(Text("SELECT Tsol & '|' & Rsol1 & '|' & Tir & '|' & emis1 FROM Glass WHERE ID=2"), before);
   }
+}
+
+// A new glass (the list's New and the editor's make it alike) is stored in the program's glass
+// colour, not black; Save says on the main window's status line what it stored, in each editor.
+TEST_F(EditorWorkflowTest, ANewGlassHasTheGlassColourAndSaveSaysOnTheStatusLineWhatItStored) {
+  CF5Database& db = GetMainDatabase();
+  ASSERT_EQ(librecords::DuplicateLibraryRecord(db, kLibGlass, -1, 950, false), 950);
+  EXPECT_EQ(static_cast<std::uint32_t>(Number("SELECT Color FROM Glass WHERE ID = 950")), theDrawingColors.GlassColor);
+  struct Case {
+    int type;
+    const char* table;
+    const char* says;
+  };
+  const Case cases[] = {{kLibGlass, "Glass", "Glass 950 saved."},
+                        {kLibEnvCond, "EnvCond", " 950 saved."},   {kLibFrame, "frame", "Frame 950 saved."},
+                        {kLibDivider, "divider", " 950 saved."}};
+  for (const Case& c : cases)
+    if (c.type != kLibGlass) ASSERT_EQ(librecords::DuplicateLibraryRecord(db, c.type, -1, 950, false), 950) << c.table;
+  // The frame and divider have the U-factor Save asks for.
+  for (const char* table : {"frame", "divider"})
+    db.Execute(std::string("UPDATE [") + table + "] SET [Uval] = 2.5, [U_edge] = 2.0 WHERE [ID] = 950", fenrik::dao::dbFailOnError);
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    auto frame = Start();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.table) + (units ? " SI" : " IP"));
+      auto* editor = OpenRecord<CF5DaoRecordView>(*frame, c.type, 950);
+      ASSERT_NE(editor, nullptr);
+      ASSERT_EQ(ShownID(editor), 950);
+      ui.calls.clear();
+      frame->statusBar()->clearMessage();
+      Click(editor, "&Save");
+      QApplication::processEvents();
+      ASSERT_TRUE(Messages().empty()) << LastMessage();
+      EXPECT_TRUE(frame->statusBar()->currentMessage().endsWith(QString::fromUtf8(c.says)))
+          << frame->statusBar()->currentMessage().toStdString();
+      if (c.type == kLibGlass) editors_test::Screenshot(frame.get(), std::string("glass-saved-") + (units ? "si" : "ip"));
+    }
+    frame->close();
+    frame.reset();
+    Reopen();
+  }
+  theUnitSystem = 1;
+}
+
+// In the main window, F9 right after a layer-grid edit closed with Enter does what Calc does:
+// the glazing system's calculation runs (its results are stored or its refusal said).
+TEST_F(EditorWorkflowTest, F9AfterALayerGridEditClosedWithEnterCalculatesInTheMainWindow) {
+  auto frame = Start();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  auto* edit = OpenRecord<CGlzSysEdit>(*frame, kLibGlzSys, 1);
+  ASSERT_NE(edit, nullptr);
+  CGlzGrid* grid = edit->LayerGrid();
+  ASSERT_GE(grid->GetNumberRows(), 1);
+  // The first layer's row and its thickness column.
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 5));
+  QApplication::processEvents();
+  ui.calls.clear();
+  const std::string status = "SELECT Status FROM GlzSys WHERE ID = 1 AND ChromicsIndex = 0";
+  const std::string before = Text(status);
+  for (const QChar ch : QString("4")) {
+    QWidget* at = QApplication::focusWidget();
+    QTest::keyClick(at ? at : static_cast<QWidget*>(grid), ch.toLatin1());
+  }
+  QWidget* typedInto = QApplication::focusWidget();
+  ASSERT_NE(typedInto, nullptr);
+  QTest::keyClick(typedInto, Qt::Key_Return);
+  QApplication::processEvents();
+  const std::size_t said = ui.calls.size();
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : static_cast<QWidget*>(frame.get()), Qt::Key_F9);
+  QApplication::processEvents();
+  // Something was done: a result stored (the out-of-date bit cleared) or a word said.
+  const bool calculated = (std::stoi(Text(status)) & 0x10) == 0;
+  EXPECT_TRUE(calculated || ui.calls.size() > said)
+      << (focus ? focus->metaObject()->className() : "no focus") << " " << before << " " << Text(status);
+  frame->close();
 }
 
 // ---- 7. Gas mixtures ---------------------------------------------------------------------------

@@ -2,10 +2,14 @@
 // refusals, the mixture grid and its dialogs, and what a save leaves behind.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 
 #include "EditorTestSupport.h"
+#include "base/ui/QtUserInterface.h"
 #include "base/Units.h"
 #include "glzsys/records/GasProperties.h"
 #include "libraries/GapRS.h"
@@ -137,6 +141,61 @@ TEST_F(GapEditTest, SaveRefusesBadEntriesAndStoresNothingOfThem) {
     EXPECT_EQ(GapText(id, "Pressure"), pressure);
     EXPECT_EQ(GapText(id, "MolecularWeight"), weight);
     EXPECT_EQ(GapText(id, "Comment"), "<null>");
+    ++id;
+  }
+}
+
+// The pure gas's pressure rule and the vacuum gap's are said once in a real message box, by the
+// Save button as by the field left first (Tab, Return) and Save after it; nothing is stored.
+TEST_F(GapEditTest, APressureRuleRefusedIsSaidOnce) {
+  struct Case {
+    const char* what;
+    std::int32_t source;
+    const char* typed;
+    Qt::Key leave;  // 0: Save at once
+    const char* says;
+  };
+  const Case cases[] = {
+      {"pure gas, Save", 2, "10", Qt::Key(0), "Pure gas must have a pressure greater than or equal to the max vacuum"},
+      {"pure gas, Tab and Save", 2, "10", Qt::Key_Tab, "Pure gas must have a pressure greater than or equal to"},
+      {"pure gas, Return and Save", 2, "10", Qt::Key_Return, "Pure gas must have a pressure greater than or equal to"},
+      {"vacuum gap, Save", 300, "13.34", Qt::Key(0), "Vacuum gap pressure must be less than 13.332 Pa."},
+      {"vacuum gap, Tab and Save", 300, "13.34", Qt::Key_Tab, "Vacuum gap pressure must be less than 13.332 Pa."},
+  };
+  QtUserInterface real;
+  std::int32_t id = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGapEdit view;
+    ShowCopy(view, c.source, id);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const std::string pressure = GapText(id, "Pressure");
+    Type(C(view, 1409), c.typed);
+    QStringList boxes;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      // The program's message box: its text is that of its labels.
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        QStringList texts;
+        for (QLabel* label : box->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) texts << label->text();
+        boxes << texts.join(QStringLiteral(" "));
+        box->accept();
+      }
+    });
+    closer.start();
+    UserInterface* scripted = InstallUserInterface(&real);
+    if (c.leave) QTest::keyClick(C(view, 1409), c.leave);
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    static_cast<QPushButton*>(C(view, 1165))->click();
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    InstallUserInterface(scripted);
+    closer.stop();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_NE(boxes[0].toStdString().find(c.says), std::string::npos) << boxes[0].toStdString();
+    EXPECT_EQ(GapText(id, "Pressure"), pressure);
     ++id;
   }
 }

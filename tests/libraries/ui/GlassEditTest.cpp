@@ -14,10 +14,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "base/Preferences.h"
+#include "base/ui/QtUserInterface.h"
 #include "base/RunningProgram.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
@@ -587,6 +590,49 @@ TEST_F(GlassEditTest, RefusedValueKeepsWhatWasTypedNamesItsFieldAndNothingIsStor
     EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=2"), "renamed");
     Sql("UPDATE Glass SET Name='Low-e 6mm', Rsol1=NULL WHERE ID=2");
+  }
+}
+
+// A sum the glass may not have (Tsol + Rsol above 1) is said once in a real message box, however
+// the user goes on: Save at once, or the field left with Tab, Return or a click on Save; nothing
+// is stored.
+TEST_F(GlassEditTest, ASumRefusedIsSaidOnce) {
+  QtUserInterface real;
+  enum Leave { kSave, kTab, kReturn };
+  for (Leave leave : {kSave, kTab, kReturn}) {
+    SCOPED_TRACE(leave);
+    auto view = Open(2);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    Type(*view, 1004, "0.7");
+    Type(*view, 1005, "0.5");
+    QApplication::processEvents();
+    QStringList boxes;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      // The program's message box: its text is that of its labels.
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        QStringList texts;
+        for (QLabel* label : box->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) texts << label->text();
+        boxes << texts.join(QStringLiteral(" "));
+        box->accept();
+      }
+    });
+    closer.start();
+    UserInterface* scripted = InstallUserInterface(&real);
+    if (leave == kTab) QTest::keyClick(view->FindControl(1005), Qt::Key_Tab);
+    if (leave == kReturn) QTest::keyClick(view->FindControl(1005), Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    view->OnSaveButton();
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    InstallUserInterface(scripted);
+    closer.stop();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].contains("The sum of glass Tsol and Rsol must be <= 1.0")) << boxes[0].toStdString();
+    EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol FROM Glass WHERE ID=2")), 0.45, 1e-6);
   }
 }
 

@@ -7,11 +7,14 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "EditorTestSupport.h"
 #include "app/F5App.h"
 #include "database/F5DaoRecordset.h"
 #include "mainframe/LibraryRecords.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/ui/LibraryList.h"
 
 namespace {
 
@@ -84,6 +87,80 @@ TEST_F(ReadOnlyLibraryTest, AnEditorSaysOnceThatTheLibraryIsReadOnlyAndItsFields
       frame->OnDetailedView();
       QApplication::processEvents();
       EXPECT_EQ(Messages().size(), 2u) << LastMessage();
+    }
+    frame->close();
+    frame.reset();
+    if (db.IsOpen()) db.Close();
+    db.Open(1, fixture.file.string(), false, true, "");
+  }
+  theUnitSystem = 1;
+  db.Close();
+  EXPECT_TRUE(Bytes(fixture.file) == bytes) << "the read-only file was written";
+  db.Open(1, fixture.file.string(), false, false, "");
+}
+
+// On a library that cannot be written, the commands of the lists that write it (Calc, New, Copy,
+// Delete, Import) and the editors' Calc say so once, before anything is asked or calculated,
+// and write nothing.
+TEST_F(ReadOnlyLibraryTest, CommandsThatWriteSayOnceBeforeAnythingIsAskedThatTheLibraryIsReadOnly) {
+  CF5Database& db = GetMainDatabase();
+  // A record in each list.
+  for (int type : {kLibGlass, kLibGap, kLibFrame})
+    ASSERT_EQ(librecords::DuplicateLibraryRecord(db, type, -1, 901, false), 901) << type;
+  db.Close();
+  db.Open(1, fixture.file.string(), false, true, "");
+  const std::string bytes = Bytes(fixture.file);
+  // Every dialog a command opens is asked of the user: noted and closed.
+  QStringList asked;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      asked << modal->windowTitle();
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
+    }
+  });
+  closer.start();
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    auto frame = Start();
+    for (int type : {kLibGlass, kLibGap, kLibGlzSys, kLibWindow, kLibFrame}) {
+      CLibraryList* list = List(*frame, type);
+      ASSERT_NE(list, nullptr);
+      ASSERT_GT(list->Grid()->GetNumberRows(), 0);
+      SelectRow(*list, list->Grid()->GetRowID(0));
+      // The list's Calc is named after its library's calculation.
+      const std::string calc = LoadResString(type == kLibFrame ? 247 : 246);
+      for (const char* button : {calc.c_str(), "&New", "&Copy", "Delete", "&Import"}) {
+        if (button == calc.c_str() && (!librecords::HasRecordCalc(type) || type == kLibGlass || type == kLibGap)) continue;
+        SCOPED_TRACE(std::to_string(type) + " " + button + (units ? " SI" : " IP"));
+        ui.calls.clear();
+        asked.clear();
+        Click(list, button);
+        QApplication::processEvents();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(", ").toStdString();
+        EXPECT_EQ(ui.calls.size(), 1u);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(LastMessage().find(" is read-only."), std::string::npos) << LastMessage();
+      }
+      if (type == kLibGlass && units == 0) Screenshot(frame.get(), "read-only-list-new-ip");
+    }
+    for (int type : {kLibGlzSys, kLibWindow}) {
+      SCOPED_TRACE(std::to_string(type) + " editor" + (units ? " SI" : " IP"));
+      auto* editor = OpenRecord<CF5DaoRecordView>(*frame, type, 1);
+      ASSERT_NE(editor, nullptr);
+      QApplication::processEvents();
+      ui.calls.clear();
+      asked.clear();
+      Click(editor, "Calc (F9)");
+      QApplication::processEvents();
+      EXPECT_TRUE(asked.isEmpty()) << asked.join(", ").toStdString();
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_NE(LastMessage().find("cannot be calculated (its results cannot be stored): the library "),
+                std::string::npos)
+          << LastMessage();
+      EXPECT_EQ(LastMessage().find("failed"), std::string::npos) << LastMessage();
     }
     frame->close();
     frame.reset();

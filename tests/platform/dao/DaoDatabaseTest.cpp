@@ -76,9 +76,10 @@ TEST_F(DaoDatabaseTest, CreateOpenClose) {
     }
 }
 
-// A read-only database with nothing open on it works on a writable copy in memory until it is
-// ended: what is written there is read back there, never reaches the file, and is gone after.
-// A writable database, or one with a recordset open, is left as it is.
+// A read-only database works on a writable copy in memory until it is ended: what is written
+// there is read back there, never reaches the file, and is gone after. A recordset open on the
+// file before (a list's, an editor's) stays open on the file throughout and after, and reads
+// the file's rows; one opened on the copy is closed with it. A writable database is left as it is.
 TEST_F(DaoDatabaseTest, AReadOnlyDatabaseWorksOnACopyInMemoryUntilItEnds) {
     db_.Execute("CREATE TABLE T (ID long, V long)", dbFailOnError);
     db_.Execute("INSERT INTO T (ID, V) VALUES (1, 10)", dbFailOnError);
@@ -86,29 +87,41 @@ TEST_F(DaoDatabaseTest, AReadOnlyDatabaseWorksOnACopyInMemoryUntilItEnds) {
     db_.Close();
     const std::string before = ReadAll(path_);
     db_.Open(path_, false, true);
-    {
-        DaoRecordset open(&db_);
-        open.Open(dbOpenSnapshot, "SELECT * FROM T");
-        EXPECT_FALSE(db_.BeginScratchCopy());  // a recordset is open on it
-    }
-    ASSERT_TRUE(db_.BeginScratchCopy());
-    EXPECT_TRUE(db_.OnScratchCopy());
-    EXPECT_TRUE(db_.CanUpdate());
-    db_.Execute("UPDATE T SET V = 20 WHERE ID = 1", dbFailOnError);
-    db_.Execute("INSERT INTO T (ID, V) VALUES (2, 30)", dbFailOnError);
-    {
-        DaoRecordset rs(&db_);
-        rs.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
-        EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 50);
-    }
-    EXPECT_EQ(Scalar(path_, "SELECT SUM(V) FROM T"), "10");
-    db_.EndScratchCopy();
-    EXPECT_FALSE(db_.OnScratchCopy());
-    EXPECT_FALSE(db_.CanUpdate());
-    {
-        DaoRecordset rs(&db_);
-        rs.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
-        EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 10);
+    const auto sum = [](DaoRecordset& rs) {
+        rs.Requery();
+        return rs.GetFieldValue(0).AsInt64();
+    };
+    for (int type : {dbOpenSnapshot, dbOpenDynaset}) {
+        SCOPED_TRACE(type);
+        DaoRecordset held(&db_);
+        held.Open(type, "SELECT SUM(V) FROM T");
+        DaoRecordset row(&db_);
+        row.Open(type, "SELECT * FROM T WHERE ID = 1");
+        ASSERT_TRUE(db_.BeginScratchCopy());
+        EXPECT_TRUE(db_.OnScratchCopy());
+        EXPECT_TRUE(db_.CanUpdate());
+        db_.Execute("UPDATE T SET V = 20 WHERE ID = 1", dbFailOnError);
+        db_.Execute("INSERT INTO T (ID, V) VALUES (2, 30)", dbFailOnError);
+        DaoRecordset onCopy(&db_);
+        onCopy.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
+        EXPECT_EQ(onCopy.GetFieldValue(0).AsInt64(), 50);
+        EXPECT_EQ(sum(held), 10);
+        // The set open on the file writes nothing there.
+        EXPECT_FALSE(row.CanUpdate());
+        EXPECT_EQ(Scalar(path_, "SELECT SUM(V) FROM T"), "10");
+        db_.EndScratchCopy();
+        EXPECT_FALSE(onCopy.IsOpen());
+        ASSERT_TRUE(held.IsOpen());
+        ASSERT_TRUE(row.IsOpen());
+        EXPECT_FALSE(db_.OnScratchCopy());
+        EXPECT_FALSE(db_.CanUpdate());
+        EXPECT_EQ(sum(held), 10);
+        EXPECT_EQ(row.GetFieldValue("V").AsInt64(), 10);
+        {
+            DaoRecordset rs(&db_);
+            rs.Open(dbOpenSnapshot, "SELECT SUM(V) FROM T");
+            EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 10);
+        }
     }
     db_.Close();
     EXPECT_EQ(ReadAll(path_), before);
@@ -240,6 +253,34 @@ TEST_F(DaoDatabaseTest, ACommitTheFileRefusesEndsTheTransactionAndLeavesTheFileA
     db_.CommitTrans();
     EXPECT_FALSE(db_.InTransaction());
     EXPECT_EQ(Q("SELECT group_concat(ID || Name) FROM T"), "1abc,3three");
+}
+
+// A write the disk fails names the library's file and that it could not be written, not only
+// the engine's "disk I/O error"; a full disk is named as such.
+TEST_F(DaoDatabaseTest, AWriteTheDiskFailsNamesTheFile) {
+    db_.Execute("CREATE TABLE T (ID long, Name text(5), CONSTRAINT pk PRIMARY KEY (ID))", dbFailOnError);
+    db_.Execute("INSERT INTO T VALUES (1, 'abc')", dbFailOnError);
+    const testing_support::FailingWritesVfs vfs;
+    db_.Close();
+    db_.Open(path_);
+    const std::string file = db_.GetName();
+    struct Case {
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {{SQLITE_IOERR_WRITE, "The database file '" + file + "' could not be written (disk I/O error)."},
+                          {SQLITE_FULL, "The disk is full: the database '" + file + "' could not be written"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        testing_support::FailingWritesVfs::FailNextDatabaseWrite(c.code);
+        try {
+            db_.Execute("UPDATE T SET Name = 'new' WHERE ID = 1", dbFailOnError);
+            ADD_FAILURE() << "written";
+        } catch (const DaoException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Q("SELECT Name FROM T"), "abc");
+    }
 }
 
 TEST_F(DaoDatabaseTest, QueryDefsAreStoredAndExpanded) {

@@ -21,7 +21,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -312,7 +315,8 @@ class IdfExportUser : public QObject {
 
 // The glazing-system editor's IDF export: the save dialog offers "GlzSys_" and the record's
 // name; a written export says so; a refused one (a system with a blind in the plain form)
-// says "Failed to write IDF file" and leaves neither file, not even one that was there before.
+// says "Failed to write IDF file" once, in one box with its reason, and leaves neither file, not
+// even one that was there before.
 TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
   constexpr int kShaded = 9;
   lib.db.BeginTrans();
@@ -341,15 +345,109 @@ TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
     SCOPED_TRACE(c.id);
     const QString base = QString::fromStdString((out.path / ("export" + std::to_string(c.id))).string());
     if (!c.written) std::ofstream((base + "_Avg.idf").toStdString()) << "an older export\n";
+    ui.calls.clear();
     IdfExportUser user(base + ".idf");
     RunRecordReport(nullptr, kLibGlzSys, c.id);
     EXPECT_TRUE(user.offeredName.startsWith(c.offered)) << user.offeredName.toStdString();
     ASSERT_EQ(user.boxes.size(), c.written ? 2 : 3) << user.boxes.join(" | ").toStdString();  // options, overwrite?, result
-    EXPECT_EQ(user.boxes.back().toStdString(),
-              c.written ? ("Report: IDF written successfully:\n" + base + "_Spec.idf\n" + base + "_Avg.idf").toStdString()
-                        : std::string("Error: Failed to write IDF file"));
+    if (c.written) {
+      EXPECT_EQ(user.boxes.back().toStdString(),
+                ("Report: IDF written successfully:\n" + base + "_Spec.idf\n" + base + "_Avg.idf").toStdString());
+    } else {
+      // One box says the refusal, with its reason, and that no file was written; none before it.
+      EXPECT_TRUE(user.boxes.back().startsWith("Error: ")) << user.boxes.back().toStdString();
+      EXPECT_EQ(user.boxes.back().count("Failed to write IDF file"), 1) << user.boxes.back().toStdString();
+      EXPECT_TRUE(user.boxes.back().contains("9")) << user.boxes.back().toStdString();
+      EXPECT_TRUE(ui.CallsOf("MessageLog").empty()) << ui.CallsOf("MessageLog").front().text;
+      EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
+    }
     for (const char* end : {"_Spec.idf", "_Avg.idf"})
       EXPECT_EQ(QFileInfo::exists(base + end), c.written) << end;
+  }
+}
+
+// A read-only library is reported and exported from the window as the batch does it, while the
+// lists and editors hold their records open: the Glazing System and Window lists' and editors'
+// Report, Detailed and BSDF IDF, of records whose results are out of date. The library is made
+// read-only both ways a user meets one: opened read-only, and a file its user may not write.
+// Each report is calculated (no "Results not current."), nothing is refused, and the file's
+// bytes are unchanged.
+TEST_F(ReportViewerTest, AReadOnlyLibraryIsReportedFromTheListsAndEditorsWhileTheyHoldRecords) {
+  ASSERT_NE(lib.Count("SELECT Status FROM Window WHERE ID = 2 AND ChromicsIndex = 0") & 0x10, 0);
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ReportPreview", 0);
+  struct Case {
+    bool windows;
+    bool editor;
+    int code;
+  };
+  std::vector<Case> cases;
+  for (bool windows : {false, true})
+    for (bool editor : {false, true})
+      for (int code : {kReportDetailed, kReportEnergyPlusBsdfIdf}) cases.push_back({windows, editor, code});
+  for (bool byFileMode : {false, true}) {
+    lib.db.Close();
+    const std::string before = Read(file.string());
+    if (byFileMode) {
+      // A file its user may not write: root writes any file, so the library is opened as
+      // another user, who may read it only.
+      std::filesystem::permissions(lib.dir.path, std::filesystem::perms::all, std::filesystem::perm_options::add);
+      std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+      const bool root = ::geteuid() == 0;
+      if (root) ASSERT_EQ(::seteuid(65534), 0);
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+      if (root) ASSERT_EQ(::seteuid(0), 0);
+    } else {
+      lib.db.fenrik::dao::DaoDatabase::Open(file.string(), false, true);
+    }
+    ASSERT_FALSE(lib.db.CanUpdate());
+    {
+      // What a list and an editor hold open: the list's rows and the editor's record.
+      CLibraryGrid systems(kLibGlzSys);
+      systems.Initialize();
+      CLibraryGrid windows(kLibWindow);
+      windows.Initialize();
+      CF5Set window;
+      window.Open();
+      ASSERT_TRUE(window.FindIndex(2, 0, false));
+      CGlzSysRS system;
+      ASSERT_TRUE(system.SelectState(kFlatTriple, 0));
+      int n = 0;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.windows ? "window " : "glazing system ") + (c.editor ? "editor " : "list ") +
+                     std::to_string(c.code) + (byFileMode ? " file mode" : " opened read-only"));
+        const bool idf = isEnergyPlusIDFReport(c.code);
+        const std::string name = "ro" + std::to_string(byFileMode) + "-" + std::to_string(++n);
+        const std::string path = (out.path / (name + (idf ? ".idf" : ".txt"))).string();
+        const std::string written = idf ? (out.path / (name + "_Bsdf.idf")).string() : path;
+        ini.SetInt("FENRIK7", c.windows ? "WinLibReport" : "GlzLibReport", c.code);
+        ui.calls.clear();
+        const int id = c.windows ? 2 : kFlatTriple;
+        {
+          IdfExportUser user(QString::fromStdString(path));
+          if (c.editor) RunRecordReport(nullptr, c.windows ? kLibWindow : kLibGlzSys, id);
+          else RunLibraryReport(nullptr, c.windows ? kLibWindow : kLibGlzSys, {id}, {id});
+          for (const QString& box : user.boxes) EXPECT_FALSE(box.startsWith("Error")) << box.toStdString();
+        }
+        EXPECT_EQ(Messages().find("read-only"), std::string::npos) << Messages();
+        const std::string text = Read(written);
+        ASSERT_FALSE(text.empty()) << written << "\n" << Messages();
+        if (idf) EXPECT_NE(text.find("Matrix:TwoDimension"), std::string::npos);
+        else EXPECT_EQ(text.find("Results not current."), std::string::npos);
+        EXPECT_FALSE(lib.db.OnScratchCopy());
+        EXPECT_FALSE(lib.db.CanUpdate());
+      }
+      // What the list and the editor hold is still open and reads the file as it is.
+      EXPECT_TRUE(window.IsOpen());
+      EXPECT_TRUE(system.IsOpen());
+      EXPECT_EQ(window.GetID(), 2);
+    }
+    lib.db.Close();
+    EXPECT_TRUE(Read(file.string()) == before) << "the read-only file was written";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    lib.db.fenrik::dao::DaoDatabase::Open(file.string());
   }
 }
 
