@@ -359,4 +359,45 @@ TEST_F(OutputPathsProgramTest, AnXmlExportHoldsOnlyTextXmlCanHoldAndIsReadBackWh
             3);
 }
 
+// Every text of an exported record reads back as it was: a carriage return (alone or before a
+// line feed), a line feed and a tab in a name or a comment, of the record and of the records it is
+// built from. A carriage return used to be written raw and read back as a line feed.
+TEST_F(OutputPathsProgramTest, AnXmlExportReadsBackWithEveryTextAsItWas) {
+  const std::string id = Sql(lib, "SELECT min(ID) FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0");
+  const std::string glass = Sql(lib, "SELECT min(ID) FROM GlassList WHERE ParentID = " + id);
+  const struct {
+    const char* table;
+    const char* column;
+    std::string id;
+    std::string text;
+  } cases[] = {
+      {"GlzSys", "Name", id, "Double\rclear"},
+      {"GlzSys", "Comment", id, "first line\r\nsecond\tline\nthird\r"},
+      {"Glass", "Name", glass, "Clear\r\r\nfloat"},
+  };
+  for (const auto& c : cases) {
+    // Bound as a blob cast to text: the bytes exactly as given.
+    std::string hex;
+    for (unsigned char ch : c.text) {
+      static const char* digits = "0123456789ABCDEF";
+      hex += digits[ch >> 4];
+      hex += digits[ch & 15];
+    }
+    Sql(lib, std::string("UPDATE ") + c.table + " SET " + c.column + " = CAST(X'" + hex + "' AS TEXT) WHERE ID = " + c.id);
+  }
+  ASSERT_EQ(RunGuarded({"-DBExportTable", "GlzSys", "-DBExportIDList", id, "-DBExportXML", "export.xml"}), 0) << Log();
+  const std::string text = ReadAll(folder / "export.xml");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+  const pugi::xml_node system = doc.child("GlzSysRecords").child("GlzSys");
+  ASSERT_TRUE(system) << text.substr(0, 400);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    const pugi::xml_node record = system.select_node((std::string("descendant-or-self::") + c.table + "[ID='" + c.id + "']").c_str()).node();
+    EXPECT_EQ(std::string(c.table) == "GlzSys", record == system);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::string(record.child_value(c.column)), c.text);
+  }
+}
+
 }  // namespace
