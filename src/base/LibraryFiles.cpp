@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoDatabase.h"
 
 namespace fs = std::filesystem;
@@ -50,4 +51,28 @@ std::string LibraryWrittenOver(const std::string& path, const std::vector<std::s
     }
   }
   return IsDatabaseFile(path) ? "a library database" : std::string();
+}
+
+namespace {
+std::function<std::string(const std::string&)>& NamedFileCheck() {
+  static std::function<std::string(const std::string&)> check;
+  return check;
+}
+}  // namespace
+
+void SetLibraryNamedFileCheck(std::function<std::string(const std::string& path)> check) {
+  NamedFileCheck() = std::move(check);
+}
+
+std::string FileNoOutputReplaces(const std::string& path, const std::vector<std::string>& libraries) {
+  if (path.empty()) return {};
+  if (std::string library = LibraryWrittenOver(path, libraries); !library.empty()) return library;
+  // The settings are written over this file at the end of the run: an output in it would be lost.
+  if (const std::string settings = RunningProgram().m_IniFile.GetFileName(); IsSameFile(path, settings)) {
+    std::error_code ec;
+    const fs::path shown = fs::weakly_canonical(fs::absolute(settings, ec), ec);
+    return "the settings file " + (ec ? settings : shown.string());
+  }
+  if (const auto& check = NamedFileCheck()) return check(path);
+  return {};
 }

@@ -2,6 +2,7 @@
 // Files that must never be written over as text: library databases. An output, a settings file
 // or a log that names a library (the same file by any name: a link, a relative path) is refused
 // before anything is written to it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,13 @@ bool IsDatabaseFile(const std::string& path);
 // any other database file. The text names the library: "the library database /x/lib.mdb" or
 // "a library database".
 std::string LibraryWrittenOver(const std::string& path, const std::vector<std::string>& libraries = {});
+
+// Why no output may replace path, or "" when one may: what LibraryWrittenOver refuses, the
+// settings file of the run ("the settings file /x/f7.ini", written at the end of the run), or a
+// file an open library names (answered by the check registered below).
+std::string FileNoOutputReplaces(const std::string& path, const std::vector<std::string>& libraries = {});
+
+// The layer that knows the records registers how to tell whether path is a file an open library
+// names (a KALDE model file, a BSDF file): "" when it is not, else how to name it ("the KALDE
+// model file /x/frame.kld of frame 5").
+void SetLibraryNamedFileCheck(std::function<std::string(const std::string& path)> check);

@@ -605,7 +605,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
                                               : std::vector<std::string>{base + "_Spec.idf", base + "_Avg.idf"};
   }
   for (const std::string& file : files) {
-    if (const std::string library = LibraryWrittenOver(file); !library.empty()) {
+    if (const std::string library = FileNoOutputReplaces(file); !library.empty()) {
       LogAndCollectMessage("The report file \"" + file + "\" is " + library +
                            ", which a report never writes over; no report was written.");
       return -1;
