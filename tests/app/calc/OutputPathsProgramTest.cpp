@@ -162,6 +162,12 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
     std::function<std::string(const fs::path& folder, const std::string& name)> make;  // "" when it cannot be made
     bool written;
     const char* into;  // the file written, relative to the folder, when written
+    // What else a written file must show (given the folder and the name asked for).
+    std::function<void(const fs::path& folder, const std::string& name)> check = {};
+    bool settings = false;  // the path is made the run's settings file (-ini) before the output
+  };
+  const auto linkKept = [](const fs::path& f, const std::string& n) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f / n))) << "the link was replaced";
   };
   const std::vector<Kind> kinds = {
       {"a pipe", [](const fs::path& f, const std::string& n) {
@@ -176,7 +182,42 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
          std::ofstream(f / "real.txt") << "an older file";
          fs::create_symlink("real.txt", f / n);
          return (f / n).string();
-       }, true, "real.txt"},
+       }, true, "real.txt", linkKept},
+      {"a hard link", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / "real.txt") << "an older file";
+         fs::create_hard_link(f / "real.txt", f / n);
+         return (f / n).string();
+       }, true, "real.txt", [](const fs::path& f, const std::string& n) {
+         // Written through: both names still name one file, which holds the output.
+         EXPECT_EQ(fs::hard_link_count(f / n), 2u);
+         EXPECT_TRUE(fs::equivalent(f / n, f / "real.txt"));
+       }},
+      {"a private (0600) file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / n) << "an older file";
+         fs::permissions(f / n, fs::perms::owner_read | fs::perms::owner_write);
+         return (f / n).string();
+       }, true, "", [](const fs::path& f, const std::string& n) {
+         EXPECT_EQ(fs::status(f / n).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+       }},
+      {"a path under a regular file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / "plain") << "a file, not a folder";
+         return (f / "plain" / n).string();
+       }, false, ""},
+      {"the run's settings file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / n) << "[FENRIK7]\r\n";
+         return (f / n).string();
+       }, false, "", {}, true},
+      {"the open library's journal", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-journal").string(); },
+       false, ""},
+      {"the open library's write-ahead log", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-wal").string(); },
+       false, ""},
+      {"the open library's shared memory", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-shm").string(); },
+       false, ""},
+      {"a KALDE model file the library names", [](const fs::path& f, const std::string&) {
+         // Frame 5 of the library names this file beside it.
+         std::ofstream(f / "example-kalde-frame.kld") << "a model";
+         return (f / "example-kalde-frame.kld").string();
+       }, false, ""},
       {"a link to a device", [](const fs::path& f, const std::string& n) {
          fs::create_symlink("/dev/null", f / n);
          return (f / n).string();
@@ -202,7 +243,9 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       const bool idf = Has(out.what, "IDF");
       // The batch file is read only by the run that writes its CSV; an IDF export's files are
       // named after the output, never the library itself.
-      if ((Has(kind.what, "batch file") && !out.csv) || (Has(kind.what, "library") && idf)) continue;
+      if ((Has(kind.what, "batch file") && !out.csv) || (Has(kind.what, "library") && idf) ||
+          (kind.settings && Has(out.what, "-ini")))
+        continue;
       const std::string name = idf ? "out_Spec.idf" : "out.txt";
       WriteBatch("");
       const std::string path = kind.make(folder, name);
@@ -211,20 +254,28 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
         continue;
       }
       if (out.csv) WriteBatch(path);
-      const std::vector<std::string> args = out.args(out.written(path));
+      std::vector<std::string> args = out.args(out.written(path));
+      if (kind.settings) args.insert(args.begin(), {"-ini", path});
       const auto before = Snapshot(folder);
       const int rc = RunGuarded(args, !out.log);
       EXPECT_NE(rc, -1) << "the run was still waiting after a minute";
       auto after = Snapshot(folder);
       // The batch run stores and calculates its system: the library changes, nothing else.
       if (out.csv && kind.written) after["lib.mdb"] = before.at("lib.mdb");
+      // The settings are written back at the end of the run: the file holds settings, not the output.
+      if (kind.settings) {
+        EXPECT_EQ(ReadAll(path).rfind("[", 0), 0u) << ReadAll(path).substr(0, 200);
+        after[name] = before.at(name);
+      }
       if (kind.written) {
         EXPECT_EQ(rc, 0) << Log();
-        const std::string text = ReadAll(folder / kind.into);
+        const std::string into = *kind.into ? kind.into : name;
+        const std::string text = ReadAll(folder / into);
         EXPECT_NE(text, "an older file");
         EXPECT_FALSE(text.empty());
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / name))) << "the link was replaced";
-        after[kind.into] = before.at(kind.into);
+        if (kind.check) kind.check(folder, name);
+        after[into] = before.at(into);
+        after[name] = before.at(name);
         if (idf) after.erase("out_Avg.idf");
         EXPECT_TRUE(after == before) << FolderChanges(before, after);
       } else {
@@ -237,6 +288,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       if (fs::path(path).parent_path() == folder && path != lib.string() && path != (folder / "batch.xml").string())
         fs::remove_all(path, ec);
       fs::remove(folder / "real.txt", ec);
+      fs::remove(folder / "plain", ec);
+      fs::remove(folder / "example-kalde-frame.kld", ec);
       if (fs::exists(folder / "closed", ec)) {
         fs::permissions(folder / "closed", fs::perms::owner_all);
         fs::remove_all(folder / "closed", ec);
