@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/LibraryFiles.h"
 #include "platform/dao/DaoDatabase.h"
@@ -22,7 +23,7 @@
 namespace {
 // How to name path when a library open in the program names it: a frame's or a divider's KALDE
 // model file (stored beside the library, or by a full path), or a shading layer's BSDF file.
-std::string FileALibraryNames(const std::string& path) {
+std::string FileALibraryNames(const std::string& path, const std::vector<std::string>& libraries) {
   namespace fs = std::filesystem;
   struct Named {
     const char* table;
@@ -32,7 +33,12 @@ std::string FileALibraryNames(const std::string& path) {
   static const Named named[] = {{"Frame", "Filename", "the KALDE model file of frame "},
                                 {"Divider", "Filename", "the KALDE model file of divider "},
                                 {"ShadingLayer", "BSDFPath", "the BSDF file of shading layer "}};
-  for (const std::string& library : fenrik::dao::DaoDatabase::OpenDatabaseFiles()) {
+  std::vector<std::string> all = fenrik::dao::DaoDatabase::OpenDatabaseFiles();
+  all.insert(all.end(), libraries.begin(), libraries.end());
+  for (const std::string& given : all) {
+    std::error_code ec;
+    const std::string library = fs::absolute(given, ec).string();
+    if (ec || !fs::is_regular_file(library, ec)) continue;
     try {
       fenrik::dao::DaoDatabase db;
       db.Open(library, false, true, "");

@@ -184,12 +184,9 @@ bool IniFile::Save() {
   tempName += std::to_string(::getpid());
   const fs::path temp = target.parent_path() / tempName;
   if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
-    const fs::file_status previous = fs::status(target, ec);
-    if (!ec && fs::exists(previous)) fs::permissions(temp, previous.permissions(), ec);
-    if (WriteAndClose(f, text)) {
-      fs::rename(temp, target, ec);
-      if (!ec) return true;
-    }
+    // The settings file keeps its mode, and a hard link is written through.
+    std::string why;
+    if (WriteAndClose(f, text)) return CommitPartFile(temp.string(), target.string(), why);
     fs::remove(temp, ec);
     return false;
   }

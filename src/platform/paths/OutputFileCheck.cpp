@@ -123,3 +123,56 @@ std::string OutputPathProblem(const std::string& path) {
   ::unlink(probe.c_str());
   return {};
 }
+
+bool CommitPartFile(const std::string& part, const std::string& target, std::string& why) {
+  const auto fail = [&](const std::string& reason) {
+    why = target + ": " + reason;
+    ::unlink(part.c_str());
+    return false;
+  };
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_nlink > 1) {
+      // Written through: the bytes are all there in part, so the file is rewritten from it.
+      const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (in < 0) return fail(std::strerror(errno));
+      const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+      if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return fail(std::strerror(error));
+      }
+      char buffer[65536];
+      bool ok = true;
+      int error = 0;
+      for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ok = false;
+          error = errno;
+          break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+          const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            ok = false;
+            error = errno;
+          } else {
+            done += w;
+          }
+        }
+      }
+      if (ok && ::fsync(out) != 0) ok = false, error = errno;
+      if (::close(out) != 0 && ok) ok = false, error = errno;
+      ::close(in);
+      if (!ok) return fail(std::strerror(error ? error : EIO));
+      ::unlink(part.c_str());
+      return true;
+    }
+    // The mode of the file replaced, not the new file's default.
+    ::chmod(part.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(part.c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
+  return true;
+}

@@ -27,3 +27,10 @@ std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string
 // folder there takes no new entry (a read-only file system, no permission). That folder is tried
 // with a file made and removed at once; nothing else is made.
 std::string OutputPathProblem(const std::string& path);
+
+// Puts the whole file part (written beside target) in target's place; false with the reason,
+// naming target, in why. A file that is there keeps its mode (a private 0600 file stays private).
+// A file of more than one name (a hard link) is written through, so that every name keeps holding
+// one file: part's bytes are copied into it and part removed. Otherwise part is renamed onto target.
+// part is removed when anything fails.
+bool CommitPartFile(const std::string& part, const std::string& target, std::string& why);

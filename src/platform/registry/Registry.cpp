@@ -332,12 +332,8 @@ void Save(Scope scope, const Store& store) {
     fs::remove(temp, ec);
     throw RegistryError("cannot write the registry file " + temp.string() + ": " + std::strerror(error));
   }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw RegistryError("cannot replace the registry file " + file.string() + ": " + ec.message());
-  }
+  if (std::string why; !CommitPartFile(temp.string(), OutputFileTarget(file.string()), why))
+    throw RegistryError("cannot replace the registry file " + why);
 }
 
 Key* FindKey(Store& store, const std::string& key) {

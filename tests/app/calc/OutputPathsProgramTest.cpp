@@ -265,7 +265,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       // The settings are written back at the end of the run: the file holds settings, not the output.
       if (kind.settings) {
         EXPECT_EQ(ReadAll(path).rfind("[", 0), 0u) << ReadAll(path).substr(0, 200);
-        after[name] = before.at(name);
+        if (before.count(name)) after[name] = before.at(name);
+        else ADD_FAILURE() << name << " was not there before the run";
       }
       if (kind.written) {
         EXPECT_EQ(rc, 0) << Log();
@@ -274,8 +275,9 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
         EXPECT_NE(text, "an older file");
         EXPECT_FALSE(text.empty());
         if (kind.check) kind.check(folder, name);
-        after[into] = before.at(into);
-        after[name] = before.at(name);
+        // (A link is held under the name of its file.)
+        for (const std::string& kept : {into, name})
+          if (before.count(kept)) after[kept] = before.at(kept);
         if (idf) after.erase("out_Avg.idf");
         EXPECT_TRUE(after == before) << FolderChanges(before, after);
       } else {
