@@ -333,6 +333,127 @@ TEST_F(OutputPathsProgramTest, AnOutputNotWrittenIsAnErrorAndAnExportWithoutItsT
   }
 }
 
+// A CSV path that cannot be written is refused before its system is stored, naming the path and
+// the record: a name ending in a slash, a path under a regular file, a folder chain longer than a
+// path may be, a missing folder under one that takes no new entry. Each used to be found only
+// after the system was stored and calculated, with a message that named neither.
+TEST_F(OutputPathsProgramTest, ACsvPathThatCannotBeWrittenIsRefusedBeforeItsSystemIsStored) {
+  std::ofstream(folder / "plain") << "a file, not a folder";
+  std::string chain;
+  for (int i = 0; i < 25; ++i) chain += std::string(200, 'd') + "/";
+  const bool root = ::geteuid() == 0;
+  if (!root) {
+    fs::create_directories(folder / "closed");
+    fs::permissions(folder / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const struct {
+    const char* what;
+    std::string csv;
+  } cases[] = {
+      {"a name ending in a slash", (folder / "x.csv/").string()},
+      {"a path under a regular file", (folder / "plain" / "x.csv").string()},
+      {"a folder chain longer than a path may be", (folder / chain).string() + "x.csv"},
+      // Root writes into any folder its permissions forbid: /proc takes no new entry from anyone.
+      {"a missing folder under one that takes no new entry",
+       root ? std::string("/proc/fenrik-no-such-folder/x.csv") : (folder / "closed" / "sub" / "x.csv").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBatch(c.csv);
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(RunGuarded({"-xml", "batch.xml"}), 2) << Log();
+    EXPECT_TRUE(Has(Errors(), "GlzSys (ID=20) CsvOutputPath")) << Errors();
+    EXPECT_TRUE(Has(Errors(), c.csv.substr(0, 120))) << Errors();
+    EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 20"), "0");
+    const auto after = Snapshot(folder);
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
+  }
+  if (!root) fs::permissions(folder / "closed", fs::perms::owner_all);
+}
+
+// The settings file is no other file of the run: -ini naming the batch file, a report, the XML
+// export or a log of the same run is refused by name (exit code 2), and that file is left as it
+// was. The settings written at the end of the run used to replace the report, the export or the
+// log, and -ini b.xml -xml b.xml rewrote the batch file.
+TEST_F(OutputPathsProgramTest, TheSettingsFileIsNoOtherFileOfTheRun) {
+  WriteBatch("");
+  const struct {
+    const char* what;
+    const char* file;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the batch file", "batch.xml", {"-ini", "batch.xml", "-xml", "batch.xml"}},
+      {"a report", "report.txt",
+       {"-ini", "report.txt", "-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output",
+        "report.txt"}},
+      {"a report asked for before the settings", "report.txt",
+       {"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output", "report.txt", "-ini",
+        "report.txt"}},
+      {"the XML export", "export.xml", {"-ini", "export.xml", "-DBExportTable", "GlzSys", "-DBExportXML", "export.xml"}},
+      {"a log", "other.log", {"-ini", "other.log", "-log", "other.log", "-idStart", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A settings file of the user's, unless the file is the batch file.
+    if (std::string(c.file) != "batch.xml") std::ofstream(folder / c.file) << "[FENRIK7]\r\nUnitSystem=0\r\n";
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(RunGuarded(c.args), 2) << Log();
+    EXPECT_TRUE(Has(Errors(), c.file)) << Errors();
+    auto after = Snapshot(folder);
+    // The batch run stores its system: the library changes, not the batch file.
+    if (std::string(c.file) == "batch.xml") after["lib.mdb"] = before.at("lib.mdb");
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
+    if (std::string(c.file) != "batch.xml") fs::remove(folder / c.file);
+  }
+}
+
+// A library beside which a side file of its name (its journal, write-ahead log or shared memory)
+// is a pipe, a device, a folder or a link to nothing is refused by name before it is opened, by a
+// command that only reads as by one that writes, and every file stays as it was. A pipe used to
+// keep every command waiting for ever; a device was written into and then deleted.
+TEST_F(OutputPathsProgramTest, ALibraryWhoseSideFileIsNoRegularFileIsRefusedBeforeItIsOpened) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> make;
+  } kinds[] = {
+      {"a pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      {"a device node", [&](const fs::path& p) { return root && ::mknod(p.c_str(), S_IFCHR | 0644, makedev(0, 0)) == 0; }},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"a link to nothing", [](const fs::path& p) {
+         fs::create_symlink("nothing-here", p);
+         return true;
+       }},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"-DBExportTable", "GlzSys", "-DBExportXML", "export.xml"},
+      {"-idStart", "1", "-idStop", "3", "-calcGlz"},
+  };
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    for (const auto& kind : kinds) {
+      const fs::path file = folder / (std::string("lib.mdb") + side);
+      if (!kind.make(file)) continue;
+      // The library's bytes and the side file's kind (opening the library here would wait on a
+      // pipe as well).
+      const auto state = [&] {
+        struct stat st {};
+        ::lstat(file.c_str(), &st);
+        return std::pair{ReadAll(lib), st.st_mode};
+      };
+      const auto before = state();
+      for (const auto& command : commands) {
+        SCOPED_TRACE(std::string(kind.what) + " as lib.mdb" + side + ", " + command.back());
+        EXPECT_EQ(RunGuarded(command), 2) << "-1: the run was still waiting after a minute\n" << Log();
+        EXPECT_TRUE(Has(Errors(), file.string())) << Errors();
+        EXPECT_TRUE(state() == before) << "the library or its side file changed";
+        EXPECT_FALSE(fs::exists(folder / "export.xml"));
+      }
+      std::error_code ec;
+      fs::remove_all(file, ec);
+    }
+  }
+}
+
 // Whether text is what XML 1.0 may hold: UTF-8 throughout, and no character outside its Char
 // production (the C0 controls but tab, line feed and carriage return; surrogates; U+FFFE/FFFF).
 // A second reading beside the parser, which does not look at characters.
