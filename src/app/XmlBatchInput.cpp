@@ -1293,7 +1293,7 @@ int ProcessXML(const std::string& path) {
       if (open && !complete) MarkIdfRecordFailed();
       if (open && !CloseIDFFiles()) {
         LogAndCollectMessage(IdfRecordFailed() ? std::string("Failed to write IDF file: a glazing system could not be "
-                                                             "exported, so no IDF file was left.")
+                                                             "exported, so no IDF file was written (an earlier file of the name is left as it was).")
                                                : "The IDF file could not be written (" + IdfWriteFailureText() +
                                                      "); no file was left.");
         RaiseExitCode(2);
@@ -1303,9 +1303,8 @@ int ProcessXML(const std::string& path) {
   if (in.options.writeEPlusBsdfIdf) {
     const std::string base = (fenrik::paths::ProgramFile().parent_path() / "output" / "f7").string();
     std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
-    // Only an earlier file is removed; a device or a pipe of that name is refused when opened.
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + "_Bsdf.idf", ec)))
-      std::filesystem::remove(base + "_Bsdf.idf", ec);
+    // An earlier file is replaced whole once every system is written, and kept when one is refused;
+    // a device or a pipe of that name is refused when opened.
     if (OpenIDFFiles(base, true)) {
       CloseIDFFiles();
       LogAndCollectMessage("Failed to create IDF file (" + base + ")");

@@ -683,7 +683,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       if (!refused)
         LogAndCollectMessage("The IDF files could not be written (" + IdfWriteFailureText() + "); no file was left.");
       else
-        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was left.");
+        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was written (an earlier file of the name is left as it was).");
       failed = true;
     }
   } else if (opened) {
