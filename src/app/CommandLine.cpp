@@ -553,18 +553,13 @@ bool CF5App::ParseF5CommandLine() {
     } else if (Is(name, "ini")) {
       std::error_code ec;
       const bool hasValue = takeValue();
-      std::string library;
+      // A library, or a file a library names (a KALDE model, a BSDF file), is never taken for the
+      // settings file, which is written at the end of the run.
+      std::string library = hasValue ? LibraryWrittenOver(next, DbSwitchPaths(args)) : std::string();
+      if (hasValue && library.empty()) library = LibraryNamedFile(next, DbSwitchPaths(args));
       if (!hasValue) {
         st.iniInvalid = true;
-      } else if (library = LibraryWrittenOver(next, DbSwitchPaths(args)), library.empty() &&
-                 (library = LibraryNamedFile(next, DbSwitchPaths(args)), !library.empty())) {
-        // A file a library names (a KALDE model, a BSDF file) is never taken for the settings.
-        LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + library +
-                             ", which is never read or written as settings; -ini was not carried out.");
-        st.iniInvalid = true;
-        RaiseExitCode(2);
       } else if (!library.empty()) {
-        // The settings file is written at the end of the run: a library is never taken for one.
         LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + library +
                              ", which is never read or written as settings; -ini was not carried out.");
         st.iniInvalid = true;
