@@ -1,12 +1,16 @@
 // Every file a batch run writes is checked before it is opened: a report, an IDF export, the XML
 // export, the log and a batch file's CSV, each named as a pipe, a device node, a link to a regular
-// file, a link to a device, a folder, a folder no file can be made in, the open library and the
-// batch file. Each is either written where it should be (a link's file, the link kept) or refused
-// by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
+// file, a link to a device, a hard link, a private (0600) file, a folder, a folder no file can be
+// made in, a read-only file system, a path under a regular file, the open library and its side
+// files, the run's settings file, a KALDE model file the library names and the batch file. Each is
+// either written where it should be (a link's file, the link kept; a hard link written through; the
+// mode kept) or refused by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
 // a report or a log waiting for ever; a device, a pipe or a link named as CSV or IDF file was
 // replaced by a plain file, exit 0.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -155,6 +159,7 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
   };
   const bool root = ::geteuid() == 0;
   bool devicesSkipped = false;
+  bool readOnlyMounted = false;
   // The obstacles, made afresh for each output: the name the output is asked for, and whether
   // it is written (then into the file named by "into").
   struct Kind {
@@ -202,6 +207,18 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       {"a path under a regular file", [](const fs::path& f, const std::string& n) {
          std::ofstream(f / "plain") << "a file, not a folder";
          return (f / "plain" / n).string();
+       }, false, ""},
+      {"a file on a read-only file system", [&](const fs::path& f, const std::string& n) {
+         // The folder is mounted read-only on itself in a mount namespace of this test's own (its
+         // runs inherit it; nothing outside sees it); without the right to mount, skipped.
+         if (!readOnlyMounted) {
+           fs::create_directories(f / "ro");
+           readOnlyMounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount((f / "ro").c_str(), (f / "ro").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                             ::mount(nullptr, (f / "ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+           if (!readOnlyMounted) fs::remove(f / "ro");
+         }
+         return readOnlyMounted ? (f / "ro" / n).string() : std::string();
        }, false, ""},
       {"the run's settings file", [](const fs::path& f, const std::string& n) {
          std::ofstream(f / n) << "[FENRIK7]\r\n";
@@ -299,7 +316,10 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       if (idf) fs::remove(folder / "out_Avg.idf", ec);
     }
   }
-  if (devicesSkipped) GTEST_SKIP() << "the rows of a device node made in the folder need root (mknod); they were skipped";
+  if (readOnlyMounted) ::umount2((folder / "ro").c_str(), MNT_DETACH);
+  if (devicesSkipped)
+    GTEST_SKIP() << "the rows of a device node made in the folder and of a read-only file system need root (mknod, "
+                    "mount); they were skipped";
 }
 
 // A CSV that cannot be written, or an export asked for without its table, says so in its exit
