@@ -157,6 +157,27 @@ std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args) {
   return paths;
 }
 
+std::string SwitchFileOtherThanSettings(const std::string& path, const std::vector<std::string>& args) {
+  const struct {
+    const char* name;
+    const char* what;
+  } switches[] = {{"xml", "the batch file of the switch -xml"},
+                  {"log", "the log file of the switch -log"},
+                  {"Output", "the report file of the switch -Output"},
+                  {"DBExportXML", "the XML export of the switch -DBExportXML"},
+                  {"db", "the library database of the switch -db"}};
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    const std::string name = a.substr(1);
+    if (Is(name, "ignore")) break;
+    if (IsCommandLineSwitch(args[i + 1])) continue;
+    for (const auto& s : switches)
+      if (Is(name, s.name) && IsSameFile(path, args[i + 1])) return s.what;
+  }
+  return {};
+}
+
 std::string OutputCause(const std::string& problem, const std::string& path) {
   std::string cause = problem;
   if (!path.empty() && cause.rfind(path + " ", 0) == 0) cause = "it" + cause.substr(path.size());
@@ -171,7 +192,7 @@ std::string LogPathRefusal(const std::string& path, const std::vector<std::strin
   if (const std::string problem = OutputFileProblem(path); !problem.empty())
     return "The log file " + path + " cannot be written (" + OutputCause(problem, path) +
            "); the run's messages go to standard error only.";
-  const std::string library = LibraryWrittenOver(path, DbSwitchPaths(args));
+  const std::string library = FileNoOutputReplaces(path, DbSwitchPaths(args));
   if (library.empty()) return {};
   return "The log file " + path + " is " + library +
          ", which a log is never written into; the run's messages go to standard error only.";
@@ -422,6 +443,14 @@ bool CF5App::ParseF5CommandLine() {
   st.savedChromogenicStateIndex = thePreferences.ChromgenicStateIndex_OutputFile;
   const std::vector<std::string>& args = GetArguments();
   const std::size_t argc = args.size();
+  // Every file an -ini switch names is the user's settings: no output of the run replaces it,
+  // also one asked for before the switch.
+  for (std::size_t k = 1; k + 1 < argc; ++k) {
+    const std::string& a = args[k];
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    if (Is(a.substr(1), "ignore")) break;
+    if (Is(a.substr(1), "ini") && !IsCommandLineSwitch(args[k + 1])) AddSettingsFileNamed(args[k + 1]);
+  }
   // The file named by the first log switch receives the run's messages even when the run ends
   // before that switch is reached; never when it is a library (the switch says so when reached).
   std::string runLogPath = FindLogSwitchPath(args);
@@ -523,11 +552,21 @@ bool CF5App::ParseF5CommandLine() {
       }
     } else if (Is(name, "ini")) {
       std::error_code ec;
-      if (!takeValue()) {
+      const bool hasValue = takeValue();
+      // A library, or a file a library names (a KALDE model, a BSDF file), is never taken for the
+      // settings file, which is written at the end of the run.
+      std::string library = hasValue ? LibraryWrittenOver(next, DbSwitchPaths(args)) : std::string();
+      if (hasValue && library.empty()) library = LibraryNamedFile(next, DbSwitchPaths(args));
+      if (!hasValue) {
         st.iniInvalid = true;
-      } else if (const std::string library = LibraryWrittenOver(next, DbSwitchPaths(args)); !library.empty()) {
-        // The settings file is written at the end of the run: a library is never taken for one.
+      } else if (!library.empty()) {
         LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + library +
+                             ", which is never read or written as settings; -ini was not carried out.");
+        st.iniInvalid = true;
+        RaiseExitCode(2);
+      } else if (const std::string other = SwitchFileOtherThanSettings(next, args); !other.empty()) {
+        // Nor any other file of the run: the settings written at its end would replace it.
+        LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + other +
                              ", which is never read or written as settings; -ini was not carried out.");
         st.iniInvalid = true;
         RaiseExitCode(2);

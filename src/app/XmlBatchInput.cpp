@@ -1110,7 +1110,8 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
   if (cut == std::string::npos) cut = path.find_last_of('/');
   const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
   if (!folder.empty() && !CreateDirectoryPath(folder)) {
-    LogAndCollectMessage("Error trying to create output directory for CsvOutputPath");
+    LogAndCollectMessage("Error trying to create output directory " + folder + " for CsvOutputPath " + path +
+                         " of XML GlzSys (ID=" + std::to_string(sys.id) + ")");
     return false;
   }
   // The file is written whole or not at all: its text is made in memory and goes to a temporary
@@ -1168,7 +1169,7 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
   // The CSV output never replaces a library: refused before the system is stored.
   if (!sys.csvOutputPath.empty()) {
     const std::string target = fenrik::paths::FromStoredPath(sys.csvOutputPath).string();
-    if (const std::string library = LibraryWrittenOver(target); !library.empty())
+    if (const std::string library = FileNoOutputReplaces(target); !library.empty())
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath + " is " +
                      library + ", which a CSV file never replaces; the system was not stored.");
     // Nor anything but a regular file (a device, a pipe, a link to one, a folder), nor a file the
@@ -1179,8 +1180,12 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
     if (const std::string read = FileTheRunReads(target); !read.empty())
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath + " is " +
                      read + ", which a CSV file never replaces; the system was not stored.");
-    // A file that cannot be made in a folder that is there (a name too long, a folder that takes
-    // no file) is refused before the system is stored; a missing folder is made later.
+    // The whole path is probed before the system is stored: a name ending in a slash, a file
+    // where a folder should be, a name or a path too long, a folder that takes no new entry (a
+    // read-only file system). Missing folders are made later, when the CSV is written.
+    if (const std::string problem = OutputPathProblem(target); !problem.empty())
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + problem +
+                     " The system was not stored.");
     const std::filesystem::path folder = std::filesystem::path(OutputFileTarget(target)).parent_path();
     std::error_code ec;
     if (std::filesystem::is_directory(folder.empty() ? std::filesystem::path(".") : folder, ec)) {
@@ -1288,7 +1293,7 @@ int ProcessXML(const std::string& path) {
       if (open && !complete) MarkIdfRecordFailed();
       if (open && !CloseIDFFiles()) {
         LogAndCollectMessage(IdfRecordFailed() ? std::string("Failed to write IDF file: a glazing system could not be "
-                                                             "exported, so no IDF file was left.")
+                                                             "exported, so no IDF file was written (an earlier file of the name is left as it was).")
                                                : "The IDF file could not be written (" + IdfWriteFailureText() +
                                                      "); no file was left.");
         RaiseExitCode(2);
@@ -1298,9 +1303,8 @@ int ProcessXML(const std::string& path) {
   if (in.options.writeEPlusBsdfIdf) {
     const std::string base = (fenrik::paths::ProgramFile().parent_path() / "output" / "f7").string();
     std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
-    // Only an earlier file is removed; a device or a pipe of that name is refused when opened.
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + "_Bsdf.idf", ec)))
-      std::filesystem::remove(base + "_Bsdf.idf", ec);
+    // An earlier file is replaced whole once every system is written, and kept when one is refused;
+    // a device or a pipe of that name is refused when opened.
     if (OpenIDFFiles(base, true)) {
       CloseIDFFiles();
       LogAndCollectMessage("Failed to create IDF file (" + base + ")");

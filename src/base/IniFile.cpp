@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -89,8 +91,13 @@ void IniFile::ReadLocked(const std::string& path) {
     in.clear();
     in.seekg(0);
   }
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A file whose lines end in a carriage return alone holds no line feed at all: its carriage
+  // returns are its line ends (in any other file a carriage return is dropped from its line).
+  if (bytes.find('\n') == std::string::npos) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+  std::istringstream lines(bytes);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     std::string clean;
     clean.reserve(line.size());
     for (char c : line)
@@ -177,12 +184,9 @@ bool IniFile::Save() {
   tempName += std::to_string(::getpid());
   const fs::path temp = target.parent_path() / tempName;
   if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
-    const fs::file_status previous = fs::status(target, ec);
-    if (!ec && fs::exists(previous)) fs::permissions(temp, previous.permissions(), ec);
-    if (WriteAndClose(f, text)) {
-      fs::rename(temp, target, ec);
-      if (!ec) return true;
-    }
+    // The settings file keeps its mode, and a hard link is written through.
+    std::string why;
+    if (WriteAndClose(f, text)) return CommitPartFile(temp.string(), target.string(), why);
     fs::remove(temp, ec);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoDatabase.h"
 
 namespace fs = std::filesystem;
@@ -50,4 +51,44 @@ std::string LibraryWrittenOver(const std::string& path, const std::vector<std::s
     }
   }
   return IsDatabaseFile(path) ? "a library database" : std::string();
+}
+
+namespace {
+using NamedCheck = std::function<std::string(const std::string&, const std::vector<std::string>&)>;
+NamedCheck& NamedFileCheck() {
+  static NamedCheck check;
+  return check;
+}
+std::vector<std::string>& SettingsFilesNamed() {
+  static std::vector<std::string> files;
+  return files;
+}
+std::string Shown(const std::string& path) {
+  std::error_code ec;
+  const fs::path shown = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? path : shown.string();
+}
+}  // namespace
+
+void SetLibraryNamedFileCheck(NamedCheck check) { NamedFileCheck() = std::move(check); }
+
+void AddSettingsFileNamed(const std::string& path) {
+  if (!path.empty()) SettingsFilesNamed().push_back(path);
+}
+
+std::string LibraryNamedFile(const std::string& path, const std::vector<std::string>& libraries) {
+  if (path.empty()) return {};
+  if (const auto& check = NamedFileCheck()) return check(path, libraries);
+  return {};
+}
+
+std::string FileNoOutputReplaces(const std::string& path, const std::vector<std::string>& libraries) {
+  if (path.empty()) return {};
+  if (std::string library = LibraryWrittenOver(path, libraries); !library.empty()) return library;
+  // The settings are written over this file at the end of the run: an output in it would be lost.
+  if (const std::string settings = RunningProgram().m_IniFile.GetFileName(); IsSameFile(path, settings))
+    return "the settings file " + Shown(settings);
+  for (const std::string& settings : SettingsFilesNamed())
+    if (IsSameFile(path, settings)) return "the settings file " + Shown(settings) + " named by the switch -ini";
+  return LibraryNamedFile(path, libraries);
 }

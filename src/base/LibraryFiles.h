@@ -2,6 +2,7 @@
 // Files that must never be written over as text: library databases. An output, a settings file
 // or a log that names a library (the same file by any name: a link, a relative path) is refused
 // before anything is written to it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,20 @@ bool IsDatabaseFile(const std::string& path);
 // any other database file. The text names the library: "the library database /x/lib.mdb" or
 // "a library database".
 std::string LibraryWrittenOver(const std::string& path, const std::vector<std::string>& libraries = {});
+
+// Why no output may replace path, or "" when one may: what LibraryWrittenOver refuses, the
+// settings file of the run ("the settings file /x/f7.ini", written at the end of the run), a
+// settings file a switch named (AddSettingsFileNamed), or a file one of the open libraries or of
+// libraries names (LibraryNamedFile).
+std::string FileNoOutputReplaces(const std::string& path, const std::vector<std::string>& libraries = {});
+
+// A settings file named for the run (by -ini), taken or refused: no output replaces it either.
+void AddSettingsFileNamed(const std::string& path);
+
+// How to name path when a library open in the program, or one of libraries, names it (a KALDE
+// model file, a BSDF file): "the KALDE model file /x/frame.kld of frame 5 ..."; "" otherwise.
+std::string LibraryNamedFile(const std::string& path, const std::vector<std::string>& libraries = {});
+
+// The layer that knows the records registers the check LibraryNamedFile asks.
+void SetLibraryNamedFileCheck(
+    std::function<std::string(const std::string& path, const std::vector<std::string>& libraries)> check);

@@ -42,14 +42,8 @@ bool WriteFileWhole(const std::string& named, const std::string& bytes, std::str
     std::remove(part.c_str());
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    why = path + ": " + ec.message();
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
+  // The file's mode is kept, a hard link written through.
+  return CommitPartFile(part, path, why);
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to, std::string& why) {

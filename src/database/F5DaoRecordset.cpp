@@ -50,6 +50,8 @@ std::string XmlEscape(const std::string& s) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      // A parser reads a raw carriage return as a line feed: as a reference it reads back as it was.
+      case '\r': out += "&#13;"; break;
       default: out += c;
     }
   }

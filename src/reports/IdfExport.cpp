@@ -129,13 +129,8 @@ bool CloseIDFFiles() {
     bool ok = !st.recordFailed && !st.writeFailed;
     for (IdfOutputFile* f : files)
       if (ok && !Commit(*f, st.failure)) ok = false;
-    if (!ok) {
-      st.writeFailed = st.writeFailed || !st.recordFailed;
-      std::error_code ec;
-      // An older file of the name goes too, but only a regular file (a link's file, not the link).
-      for (IdfOutputFile* f : files)
-        if (OutputFileProblem(f->path).empty()) std::filesystem::remove(OutputFileTarget(f->path), ec);
-    }
+    // A refused export leaves an earlier export of the name as it was, as a refused report does.
+    if (!ok) st.writeFailed = st.writeFailed || !st.recordFailed;
     written = ok;
   }
   st.main = {};

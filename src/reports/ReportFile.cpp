@@ -272,8 +272,9 @@ void CloseReportFile(bool closeRtf, bool force) {
   if (!st.finalName.empty()) {
     std::error_code ec;
     if (!st.writeFailed && !st.discard) {
-      std::filesystem::rename(st.partName, st.finalName, ec);
-      if (ec) st.writeFailed = true;
+      // The report's mode is that of the file it replaces; a hard link is written through.
+      std::string why;
+      if (!CommitPartFile(st.partName, st.finalName, why)) st.writeFailed = true;
     }
     if (st.writeFailed || st.discard) std::filesystem::remove(st.partName, ec);
   }

@@ -36,6 +36,21 @@ std::string XmlEscape(const std::string& text, bool forAttribute)
             else
                 out += c;
             break;
+        // A parser reads a raw carriage return as a line feed, and an attribute's tab and line
+        // feed as blanks: written as references, every text reads back as it was.
+        case '\r': out += "&#13;"; break;
+        case '\t':
+            if (forAttribute)
+                out += "&#9;";
+            else
+                out += c;
+            break;
+        case '\n':
+            if (forAttribute)
+                out += "&#10;";
+            else
+                out += c;
+            break;
         default: out += c; break;
         }
     }

@@ -112,12 +112,8 @@ void CArchive::SaveFile(const std::filesystem::path& file) const {
     std::filesystem::remove(temp, ec);
     throw ArchiveError("cannot write the archive file " + temp.string() + ": " + std::strerror(error));
   }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw ArchiveError("cannot replace the archive file " + file.string() + ": " + ec.message());
-  }
+  if (std::string why; !CommitPartFile(temp.string(), OutputFileTarget(file.string()), why))
+    throw ArchiveError("cannot replace the archive file " + why);
 }
 
 void CArchive::RequireLoading(const char* what) const {

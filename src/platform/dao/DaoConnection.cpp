@@ -93,6 +93,9 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
+    // A side file that is a pipe or a device would keep the open waiting or be written into.
+    if (const std::string side = DaoDatabase::DescribeSideFileProblem(key); !side.empty())
+        throw DaoException(DaoErrorCode::FileInUse, "Cannot open '" + key + "': " + side + ".", "DAO.Database");
     int rc = sqlite3_open_v2(key.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         DaoError e = c->LastError(rc, "DAO.Database");
@@ -215,6 +218,8 @@ std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& ma
     static std::atomic<std::uint64_t> readers{0};
     c->readerSerial_ = ++readers;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    if (const std::string side = DaoDatabase::DescribeSideFileProblem(c->path_); !side.empty())
+        throw DaoException(DaoErrorCode::FileInUse, "Cannot open '" + c->path_ + "': " + side + ".", "DAO.Database");
     const int rc = sqlite3_open_v2(c->path_.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
     sqlite3_extended_result_codes(c->db_, 1);

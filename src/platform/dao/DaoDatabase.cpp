@@ -1,6 +1,7 @@
 #include "platform/dao/DaoDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -169,6 +170,9 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
                                "Cannot open '" + path + "': it is " + foreign + ". The file was not changed.", kSource);
         const fs::path canonical = fs::canonical(p, ec);
         if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
+        if (const std::string side = DescribeSideFileProblem(canonical); !side.empty())
+            throw DaoException(DaoErrorCode::FileInUse,
+                               "Cannot open '" + path + "': " + side + ". The library was not opened.", kSource);
         conn_ = DaoConnection::Acquire(canonical, readOnly, exclusive, false);
         if (!readOnly) RemoveStaleCompactedCopy(canonical);
         readOnly_ = readOnly;
@@ -557,8 +561,24 @@ std::vector<JetColumnDef> DaoDatabase::DescribeSelect(const std::string& sqliteS
 // ---------------------------------------------------------------------------------------------
 // Compaction
 
+std::string DaoDatabase::DescribeSideFileProblem(const std::filesystem::path& path) {
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const std::string file = path.string() + side;
+        struct stat own {};
+        if (::lstat(file.c_str(), &own) != 0) continue;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return "its side file " + file + " is a link to nothing";
+        if (S_ISDIR(st.st_mode)) return "its side file " + file + " is a folder, not a file";
+        if (!S_ISREG(st.st_mode)) return "its side file " + file + " is not a regular file (a device, a pipe or a socket)";
+    }
+    return {};
+}
+
 void DaoDatabase::CompactDatabase(const std::string& src, const std::string& dst) {
     std::error_code ec;
+    for (const std::string& file : {src, dst})
+        if (const std::string side = DescribeSideFileProblem(file); !side.empty())
+            throw DaoException(DaoErrorCode::FileInUse, "Cannot compact '" + src + "': " + side + ".", "DAO.DBEngine");
     if (!fs::is_regular_file(src, ec))
         throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + src + "'.", "DAO.DBEngine");
     const std::string foreign = DescribeForeignFile(src);

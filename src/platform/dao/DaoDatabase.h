@@ -164,6 +164,11 @@ public:
     static std::vector<std::string> OpenDatabaseFiles();
     // What the file is when it is not an SQLite database ("" when it is one).
     static std::string DescribeForeignFile(const std::filesystem::path& path);
+    // Why the side files of the database file path (its -journal, -wal and -shm) keep it from
+    // being opened, or "": one that is there and is not a regular file (a pipe would keep the open
+    // waiting for ever, a device would be written into and then deleted), a link to one or a link
+    // to nothing. Neither opens nor waits on them.
+    static std::string DescribeSideFileProblem(const std::filesystem::path& path);
 
     // A stamp of what may have changed the rows of a table (named in any case): equal stamps, taken
     // inside a transaction, say nothing changed them in between. Any write this layer cannot put

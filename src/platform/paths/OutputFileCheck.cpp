@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -80,4 +81,98 @@ std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string
     return fail(path + ": " + std::strerror(error));
   }
   return f;
+}
+
+std::string OutputPathProblem(const std::string& path) {
+  if (path.empty()) return "\"\" is an empty file name.";
+  if (path.back() == '/' || path.back() == '\\') return path + " ends in a slash: it names a folder, not a file.";
+  if (path.size() >= PATH_MAX)
+    return path + " is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path may hold.";
+  const fs::path p(path);
+  for (const fs::path& part : p) {
+    if (part.string().size() > NAME_MAX)
+      return path + ": the name " + part.string().substr(0, 40) + "... is longer than the " + std::to_string(NAME_MAX) +
+             " bytes a name may hold.";
+  }
+  // The nearest entry that is there, from the file's folder up.
+  std::error_code ec;
+  fs::path folder = fs::absolute(p, ec).parent_path();
+  if (ec) return path + ": " + ec.message();
+  while (true) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return path + ": " + folder.string() + " is a file, not a folder.";
+      break;
+    }
+    if (errno == ENOTDIR) {
+      // A file stands further up: find it to name it.
+    } else if (errno != ENOENT) {
+      return path + ": " + folder.string() + ": " + std::strerror(errno);
+    }
+    if (!folder.has_parent_path() || folder.parent_path() == folder) return path + ": no folder of it is there.";
+    folder = folder.parent_path();
+  }
+  // The folder takes a new entry: made exclusively under a name of this process, removed at once.
+  const fs::path probe = folder / (".fenrik-probe-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return path + ": no file can be made in " + folder.string() + " (" + std::strerror(errno) + ").";
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
+bool CommitPartFile(const std::string& part, const std::string& target, std::string& why) {
+  const auto fail = [&](const std::string& reason) {
+    why = target + ": " + reason;
+    ::unlink(part.c_str());
+    return false;
+  };
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_nlink > 1) {
+      // Written through: the bytes are all there in part, so the file is rewritten from it.
+      const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (in < 0) return fail(std::strerror(errno));
+      const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+      if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return fail(std::strerror(error));
+      }
+      char buffer[65536];
+      bool ok = true;
+      int error = 0;
+      for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ok = false;
+          error = errno;
+          break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+          const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            ok = false;
+            error = errno;
+          } else {
+            done += w;
+          }
+        }
+      }
+      if (ok && ::fsync(out) != 0) ok = false, error = errno;
+      if (::close(out) != 0 && ok) ok = false, error = errno;
+      ::close(in);
+      if (!ok) return fail(std::strerror(error ? error : EIO));
+      ::unlink(part.c_str());
+      return true;
+    }
+    // The mode of the file replaced, not the new file's default.
+    ::chmod(part.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(part.c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
+  return true;
 }

@@ -20,3 +20,17 @@ std::string OutputFileTarget(const std::string& path);
 // like) once OutputFileProblem passes; a link is followed only to a regular file, a pipe is never
 // waited on. nullptr when refused or when the open fails, with the reason (naming the file) in why.
 std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string* why = nullptr);
+
+// "" when a file can be made at path, the folders missing on the way made first; otherwise the
+// reason, naming the path: it ends in a slash (a folder's name), a name on it is longer than the
+// file system takes or the whole path is, a part of it is a file and not a folder, or the nearest
+// folder there takes no new entry (a read-only file system, no permission). That folder is tried
+// with a file made and removed at once; nothing else is made.
+std::string OutputPathProblem(const std::string& path);
+
+// Puts the whole file part (written beside target) in target's place; false with the reason,
+// naming target, in why. A file that is there keeps its mode (a private 0600 file stays private).
+// A file of more than one name (a hard link) is written through, so that every name keeps holding
+// one file: part's bytes are copied into it and part removed. Otherwise part is renamed onto target.
+// part is removed when anything fails.
+bool CommitPartFile(const std::string& part, const std::string& target, std::string& why);

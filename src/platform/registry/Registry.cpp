@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -206,20 +208,76 @@ bool ParseValue(const std::string& text, RegistryValue& value) {
   return false;
 }
 
+// The file's text as UTF-8 with line feeds for line ends. An editor may have saved it as UTF-16
+// (with its byte-order mark) or with carriage returns alone for line ends: both are read. A
+// UTF-8 byte-order mark is no part of the first line. Values never hold a raw line end (they are
+// escaped), so every carriage return is a line end.
+std::string RegistryText(const std::string& bytes, const fs::path& file) {
+  std::string text;
+  const bool le = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool be = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if (le || be) {
+    if (bytes.size() % 2 != 0)
+      throw RegistryError("registry file " + file.string() + " is UTF-16 text cut short (an odd number of bytes)");
+    const auto unit = [&](std::size_t i) -> std::uint32_t {
+      const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+      return le ? (a | (b << 8)) : ((a << 8) | b);
+    };
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+      std::uint32_t cp = unit(i);
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        throw RegistryError("registry file " + file.string() + " is UTF-16 text with a broken surrogate pair");
+      }
+      if (cp < 0x80) {
+        text += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        text += static_cast<char>(0xC0 | (cp >> 6));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        text += static_cast<char>(0xE0 | (cp >> 12));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | (cp >> 18));
+        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    }
+  } else {
+    text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+  }
+  // UTF-16 without its mark, or binary data, is not a registry file: refused by name, never read
+  // as lines (and so never written back).
+  if (text.find('\0') != std::string::npos)
+    throw RegistryError("registry file " + file.string() + " is not text (it holds a NUL byte, as UTF-16 text without "
+                        "its byte-order mark or binary data does)");
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') lines += text[i];
+    else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
+  }
+  return lines;
+}
+
 Store Load(Scope scope) {
   const fs::path file = RegistryFile(scope);
   Store store;
   std::error_code ec;
   if (!fs::exists(file, ec)) return store;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw RegistryError("cannot read the " + std::string(ScopeName(scope)) + " registry file " + file.string());
+  std::ifstream whole(file, std::ios::binary);
+  if (!whole) throw RegistryError("cannot read the " + std::string(ScopeName(scope)) + " registry file " + file.string());
+  const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+  if (whole.bad()) throw RegistryError("cannot read the registry file " + file.string());
+  std::istringstream in(RegistryText(bytes, file));
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    // A UTF-8 byte-order mark (an editor's) says how the file is encoded; it is no part of line 1.
-    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     auto bad = [&] {
       return RegistryError("registry file " + file.string() + " line " + std::to_string(number) +
@@ -274,12 +332,8 @@ void Save(Scope scope, const Store& store) {
     fs::remove(temp, ec);
     throw RegistryError("cannot write the registry file " + temp.string() + ": " + std::strerror(error));
   }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw RegistryError("cannot replace the registry file " + file.string() + ": " + ec.message());
-  }
+  if (std::string why; !CommitPartFile(temp.string(), OutputFileTarget(file.string()), why))
+    throw RegistryError("cannot replace the registry file " + why);
 }
 
 Key* FindKey(Store& store, const std::string& key) {

@@ -594,7 +594,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
                                               : std::vector<std::string>{base + "_Spec.idf", base + "_Avg.idf"};
   }
   for (const std::string& file : files) {
-    if (const std::string library = LibraryWrittenOver(file); !library.empty()) {
+    if (const std::string library = FileNoOutputReplaces(file); !library.empty()) {
       LogAndCollectMessage("The report file \"" + file + "\" is " + library +
                            ", which a report never writes over; no report was written.");
       return -1;
@@ -672,7 +672,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       if (!refused)
         LogAndCollectMessage("The IDF files could not be written (" + IdfWriteFailureText() + "); no file was left.");
       else
-        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was left.");
+        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was written (an earlier file of the name is left as it was).");
       failed = true;
     }
   } else if (opened) {

@@ -365,7 +365,7 @@ bool exportTableToXml(const XmlExportRequest& r) {
   theExportTrouble = false;
   bool ok = true;
   // An export never writes over a library.
-  if (const std::string library = LibraryWrittenOver(r.output); !library.empty()) {
+  if (const std::string library = FileNoOutputReplaces(r.output); !library.empty()) {
     LogAndCollectMessage("The XML file \"" + r.output + "\" is " + library + ", which an export never writes over; the table " +
                          r.table + " was not exported.");
     return false;

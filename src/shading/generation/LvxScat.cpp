@@ -821,11 +821,7 @@ bool LvxScat::createResultFile(const std::vector<std::string>& results, const st
     fs::remove(temporary, ec);
     return refuse("The result file " + output + " cannot be written.");
   }
-  std::error_code ec;
-  fs::rename(temporary, OutputFileTarget(output), ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  if (std::string why; !CommitPartFile(temporary, OutputFileTarget(output), why))
     return refuse("The result file " + output + " cannot be written.");
-  }
   return true;
 }

@@ -108,6 +108,38 @@ TEST_F(NothingLostProgramTest, AFailedReportKeepsTheEarlierFile) {
   }
 }
 
+// An IDF export that writes nothing (its system refers to a deleted glass) leaves the earlier
+// export of its name as it was, byte for byte, both of its files; through a link, the link and
+// its file. It used to delete the earlier export, and through a link the link's file, leaving the
+// link dangling.
+TEST_F(NothingLostProgramTest, AFailedIdfExportKeepsTheEarlierExport) {
+  Sql(lib, "UPDATE GlzSys SET Status = Status | 16 WHERE ID = 1; DELETE FROM Glass WHERE ID = 101");
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "the earlier export reached through links" : "the earlier export");
+    for (const char* kind : {"_Spec", "_Avg"}) {
+      const fs::path file = folder / (std::string("out") + kind + ".idf");
+      const fs::path real = folder / (std::string("real") + kind + ".txt");
+      fs::remove(file);
+      fs::remove(real);
+      if (linked) {
+        std::ofstream(real) << "an earlier export" << kind;
+        fs::create_symlink(real.filename(), file);
+      } else {
+        std::ofstream(file) << "an earlier export" << kind;
+      }
+    }
+    EXPECT_EQ(Run({"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output",
+                   (folder / "out.idf").string()}),
+              2)
+        << Log();
+    for (const char* kind : {"_Spec", "_Avg"}) {
+      const fs::path file = folder / (std::string("out") + kind + ".idf");
+      EXPECT_EQ(ReadAll(file), std::string("an earlier export") + kind) << file;
+      EXPECT_EQ(fs::is_symlink(fs::symlink_status(file)), linked) << file;
+    }
+  }
+}
+
 // -DBExportXML on a disk that fills part-way (the process may write no file beyond half the size
 // of the export) leaves the earlier export of the name as it was, byte for byte, and no file
 // beside it, with exit code 2; it used to leave a cut, ill-formed file in its place.

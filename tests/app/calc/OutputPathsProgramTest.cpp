@@ -1,12 +1,16 @@
 // Every file a batch run writes is checked before it is opened: a report, an IDF export, the XML
 // export, the log and a batch file's CSV, each named as a pipe, a device node, a link to a regular
-// file, a link to a device, a folder, a folder no file can be made in, the open library and the
-// batch file. Each is either written where it should be (a link's file, the link kept) or refused
-// by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
+// file, a link to a device, a hard link, a private (0600) file, a folder, a folder no file can be
+// made in, a read-only file system, a path under a regular file, the open library and its side
+// files, the run's settings file, a KALDE model file the library names and the batch file. Each is
+// either written where it should be (a link's file, the link kept; a hard link written through; the
+// mode kept) or refused by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
 // a report or a log waiting for ever; a device, a pipe or a link named as CSV or IDF file was
 // replaced by a plain file, exit 0.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -155,6 +159,7 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
   };
   const bool root = ::geteuid() == 0;
   bool devicesSkipped = false;
+  bool readOnlyMounted = false;
   // The obstacles, made afresh for each output: the name the output is asked for, and whether
   // it is written (then into the file named by "into").
   struct Kind {
@@ -162,6 +167,12 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
     std::function<std::string(const fs::path& folder, const std::string& name)> make;  // "" when it cannot be made
     bool written;
     const char* into;  // the file written, relative to the folder, when written
+    // What else a written file must show (given the folder and the name asked for).
+    std::function<void(const fs::path& folder, const std::string& name)> check = {};
+    bool settings = false;  // the path is made the run's settings file (-ini) before the output
+  };
+  const auto linkKept = [](const fs::path& f, const std::string& n) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f / n))) << "the link was replaced";
   };
   const std::vector<Kind> kinds = {
       {"a pipe", [](const fs::path& f, const std::string& n) {
@@ -176,7 +187,54 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
          std::ofstream(f / "real.txt") << "an older file";
          fs::create_symlink("real.txt", f / n);
          return (f / n).string();
-       }, true, "real.txt"},
+       }, true, "real.txt", linkKept},
+      {"a hard link", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / "real.txt") << "an older file";
+         fs::create_hard_link(f / "real.txt", f / n);
+         return (f / n).string();
+       }, true, "real.txt", [](const fs::path& f, const std::string& n) {
+         // Written through: both names still name one file, which holds the output.
+         EXPECT_EQ(fs::hard_link_count(f / n), 2u);
+         EXPECT_TRUE(fs::equivalent(f / n, f / "real.txt"));
+       }},
+      {"a private (0600) file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / n) << "an older file";
+         fs::permissions(f / n, fs::perms::owner_read | fs::perms::owner_write);
+         return (f / n).string();
+       }, true, "", [](const fs::path& f, const std::string& n) {
+         EXPECT_EQ(fs::status(f / n).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+       }},
+      {"a path under a regular file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / "plain") << "a file, not a folder";
+         return (f / "plain" / n).string();
+       }, false, ""},
+      {"a file on a read-only file system", [&](const fs::path& f, const std::string& n) {
+         // The folder is mounted read-only on itself in a mount namespace of this test's own (its
+         // runs inherit it; nothing outside sees it); without the right to mount, skipped.
+         if (!readOnlyMounted) {
+           fs::create_directories(f / "ro");
+           readOnlyMounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount((f / "ro").c_str(), (f / "ro").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                             ::mount(nullptr, (f / "ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+           if (!readOnlyMounted) fs::remove(f / "ro");
+         }
+         return readOnlyMounted ? (f / "ro" / n).string() : std::string();
+       }, false, ""},
+      {"the run's settings file", [](const fs::path& f, const std::string& n) {
+         std::ofstream(f / n) << "[FENRIK7]\r\n";
+         return (f / n).string();
+       }, false, "", {}, true},
+      {"the open library's journal", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-journal").string(); },
+       false, ""},
+      {"the open library's write-ahead log", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-wal").string(); },
+       false, ""},
+      {"the open library's shared memory", [](const fs::path& f, const std::string&) { return (f / "lib.mdb-shm").string(); },
+       false, ""},
+      {"a KALDE model file the library names", [](const fs::path& f, const std::string&) {
+         // Frame 5 of the library names this file beside it.
+         std::ofstream(f / "example-kalde-frame.kld") << "a model";
+         return (f / "example-kalde-frame.kld").string();
+       }, false, ""},
       {"a link to a device", [](const fs::path& f, const std::string& n) {
          fs::create_symlink("/dev/null", f / n);
          return (f / n).string();
@@ -202,7 +260,9 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       const bool idf = Has(out.what, "IDF");
       // The batch file is read only by the run that writes its CSV; an IDF export's files are
       // named after the output, never the library itself.
-      if ((Has(kind.what, "batch file") && !out.csv) || (Has(kind.what, "library") && idf)) continue;
+      if ((Has(kind.what, "batch file") && !out.csv) || (Has(kind.what, "library") && idf) ||
+          (kind.settings && Has(out.what, "-ini")))
+        continue;
       const std::string name = idf ? "out_Spec.idf" : "out.txt";
       WriteBatch("");
       const std::string path = kind.make(folder, name);
@@ -211,20 +271,30 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
         continue;
       }
       if (out.csv) WriteBatch(path);
-      const std::vector<std::string> args = out.args(out.written(path));
+      std::vector<std::string> args = out.args(out.written(path));
+      if (kind.settings) args.insert(args.begin(), {"-ini", path});
       const auto before = Snapshot(folder);
       const int rc = RunGuarded(args, !out.log);
       EXPECT_NE(rc, -1) << "the run was still waiting after a minute";
       auto after = Snapshot(folder);
       // The batch run stores and calculates its system: the library changes, nothing else.
       if (out.csv && kind.written) after["lib.mdb"] = before.at("lib.mdb");
+      // The settings are written back at the end of the run: the file holds settings, not the output.
+      if (kind.settings) {
+        EXPECT_EQ(ReadAll(path).rfind("[", 0), 0u) << ReadAll(path).substr(0, 200);
+        if (before.count(name)) after[name] = before.at(name);
+        else ADD_FAILURE() << name << " was not there before the run";
+      }
       if (kind.written) {
         EXPECT_EQ(rc, 0) << Log();
-        const std::string text = ReadAll(folder / kind.into);
+        const std::string into = *kind.into ? kind.into : name;
+        const std::string text = ReadAll(folder / into);
         EXPECT_NE(text, "an older file");
         EXPECT_FALSE(text.empty());
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / name))) << "the link was replaced";
-        after[kind.into] = before.at(kind.into);
+        if (kind.check) kind.check(folder, name);
+        // (A link is held under the name of its file.)
+        for (const std::string& kept : {into, name})
+          if (before.count(kept)) after[kept] = before.at(kept);
         if (idf) after.erase("out_Avg.idf");
         EXPECT_TRUE(after == before) << FolderChanges(before, after);
       } else {
@@ -237,6 +307,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       if (fs::path(path).parent_path() == folder && path != lib.string() && path != (folder / "batch.xml").string())
         fs::remove_all(path, ec);
       fs::remove(folder / "real.txt", ec);
+      fs::remove(folder / "plain", ec);
+      fs::remove(folder / "example-kalde-frame.kld", ec);
       if (fs::exists(folder / "closed", ec)) {
         fs::permissions(folder / "closed", fs::perms::owner_all);
         fs::remove_all(folder / "closed", ec);
@@ -244,7 +316,10 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       if (idf) fs::remove(folder / "out_Avg.idf", ec);
     }
   }
-  if (devicesSkipped) GTEST_SKIP() << "the rows of a device node made in the folder need root (mknod); they were skipped";
+  if (readOnlyMounted) ::umount2((folder / "ro").c_str(), MNT_DETACH);
+  if (devicesSkipped)
+    GTEST_SKIP() << "the rows of a device node made in the folder and of a read-only file system need root (mknod, "
+                    "mount); they were skipped";
 }
 
 // A CSV that cannot be written, or an export asked for without its table, says so in its exit
@@ -275,6 +350,127 @@ TEST_F(OutputPathsProgramTest, AnOutputNotWrittenIsAnErrorAndAnExportWithoutItsT
       EXPECT_TRUE(Has(Errors(), "CsvOutputPath")) << Errors();
     }
     EXPECT_EQ(rc, c.code) << Log();
+  }
+}
+
+// A CSV path that cannot be written is refused before its system is stored, naming the path and
+// the record: a name ending in a slash, a path under a regular file, a folder chain longer than a
+// path may be, a missing folder under one that takes no new entry. Each used to be found only
+// after the system was stored and calculated, with a message that named neither.
+TEST_F(OutputPathsProgramTest, ACsvPathThatCannotBeWrittenIsRefusedBeforeItsSystemIsStored) {
+  std::ofstream(folder / "plain") << "a file, not a folder";
+  std::string chain;
+  for (int i = 0; i < 25; ++i) chain += std::string(200, 'd') + "/";
+  const bool root = ::geteuid() == 0;
+  if (!root) {
+    fs::create_directories(folder / "closed");
+    fs::permissions(folder / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const struct {
+    const char* what;
+    std::string csv;
+  } cases[] = {
+      {"a name ending in a slash", (folder / "x.csv/").string()},
+      {"a path under a regular file", (folder / "plain" / "x.csv").string()},
+      {"a folder chain longer than a path may be", (folder / chain).string() + "x.csv"},
+      // Root writes into any folder its permissions forbid: /proc takes no new entry from anyone.
+      {"a missing folder under one that takes no new entry",
+       root ? std::string("/proc/fenrik-no-such-folder/x.csv") : (folder / "closed" / "sub" / "x.csv").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBatch(c.csv);
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(RunGuarded({"-xml", "batch.xml"}), 2) << Log();
+    EXPECT_TRUE(Has(Errors(), "GlzSys (ID=20) CsvOutputPath")) << Errors();
+    EXPECT_TRUE(Has(Errors(), c.csv.substr(0, 120))) << Errors();
+    EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 20"), "0");
+    const auto after = Snapshot(folder);
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
+  }
+  if (!root) fs::permissions(folder / "closed", fs::perms::owner_all);
+}
+
+// The settings file is no other file of the run: -ini naming the batch file, a report, the XML
+// export or a log of the same run is refused by name (exit code 2), and that file is left as it
+// was. The settings written at the end of the run used to replace the report, the export or the
+// log, and -ini b.xml -xml b.xml rewrote the batch file.
+TEST_F(OutputPathsProgramTest, TheSettingsFileIsNoOtherFileOfTheRun) {
+  WriteBatch("");
+  const struct {
+    const char* what;
+    const char* file;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the batch file", "batch.xml", {"-ini", "batch.xml", "-xml", "batch.xml"}},
+      {"a report", "report.txt",
+       {"-ini", "report.txt", "-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output",
+        "report.txt"}},
+      {"a report asked for before the settings", "report.txt",
+       {"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output", "report.txt", "-ini",
+        "report.txt"}},
+      {"the XML export", "export.xml", {"-ini", "export.xml", "-DBExportTable", "GlzSys", "-DBExportXML", "export.xml"}},
+      {"a log", "other.log", {"-ini", "other.log", "-log", "other.log", "-idStart", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A settings file of the user's, unless the file is the batch file.
+    if (std::string(c.file) != "batch.xml") std::ofstream(folder / c.file) << "[FENRIK7]\r\nUnitSystem=0\r\n";
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(RunGuarded(c.args), 2) << Log();
+    EXPECT_TRUE(Has(Errors(), c.file)) << Errors();
+    auto after = Snapshot(folder);
+    // The batch run stores its system: the library changes, not the batch file.
+    if (std::string(c.file) == "batch.xml") after["lib.mdb"] = before.at("lib.mdb");
+    EXPECT_TRUE(after == before) << FolderChanges(before, after);
+    if (std::string(c.file) != "batch.xml") fs::remove(folder / c.file);
+  }
+}
+
+// A library beside which a side file of its name (its journal, write-ahead log or shared memory)
+// is a pipe, a device, a folder or a link to nothing is refused by name before it is opened, by a
+// command that only reads as by one that writes, and every file stays as it was. A pipe used to
+// keep every command waiting for ever; a device was written into and then deleted.
+TEST_F(OutputPathsProgramTest, ALibraryWhoseSideFileIsNoRegularFileIsRefusedBeforeItIsOpened) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> make;
+  } kinds[] = {
+      {"a pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      {"a device node", [&](const fs::path& p) { return root && ::mknod(p.c_str(), S_IFCHR | 0644, makedev(0, 0)) == 0; }},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"a link to nothing", [](const fs::path& p) {
+         fs::create_symlink("nothing-here", p);
+         return true;
+       }},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"-DBExportTable", "GlzSys", "-DBExportXML", "export.xml"},
+      {"-idStart", "1", "-idStop", "3", "-calcGlz"},
+  };
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    for (const auto& kind : kinds) {
+      const fs::path file = folder / (std::string("lib.mdb") + side);
+      if (!kind.make(file)) continue;
+      // The library's bytes and the side file's kind (opening the library here would wait on a
+      // pipe as well).
+      const auto state = [&] {
+        struct stat st {};
+        ::lstat(file.c_str(), &st);
+        return std::pair{ReadAll(lib), st.st_mode};
+      };
+      const auto before = state();
+      for (const auto& command : commands) {
+        SCOPED_TRACE(std::string(kind.what) + " as lib.mdb" + side + ", " + command.back());
+        EXPECT_EQ(RunGuarded(command), 2) << "-1: the run was still waiting after a minute\n" << Log();
+        EXPECT_TRUE(Has(Errors(), file.string())) << Errors();
+        EXPECT_TRUE(state() == before) << "the library or its side file changed";
+        EXPECT_FALSE(fs::exists(folder / "export.xml"));
+      }
+      std::error_code ec;
+      fs::remove_all(file, ec);
+    }
   }
 }
 
@@ -357,6 +553,47 @@ TEST_F(OutputPathsProgramTest, AnXmlExportHoldsOnlyTextXmlCanHoldAndIsReadBackWh
   EXPECT_EQ(std::distance(whole.child("GlzSysRecords").children("GlzSys").begin(),
                           whole.child("GlzSysRecords").children("GlzSys").end()),
             3);
+}
+
+// Every text of an exported record reads back as it was: a carriage return (alone or before a
+// line feed), a line feed and a tab in a name or a comment, of the record and of the records it is
+// built from. A carriage return used to be written raw and read back as a line feed.
+TEST_F(OutputPathsProgramTest, AnXmlExportReadsBackWithEveryTextAsItWas) {
+  const std::string id = Sql(lib, "SELECT min(ID) FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0");
+  const std::string glass = Sql(lib, "SELECT min(ID) FROM GlassList WHERE ParentID = " + id);
+  const struct {
+    const char* table;
+    const char* column;
+    std::string id;
+    std::string text;
+  } cases[] = {
+      {"GlzSys", "Name", id, "Double\rclear"},
+      {"GlzSys", "Comment", id, "first line\r\nsecond\tline\nthird\r"},
+      {"Glass", "Name", glass, "Clear\r\r\nfloat"},
+  };
+  for (const auto& c : cases) {
+    // Bound as a blob cast to text: the bytes exactly as given.
+    std::string hex;
+    for (unsigned char ch : c.text) {
+      static const char* digits = "0123456789ABCDEF";
+      hex += digits[ch >> 4];
+      hex += digits[ch & 15];
+    }
+    Sql(lib, std::string("UPDATE ") + c.table + " SET " + c.column + " = CAST(X'" + hex + "' AS TEXT) WHERE ID = " + c.id);
+  }
+  ASSERT_EQ(RunGuarded({"-DBExportTable", "GlzSys", "-DBExportIDList", id, "-DBExportXML", "export.xml"}), 0) << Log();
+  const std::string text = ReadAll(folder / "export.xml");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+  const pugi::xml_node system = doc.child("GlzSysRecords").child("GlzSys");
+  ASSERT_TRUE(system) << text.substr(0, 400);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    const pugi::xml_node record = system.select_node((std::string("descendant-or-self::") + c.table + "[ID='" + c.id + "']").c_str()).node();
+    EXPECT_EQ(std::string(c.table) == "GlzSys", record == system);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::string(record.child_value(c.column)), c.text);
+  }
 }
 
 }  // namespace

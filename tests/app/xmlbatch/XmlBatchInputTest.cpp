@@ -563,8 +563,13 @@ TEST_F(XmlBatchInputTest, CsvOutputHasTheHeaderAndOneLinePerStateAndABlockedFold
 
   WriteFile(root.path() / "blocked", "a file where the folder should be");
   const std::string blocked = (root.path() / "blocked" / "two.csv").string();
+  // A file where a folder of the path should be is found before the system is stored, named
+  // with the path and the record.
   EXPECT_EQ(Process(Input(GlzSys(2, kDouble, "CsvOutputPath=\"" + blocked + "\"") + GlzSys(3, kDouble))), -1);
-  EXPECT_TRUE(Said("Error trying to create output directory for CsvOutputPath\n")) << Collected();
+  EXPECT_TRUE(Said("XML GlzSys (ID=2) CsvOutputPath: " + blocked + ": " + (root.path() / "blocked").string() +
+                   " is a file, not a folder."))
+      << Collected();
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=2"), 0);
   EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=3"), 0);  // the run ended there
 }
 

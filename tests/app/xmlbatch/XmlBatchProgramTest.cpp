@@ -182,9 +182,9 @@ TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
 #ifdef FENRIK_EXAMPLE_LIBRARY
 // WriteEPlusBSDFIDF stores the systems and writes them, on the matrix path, into
 // output/f7_Bsdf.idf beside the program, replacing an earlier file; every matrix the complex
-// fenestration state names is in the file. The file is whole or absent: a system it cannot hold
-// (six layers, where a complex fenestration state names five) after one it holds leaves no file,
-// not the earlier one either, and the run ends with exit code 2. (One test: both runs write the
+// fenestration state names is in the file. The file is whole or as it was: a system it cannot
+// hold (six layers, where a complex fenestration state names five) after one it holds leaves the
+// earlier file as it was, and the run ends with exit code 2. (One test: both runs write the
 // one file beside the program.) The matrices need measured spectra: the systems are made of the
 // example library's clear float, which has them.
 TEST_F(XmlBatchProgramTest, WriteEPlusBsdfIdfWritesAWholeFileBesideTheProgramOrNone) {
@@ -206,7 +206,7 @@ TEST_F(XmlBatchProgramTest, WriteEPlusBsdfIdfWritesAWholeFileBesideTheProgramOrN
 
   run = Run(Input(GlzSys(60, {clear, clear}) + GlzSys(61, std::vector<xmlbatch_test::Layer>(6, clear)), options));
   EXPECT_EQ(run.exitCode, 2) << Log();
-  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ReadFile(file), text);
   EXPECT_TRUE(Has(Log(), "Glazing system 61 (System 61) has 6 layers")) << Log();
   EXPECT_FALSE(Has(Log(), "Glazing system 60 has no BSDF results")) << Log();
   fs::remove(file);

@@ -57,6 +57,10 @@ TEST(IniFileGrammar, FilesAreReadAndWrittenBackAsDocumented) {
        "[S]\r\nk=v\r\nm=\xc3\xa9\r\n"},
       {"byte-order mark before a first entry", "\xEF\xBB\xBFtop=1\n[S]\nk=v\n", "top=1\r\n[S]\r\nk=v\r\n"},
       {"byte-order mark of an empty file", "\xEF\xBB\xBF", ""},
+      // A file saved with carriage returns alone for line ends holds no line feed: those are its
+      // line ends, and every setting is read (it used to read as one line, every setting lost).
+      {"carriage returns alone for line ends", "[S]\rk=v\r[T]\rm=1\r", "[S]\r\nk=v\r\n[T]\r\nm=1\r\n"},
+      {"carriage returns alone after a byte-order mark", "\xEF\xBB\xBF[S]\rk=v", "[S]\r\nk=v\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundTrip(c.input), c.written) << c.name;

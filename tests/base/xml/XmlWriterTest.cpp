@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -51,6 +52,23 @@ TEST(XmlWriter, EscapesReservedCharactersInValuesAndAttributes)
     // Already-escaped text is escaped again: the writer never guesses.
     EXPECT_EQ(XmlEscape("&amp;"), "&amp;amp;");
     EXPECT_EQ(XmlEscape("'single'", true), "'single'");
+}
+
+// A parser reads a raw carriage return as a line feed, and a tab or a line end in an attribute as
+// a blank: every text written, in an element or an attribute, reads back as it was.
+TEST(XmlWriter, EveryTextReadsBackAsItWas)
+{
+    const std::string texts[] = {"Double\rclear", "two\r\nlines", "one\nline", "a\ttab", "\r\n\t at both ends \t\n\r",
+                                 "plain & <marked> \"text\""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string xml =
+            Written([&](std::FILE* f) { XmlWriteElementWithAttribute(f, "T", "name", text, text, 0, true); });
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        EXPECT_EQ(std::string(doc.child("T").attribute("name").value()), text);
+        EXPECT_EQ(std::string(doc.child("T").child_value()), text);
+    }
 }
 
 TEST(XmlWriter, ElementForms)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,68 @@ TEST_F(RegistryTest, AFileStartingWithAByteOrderMarkIsRead) {
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(value->text, "caf\xC3\xA9");
   EXPECT_TRUE(KeyExists(Scope::Machine, "K"));
+}
+
+// An editor may save the file as UTF-16 (little- or big-endian, with its byte-order mark) or with
+// carriage returns alone for line ends: each is read as the same keys and values. A UTF-16 file
+// used to be refused as "line 1 is malformed", which ended the run.
+TEST_F(RegistryTest, AFileAnEditorSavedAnotherWayIsRead) {
+  fs::create_directories(folder_);
+  const std::string text = "; saved by an editor\r\n[K]\r\nn=sz:caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n";
+  // UTF-16 of the text's characters, in one byte order or the other.
+  const auto utf16 = [&](bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    const auto put = [&](unsigned unit) {
+      const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+      out += little ? lo : hi;
+      out += little ? hi : lo;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      unsigned cp = n == 1 ? b : b & (0xFF >> (n + 1));
+      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      i += n;
+      if (cp >= 0x10000) {
+        put(0xD800 + ((cp - 0x10000) >> 10));
+        put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        put(cp);
+      }
+    }
+    return out;
+  };
+  std::string crOnly = text;
+  crOnly.erase(std::remove(crOnly.begin(), crOnly.end(), '\n'), crOnly.end());
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"UTF-16, little-endian", utf16(true)}, {"UTF-16, big-endian", utf16(false)},
+               {"carriage returns alone", crOnly}, {"line feeds alone", "[K]\nn=sz:caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(RegistryFile(Scope::Machine), std::ios::binary | std::ios::trunc) << c.bytes;
+    const auto value = GetValue(Scope::Machine, "K", "n");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->text, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+  }
+}
+
+// A file that is not text (UTF-16 without its mark, binary data) is refused by name, and no write
+// replaces it: the user's file stays as it was.
+TEST_F(RegistryTest, AFileThatIsNotTextIsRefusedByNameAndKept) {
+  fs::create_directories(folder_);
+  const std::string bytes("[\0K\0]\0\r\0\n\0", 10);
+  std::ofstream(RegistryFile(Scope::Machine), std::ios::binary) << bytes;
+  try {
+    (void)GetValue(Scope::Machine, "K", "n");
+    ADD_FAILURE() << "read as a registry file";
+  } catch (const RegistryError& e) {
+    EXPECT_NE(std::string(e.what()).find(RegistryFile(Scope::Machine).string() + " is not text"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_ANY_THROW(SetValue(Scope::Machine, "K", "n", RegistryValue::String("x")));
+  EXPECT_EQ(ReadAll(RegistryFile(Scope::Machine)), bytes);
 }
 
 TEST_F(RegistryTest, ValueNamesThatLookLikeCommentsOrAreEmptyAreKept) {

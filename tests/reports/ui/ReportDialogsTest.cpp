@@ -315,8 +315,8 @@ class IdfExportUser : public QObject {
 
 // The glazing-system editor's IDF export: the save dialog offers "GlzSys_" and the record's
 // name; a written export says so; a refused one (a system with a blind in the plain form)
-// says "Failed to write IDF file" once, in one box with its reason, and leaves neither file, not
-// even one that was there before.
+// says "Failed to write IDF file" once, in one box with its reason, and writes neither file,
+// leaving one that was there before as it was.
 TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
   constexpr int kShaded = 9;
   lib.db.BeginTrans();
@@ -361,8 +361,12 @@ TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
       EXPECT_TRUE(ui.CallsOf("MessageLog").empty()) << ui.CallsOf("MessageLog").front().text;
       EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").front().text;
     }
-    for (const char* end : {"_Spec.idf", "_Avg.idf"})
-      EXPECT_EQ(QFileInfo::exists(base + end), c.written) << end;
+    EXPECT_EQ(QFileInfo::exists(base + "_Spec.idf"), c.written);
+    // A refused export leaves the earlier file of its name as it was.
+    std::ifstream older((base + "_Avg.idf").toStdString());
+    const std::string avg{std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()};
+    if (c.written) EXPECT_NE(avg, "an older export\n");
+    else EXPECT_EQ(avg, "an older export\n");
   }
 }
 

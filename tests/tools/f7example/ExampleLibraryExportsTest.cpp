@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,10 +188,10 @@ TEST_F(ExampleExportsTest, EveryExportOfTheLibraryFitsTheDictionary) {
   EXPECT_GT(ratio, 1.0);
 }
 
-// A run whose export cannot be whole leaves no file: the shaded system in the plain form is
+// A run whose export cannot be whole writes no file: the shaded system in the plain form is
 // refused, alone or after six systems that were written; files already there from an earlier
-// export are gone too.
-TEST_F(ExampleExportsTest, ARefusedRecordLeavesNoFile) {
+// export are left as they were, and nothing is left beside them.
+TEST_F(ExampleExportsTest, ARefusedRecordWritesNoFileAndKeepsTheEarlierExport) {
   struct Case {
     const char* type;
     int first, last;
@@ -204,8 +205,14 @@ TEST_F(ExampleExportsTest, ARefusedRecordLeavesNoFile) {
     for (const std::string& end : c.files) std::ofstream(base.string() + end) << "an older export\n";
     const auto run = Run("-glzReport", c.type, c.first, c.last, base.string() + ".idf");
     EXPECT_EQ(run.exitCode, 2) << run.errors;
-    for (const std::string& end : c.files) EXPECT_FALSE(fs::exists(base.string() + end)) << end;
-    EXPECT_TRUE(fs::is_empty(out.path())) << fs::directory_iterator(out.path())->path();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"refused_Avg.idf", "refused_Spec.idf"}));
+    for (const std::string& end : c.files) {
+      std::ifstream in(base.string() + end);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older export\n") << end;
+    }
   }
 }
 
