@@ -1070,7 +1070,11 @@ void CF5Database::NoteUpgradeFailure(const std::string& statement, const std::st
 }
 
 void CF5Database::NoteUpgradeFailure(const std::string& statement, const DaoException& e) {
-  if (e.EngineFailure()) FailUpgradeStep(statement, e);
+  // A step skips what names a table or column the library's layout lacks, or a row it holds
+  // already; a statement the database refused as it ran (a table's rule, the file) ends the
+  // upgrade whole.
+  if (e.EngineFailure() || (e.RefusedWhileRunning() && e.Code() != fenrik::dao::DaoErrorCode::DuplicateKey))
+    FailUpgradeStep(statement, e);
   NoteUpgradeFailure(statement, e.Description());
 }
 

@@ -293,7 +293,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   const fenrik::dao::LockLimitForRun wholeRecord(db);
   std::vector<fenrik::dao::DaoRecordset*> written;
   const auto store = [&] {
-    if (changed && db && db->IsOpen()) {
+    if ((changed || WritesDerivedRows()) && db && db->IsOpen()) {
       db->BeginTrans();
       inTransaction = true;
     }
@@ -325,6 +325,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
         m_pSet->CancelUpdate();
       }
     }
+    if (changed || !written.empty()) WriteDerivedRows();
     if (inTransaction) {
       inTransaction = false;
       db->CommitTrans();
@@ -525,6 +526,7 @@ bool CF5DaoRecordView::RunRefusable(const std::string& what, const std::function
   try {
     if (db && db->IsOpen()) db->BeginTrans();
     command();
+    WriteDerivedRows();
     if (db && db->IsOpen()) db->CommitTrans();
     return true;
   } catch (const std::exception& e) {
