@@ -257,9 +257,10 @@ TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ParseExportIdList(c.text), c.ids) << c.text;
   std::string sixty;
   for (int i = 1; i <= 60; ++i) sixty += std::to_string(i) + " ";
+  // Every entry is read: the switch refuses a list longer than it takes, none is dropped here.
   const auto ids = ParseExportIdList(sixty);
-  ASSERT_EQ(ids.size(), 50u);
-  EXPECT_EQ(ids.back(), 50);
+  ASSERT_EQ(ids.size(), 60u);
+  EXPECT_EQ(ids.back(), 60);
   EXPECT_EQ(ParseCommandLineNumber("  12abc"), 12);
   EXPECT_EQ(ParseCommandLineNumber("abc"), 0);
   EXPECT_EQ(ParseCommandLineNumber("-3"), -3);
