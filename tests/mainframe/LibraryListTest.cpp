@@ -49,6 +49,9 @@
 
 #include "FailingWritesVfs.h"
 #include "RefusedStatement.h"
+#include "SqliteDump.h"
+#include "mainframe/GapPropertiesTable.h"
+#include "platform/dao/DaoConnection.h"
 #include "StoredRows.h"
 #include "KaldeModelWriter.h"
 #include "mainframe/BulkCalc.h"
@@ -502,6 +505,30 @@ TEST_F(LibraryListTest, AMultiRowCommandRefusedAtAnyStatementNamesTheRecordAndWh
     EXPECT_GT(firstsStatements, 0);
     EXPECT_LT(firstsStatements, static_cast<int>(writing.size()));
   }
+}
+
+// Showing the gap list writes nothing, also where the stored gas properties are not what the
+// gaps give (a library written elsewhere): it lists what the gaps give. New writes the new gap's
+// row in its own command. Showing the list used to rewrite the table outside any command.
+TEST_F(LibraryListTest, ShowingTheGapListWritesNothingAndNewWritesTheGasPropertiesOfItsGap) {
+  GetMainDatabase().Execute("DELETE FROM GapProperties", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("INSERT INTO GapProperties (ID, Name, Type, Conductivity) VALUES (1, 'Stale', 'Pure', 9)",
+                            fenrik::dao::dbFailOnError);
+  const long gaps = LibraryFixture::Count("SELECT COUNT(*) FROM gap WHERE ID > 0");
+  ASSERT_GT(gaps, 1);
+  const std::vector<std::string> before = testing_support::SqliteDump(fixture.file);
+  CLibraryList list(kLibGap);
+  list.OnInitialUpdate();
+  list.ShowLibrary(-1, -1);
+  EXPECT_TRUE(testing_support::SqliteDump(fixture.file) == before) << "showing the list wrote to the library";
+  ASSERT_EQ(list.Grid()->GetNumberRows(), gaps);
+  for (long r = 0; r < list.Grid()->GetNumberRows(); ++r)
+    if (list.Grid()->GetRowID(r) == 1) EXPECT_NE(list.Grid()->QuickGetText(1, r), "Stale");
+
+  AnswerNewId({"500"});
+  list.OnNewRecord();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GapProperties WHERE ID = 500"), 1);
+  EXPECT_TRUE(GapPropertiesTableIsCurrent());
 }
 
 TEST_F(LibraryListTest, CopyWithOverwriteOntoTheSourceItselfIsRefused) {

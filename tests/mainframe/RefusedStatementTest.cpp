@@ -193,6 +193,7 @@ Outcome RunRefusing(const Command& command, int nth) {
   fs::copy_file(blank, targetPath);
   fenrik::dao::DaoDatabase target;
   target.Open(targetPath.string());
+  RebuildGapPropertiesTable(&target);
   const testing_support::SqliteDumpOptions all{};
   out.before = {testing_support::SqliteDump(fixture.file, all), testing_support::SqliteDump(targetPath, all)};
   testing_support::SqliteDumpOptions withoutBits;
