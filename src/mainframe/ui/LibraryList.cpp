@@ -646,6 +646,7 @@ void CLibraryList::OnCopyRecords() {
       }
       std::string why;
       const std::int32_t used = DuplicateLibraryRecord(row, next, replace, &why);
+      if (used < 0 && why.empty()) continue;  // nothing to copy (the record is gone)
       if (used < 0) {
         // One refused record ends the command: it is named with what was done and what was not.
         std::vector<std::string> left;
