@@ -523,7 +523,18 @@ TEST_F(CommandLineTest, TheChromogenicStateIndexIsPutBackAtTheEnd) {
 }
 
 TEST(ExitCode, ReachesTheProcess) {
-  CF5App app;
+  // The program's one application object, its state put back after: a second one would make
+  // the program's registrations again and leave them to a test after this one.
+  CF5App& app = theApp;
+  struct Kept {
+    CF5App& app;
+    CF5App::StartUpOutcome outcome = app.m_outcome;
+    int exitCode = app.m_nExitCode;
+    ~Kept() {
+      app.m_outcome = outcome;
+      app.m_nExitCode = exitCode;
+    }
+  } kept{app};
   app.m_outcome = CF5App::StartUpOutcome::BatchFinished;
   app.m_nExitCode = 2;
   EXPECT_EQ(app.GetProcessExitCode(-1), 2);
