@@ -264,7 +264,7 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
   std::vector<std::int32_t> ids;
   std::size_t pos = 0;
   const auto isSeparator = [](char c) { return c == ' ' || c == ','; };
-  while (pos < text.size() && ids.size() < kMaxExportIds) {
+  while (pos < text.size()) {
     const std::int32_t id = ParseCommandLineNumber(text.substr(pos));
     if (id != 0) ids.push_back(id);
     const std::size_t next = text.find_first_of(" ,", pos);
@@ -632,12 +632,26 @@ bool CF5App::ParseF5CommandLine() {
     } else if (Is(name, "DBExportIDStop")) {
       takeNumber(st.exportIdStop, kLongMin, kLongMax);
     } else if (Is(name, "DBExportIDList")) {
-      if (takeValue()) st.exportIds = ParseExportIdList(next);
+      if (takeValue()) {
+        st.exportIds = ParseExportIdList(next);
+        st.exportIdsRefused = st.exportIds.size() > kMaxExportIds;
+        if (st.exportIdsRefused) {
+          // A longer list is refused whole: none of its records is dropped without a word.
+          LogAndCollectMessage("The switch -DBExportIDList holds " + std::to_string(st.exportIds.size()) +
+                               " IDs; it takes at most " + std::to_string(kMaxExportIds) + ". The list was refused.");
+          st.exportIds.clear();
+          RaiseExitCode(2);
+        }
+      }
     } else if (Is(name, "DBExportListRecords") || Is(name, "DBNoExportListRecords")) {
       // accepted and ignored
     } else if (Is(name, "DBExportXML")) {
       if (takeValue()) {
-        if (!st.exportTable.empty() && !m_F5Database.IsOpen()) {
+        if (st.exportIdsRefused) {
+          LogAndCollectMessage("The switch -DBExportXML was not run: the -DBExportIDList before it was refused; " +
+                               next + " was not written.");
+          RaiseExitCode(2);
+        } else if (!st.exportTable.empty() && !m_F5Database.IsOpen()) {
           LogAndCollectMessage("The switch -DBExportXML needs a library database opened by an earlier -db switch; "
                                "the table " + st.exportTable + " was not exported.");
           RaiseExitCode(2);

@@ -21,6 +21,9 @@ struct CommandLineState {
   std::int32_t exportIdStart = 1;
   std::int32_t exportIdStop = 2147483647;
   std::vector<std::int32_t> exportIds;  // at most kMaxExportIds
+  // The last -DBExportIDList held more than kMaxExportIds IDs: it was refused, and the XML
+  // export it was meant for exports nothing.
+  bool exportIdsRefused = false;
   std::string logPath;
   bool result = true;
   bool iniInvalid = false;
@@ -57,7 +60,8 @@ std::int32_t ParseCommandLineNumber(const std::string& text);
 // A switch value that is a whole decimal number from lowest to highest and nothing else (blanks
 // around it allowed); none otherwise ("abc", "3.5", "1e99", "12abc", a number out of range).
 std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest);
-// The export ID list: numbers separated by blanks and commas; zeros dropped; at most 50.
+// The export ID list: numbers separated by blanks and commas; zeros dropped; every entry (the
+// switch refuses a list of more than kMaxExportIds).
 std::vector<std::int32_t> ParseExportIdList(const std::string& text);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
 // the chromogenic option the state rows.

@@ -1070,15 +1070,20 @@ void CF5Database::NoteUpgradeFailure(const std::string& statement, const std::st
 }
 
 void CF5Database::NoteUpgradeFailure(const std::string& statement, const DaoException& e) {
-  if (e.EngineFailure()) FailUpgradeStep(statement, e);
+  // A step skips what names a table or column the library's layout lacks, or a row it holds
+  // already; a statement the database refused as it ran (a table's rule, the file) ends the
+  // upgrade whole.
+  if (e.EngineFailure() || (e.RefusedWhileRunning() && e.Code() != fenrik::dao::DaoErrorCode::DuplicateKey))
+    FailUpgradeStep(statement, e);
   NoteUpgradeFailure(statement, e.Description());
 }
 
 void CF5Database::FailUpgradeStep(const std::string& statement, const DaoException& e) {
-  const std::string step = m_upgradeGate > 0    ? "step " + std::to_string(m_upgradeGate) + " (to version " +
-                                                      std::to_string(kGateVersion[m_upgradeGate]) + ")"
-                           : m_upgradeGate == 0 ? "rewrite of the saved queries"
-                                                : "correction of the built-in gas mixtures";
+  const std::string step = m_upgradeGate > 0     ? "step " + std::to_string(m_upgradeGate) + " (to version " +
+                                                       std::to_string(kGateVersion[m_upgradeGate]) + ")"
+                           : m_upgradeGate == 0  ? "rewrite of the saved queries"
+                           : m_upgradeGate == -1 ? "correction of the built-in gas mixtures"
+                                                 : "recording of its new version";
   std::vector<fenrik::dao::DaoError> errors = e.Errors();
   if (errors.empty()) errors.push_back({fenrik::dao::DaoErrorCode::EngineError, e.what(), "DAO.Database"});
   errors.front().text = "The upgrade of " + GetName() + " from version " + std::to_string(m_upgradeFrom) +
@@ -1325,11 +1330,21 @@ void CF5Database::UpgradeSchema() {
   keeper.Open(GetName(), false, !CanUpdate(), GetConnect());
   BeginTrans();
   bool ran = false;
+  // A statement the database refuses outside the steps ends the upgrade too, said as theirs is.
+  const auto named = [&](const std::function<void()>& part) {
+    try {
+      part();
+    } catch (const UpgradeStepFailed&) {
+      throw;
+    } catch (const DaoException& e) {
+      FailUpgradeStep("", e);
+    }
+  };
   try {
-    RewriteSavedQueries();
+    named([&] { RewriteSavedQueries(); });
     ran = RunUpgradeGates(v);
     m_upgradeGate = -1;
-    CorrectBuiltInMixtureWeights(*this);
+    named([&] { CorrectBuiltInMixtureWeights(*this); });
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
     if (ran) {
       // The steps skip what fails; the result must still be the version-59 schema.
@@ -1340,7 +1355,8 @@ void CF5Database::UpgradeSchema() {
                                " does not give the tables of version " + std::to_string(GetCurrentVersion()) +
                                " (missing: " + JoinNames(missing) + "); the database was not changed.",
                            "DAO.Database");
-      Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError);
+      m_upgradeGate = -2;
+      named([&] { Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError); });
     }
     CommitTrans();
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "mainframe/GapPropertiesTable.h"
 
 #include "base/Utilities.h"
+#include "database/F5Database.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"
 
@@ -32,58 +33,83 @@ std::map<std::int32_t, std::vector<DaoVariant>> GapPropertiesRows(fenrik::dao::D
 
 namespace {
 
-// The stored table as the rows GapPropertiesRows gives, with the names.
-bool StoredRowsAre(fenrik::dao::DaoDatabase* db, const std::map<std::int32_t, std::vector<DaoVariant>>& wanted) {
-  CGapPropertiesRS props(db);
-  props.Open();
-  CGapRS gaps(db);
-  gaps.Open();
-  std::map<std::int32_t, std::string> names;
-  for (; !gaps.IsEOF(); gaps.MoveNext()) names[gaps.m_ID] = gaps.m_Name;
-  std::size_t count = 0;
-  for (; !props.IsEOF(); props.MoveNext(), ++count) {
-    const auto it = wanted.find(props.m_ID);
-    if (it == wanted.end() || names[props.m_ID] != props.m_Name) return false;
-    const auto value = [&](void* field, float v) { return props.IsFieldNull(field) ? DaoVariant() : DaoVariant(v); };
-    const std::vector<DaoVariant> stored = {
-        DaoVariant(props.m_Type), value(&props.m_Conductivity, props.m_Conductivity),
-        value(&props.m_Viscosity, props.m_Viscosity), value(&props.m_Cp, props.m_Cp),
-        value(&props.m_Density, props.m_Density), value(&props.m_Prandtl, props.m_Prandtl),
-        value(&props.m_Conductance, props.m_Conductance)};
-    for (std::size_t i = 0; i < stored.size(); ++i)
-      if (stored[i].IsNull() != it->second[i].IsNull() || stored[i].AsString() != it->second[i].AsString()) return false;
+// A row as GapPropertiesRows gives it, with the gap's name first.
+using NamedRow = std::pair<std::string, std::vector<DaoVariant>>;
+
+bool SameValues(const std::vector<DaoVariant>& a, const std::vector<DaoVariant>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].IsNull() != b[i].IsNull() || a[i].AsString() != b[i].AsString()) return false;
+  return true;
+}
+// What the gaps give and what the table holds, by gap ID.
+void ReadBoth(fenrik::dao::DaoDatabase* db, std::map<std::int32_t, NamedRow>& wanted,
+              std::map<std::int32_t, NamedRow>& stored) {
+  {
+    const auto rows = GapPropertiesRows(db);
+    CGapRS gaps(db);
+    gaps.Open();
+    for (; !gaps.IsEOF(); gaps.MoveNext())
+      if (const auto it = rows.find(gaps.m_ID); it != rows.end()) wanted[gaps.m_ID] = {gaps.m_Name, it->second};
   }
-  return count == wanted.size();
+  {
+    CGapPropertiesRS props(db);
+    props.Open();
+    for (; !props.IsEOF(); props.MoveNext()) {
+      const auto value = [&](void* field, float v) { return props.IsFieldNull(field) ? DaoVariant() : DaoVariant(v); };
+      stored[props.m_ID] = {props.m_Name,
+                            {DaoVariant(props.m_Type), value(&props.m_Conductivity, props.m_Conductivity),
+                             value(&props.m_Viscosity, props.m_Viscosity), value(&props.m_Cp, props.m_Cp),
+                             value(&props.m_Density, props.m_Density), value(&props.m_Prandtl, props.m_Prandtl),
+                             value(&props.m_Conductance, props.m_Conductance)}};
+    }
+  }
+}
+
+bool SameRow(const std::map<std::int32_t, NamedRow>& rows, std::int32_t id, const NamedRow& row) {
+  const auto it = rows.find(id);
+  return it != rows.end() && it->second.first == row.first && SameValues(it->second.second, row.second);
 }
 
 }  // namespace
 
+bool GapPropertiesTableIsCurrent(fenrik::dao::DaoDatabase* db) {
+  std::map<std::int32_t, NamedRow> wanted, stored;
+  ReadBoth(db, wanted, stored);
+  if (wanted.size() != stored.size()) return false;
+  for (const auto& [id, row] : wanted)
+    if (!SameRow(stored, id, row)) return false;
+  return true;
+}
+
 void RebuildGapPropertiesTable(fenrik::dao::DaoDatabase* db) {
-  // A table that holds what the gaps give already is left as it is: showing the list writes
-  // nothing then.
-  if (StoredRowsAre(db, GapPropertiesRows(db))) return;
+  // Only the rows that differ from what the gaps give are written: a command that changed one
+  // gap writes its row (and those of the mixtures made of it), a table that holds what the gaps
+  // give already is left as it is.
+  std::map<std::int32_t, NamedRow> wanted, stored;
+  ReadBoth(db, wanted, stored);
+  fenrik::dao::DaoDatabase& target = db ? *db : static_cast<fenrik::dao::DaoDatabase&>(GetMainDatabase());
+  for (const auto& [id, row] : stored) {
+    if (!SameRow(wanted, id, row))
+      target.Execute("DELETE FROM GapProperties WHERE ID = " + std::to_string(id), fenrik::dao::dbFailOnError);
+  }
   CGapPropertiesRS props(db);
   props.Open();
-  props.DeleteAllRecords();
-  CGapRS gaps(db);
-  gaps.Open();
-  for (; !gaps.IsEOF(); gaps.MoveNext()) {
+  for (const auto& [id, row] : wanted) {
+    if (SameRow(stored, id, row)) continue;
+    const std::vector<DaoVariant>& v = row.second;
     props.AddNew();
-    props.m_ID = gaps.m_ID;
-    props.m_Name = gaps.m_Name;
-    props.m_Type = LoadResString(gaps.m_nGasses > 0 ? 193 : 194);
-    if (gaps.m_Vacuum) {
-      props.SetFieldNull(&props.m_Conductivity);
-      props.SetFieldNull(&props.m_Viscosity);
-      props.SetFieldNull(&props.m_Cp);
-      props.SetFieldNull(&props.m_Density);
-      props.SetFieldNull(&props.m_Prandtl);
-      props.m_Conductance =
-          static_cast<float>(CalcVacuumConductance(gaps.m_MolecularWeight, gaps.m_Pressure, gaps.m_SpecificHeatRatio));
-    } else {
-      gaps.CalcStandardProperties(props.m_Conductivity, props.m_Viscosity, props.m_Density, props.m_Cp,
-                                  props.m_Prandtl);
-      props.SetFieldNull(&props.m_Conductance);
+    props.m_ID = id;
+    props.m_Name = row.first;
+    props.m_Type = v[0].AsString();
+    float* const fields[] = {&props.m_Conductivity, &props.m_Viscosity, &props.m_Cp, &props.m_Density,
+                             &props.m_Prandtl, &props.m_Conductance};
+    for (std::size_t i = 0; i < 6; ++i) {
+      if (v[i + 1].IsNull()) {
+        props.SetFieldNull(fields[i]);
+      } else {
+        *fields[i] = static_cast<float>(v[i + 1].AsDouble());
+      }
     }
     props.Update();
   }

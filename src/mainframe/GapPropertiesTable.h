@@ -11,8 +11,12 @@ namespace fenrik::dao {
 class DaoDatabase;
 }
 
-// Rebuilds the table of db (the main database when null).
+// Brings the table of db (the main database when null) to what its gaps give, writing only the
+// rows that differ. Every command that writes a gap (or a gas a mixture is made of) calls it in
+// its own transaction; showing a list never does.
 void RebuildGapPropertiesTable(fenrik::dao::DaoDatabase* db = nullptr);
+// Whether the table holds what the gaps give, row for row.
+bool GapPropertiesTableIsCurrent(fenrik::dao::DaoDatabase* db = nullptr);
 
 // The rows the table would hold, by gap ID, read from the gaps without writing anything: Type,
 // Conductivity, Viscosity, Cp, Density, Prandtl and Conductance, a value that does not apply

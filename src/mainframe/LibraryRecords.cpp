@@ -20,6 +20,7 @@
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
+#include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoEngine.h"
@@ -293,7 +294,11 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
   // The copy and the record it replaces go together or not at all: a statement the database
   // refuses part-way (a table rule, a full disk, a lock) leaves the library as it was.
   std::int32_t used = -1;
-  RunWhole(db, [&] { used = DuplicateRecordRows(db, type, srcID, newID, overwrite); });
+  RunWhole(db, [&] {
+    used = DuplicateRecordRows(db, type, srcID, newID, overwrite);
+    // The gas properties listed beside the gaps are written with the gap they are derived from.
+    if (type == kLibGap) RebuildGapPropertiesTable(&db);
+  });
   return used;
 }
 
@@ -571,6 +576,7 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
     const std::vector<RecordUser> users = RecordUsers(db, type, id);
     DeleteRecordRows(db, type, id);
     MarkUsersOutOfDate(db, users);
+    if (type == kLibGap) RebuildGapPropertiesTable(&db);
   });
 }
 

@@ -29,6 +29,7 @@
 #include "libraries/GapRS.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
+#include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
@@ -362,8 +363,12 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, co
     m_cancelled = m_said = false;
     m_dst.BeginTrans();
     bool failed = false;
+    const std::size_t gapsBefore = m_written[kLibGap].size();
     try {
       if (CopyLibraryRecord(type, id) >= 0) {
+        // The gas properties listed beside the gaps go with the gaps the record brought.
+        if (m_written[kLibGap].size() != gapsBefore && m_dst.HasTable("GapProperties"))
+          RebuildGapPropertiesTable(&m_dst);
         m_dst.CommitTrans();
         ++copied;
       } else {

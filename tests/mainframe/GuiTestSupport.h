@@ -11,7 +11,9 @@
 #include "NextModal.h"
 #include "LibraryFixture.h"
 #include "base/ScriptedUserInterface.h"
+#include "base/MessageRoutines.h"
 #include "base/Units.h"
+#include "mainframe/ui/DetailedViews.h"
 
 namespace mainframe_test {
 
@@ -24,12 +26,25 @@ class GuiTest : public ::testing::Test {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!QApplication::instance()) new QApplication(argc, argv);
   }
-  void SetUp() override { theUnitSystem = 1; }
-  void TearDown() override { theUnitSystem = 1; }
+  void SetUp() override {
+    theUnitSystem = 1;
+    ResetYesToAll();
+  }
+  void TearDown() override {
+    theUnitSystem = 1;
+    ResetYesToAll();
+  }
 
   // Runs action on the modal dialog shown next (polling until one is up).
   static void OnNextModal(std::function<void(QWidget*)> action) { testing_support::OnNextModal(std::move(action)); }
 
+  // The detailed views registered when the test began (the program's own, made as the
+  // application object was), put back as they were when it ends, whatever it registered or took
+  // away: no test depends on what one before it left.
+  struct KeptDetailedViews {
+    std::map<int, DetailedViewFactory> kept = DetailedViewRegistrations();
+    ~KeptDetailedViews() { RestoreDetailedViewRegistrations(std::move(kept)); }
+  } keptDetailedViews;
   LibraryFixture fixture;
   ScriptedUserInterface ui;
   ScopedUserInterface scope{ui};

@@ -48,6 +48,10 @@
 #include <fstream>
 
 #include "FailingWritesVfs.h"
+#include "RefusedStatement.h"
+#include "SqliteDump.h"
+#include "mainframe/GapPropertiesTable.h"
+#include "platform/dao/DaoConnection.h"
 #include "StoredRows.h"
 #include "KaldeModelWriter.h"
 #include "mainframe/BulkCalc.h"
@@ -382,6 +386,149 @@ TEST_F(LibraryListTest, CopyingThreeRowsAroundAnExistingIdGives100_102_103) {
   EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=101"), "Existing");
   EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=102"), "Double low-e");
   EXPECT_EQ(systems.Grid()->GetCurrentID(), 103);
+}
+
+// Copying two rows onto two taken IDs: the dialog's question answers for the first; a plain Yes
+// replaces only it, and the next taken ID is asked about in its turn (No: the copy takes a free
+// ID; Cancel: it stops); Yes to All or the ticked Overwrite box replaces both. A Yes used to
+// replace the second record too, unasked.
+TEST_F(LibraryListTest, AMultiRowCopyAsksAboutEveryRecordItReplaces) {
+  struct Case {
+    const char* what;
+    std::vector<YesNoAnswer> answers;
+    bool overwriteTicked;
+    std::size_t questions;
+    const char* name3;
+    const char* name4;
+    const char* name5;  // "<null>": no record 5
+  };
+  const Case cases[] = {
+      {"Yes, Yes", {YesNoAnswer::Yes, YesNoAnswer::Yes}, false, 2, "Double clear", "Double low-e", "<null>"},
+      {"Yes, No", {YesNoAnswer::Yes, YesNoAnswer::No}, false, 2, "Double clear", "Double bronze", "Double low-e"},
+      {"Yes, Cancel", {YesNoAnswer::Yes, YesNoAnswer::Cancel}, false, 2, "Double clear", "Double bronze", "<null>"},
+      {"Yes to All", {YesNoAnswer::YesToAll}, false, 1, "Double clear", "Double low-e", "<null>"},
+      {"Overwrite ticked", {}, true, 0, "Double clear", "Double low-e", "<null>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibraryFixture library;
+    GetMainDatabase().Execute("INSERT INTO [GlzSys] ([ID],[ChromicsIndex],[Name],[NLayers],[Status]) "
+                              "VALUES (4,0,'Double bronze',1,0)",
+                              fenrik::dao::dbFailOnError);
+    ui.calls.clear();
+    ui.yesNoAnswers.assign(c.answers.begin(), c.answers.end());
+    CLibraryList systems(kLibGlzSys);
+    systems.OnInitialUpdate();
+    SelectRows(systems, {1, 2});
+    AnswerNewId({"3"}, c.overwriteTicked);
+    systems.OnCopyRecords();
+    const auto questions = ui.CallsOf("AskYesNo");
+    ASSERT_EQ(questions.size(), c.questions);
+    if (c.questions > 0) EXPECT_NE(questions[0].text.find(" 3 already exists"), std::string::npos) << questions[0].text;
+    if (c.questions > 1) EXPECT_NE(questions[1].text.find(" 4 already exists"), std::string::npos) << questions[1].text;
+    EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=3"), c.name3);
+    EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=4"), c.name4);
+    EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=5"), c.name5);
+    // A replaced record has the copy's layers and no others.
+    if (std::string(c.name4) == "Double low-e")
+      EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=4"), 2);
+  }
+}
+
+// A multi-row Copy or Delete that the database refuses at any statement: each record is whole
+// or absent; the refused one stops the command, and the message names it, the records done
+// before it and those left.
+TEST_F(LibraryListTest, AMultiRowCommandRefusedAtAnyStatementNamesTheRecordAndWhatWasDone) {
+  struct Case {
+    const char* what;
+    bool copy;
+  };
+  for (const Case& c : {Case{"Copy of 2 and 3 to 500", true}, Case{"Delete of 2 and 3", false}}) {
+    SCOPED_TRACE(c.what);
+    const auto run = [&](int nth, std::set<int>* writing) {
+      LibraryFixture library;
+      ui.calls.clear();
+      CLibraryList systems(kLibGlzSys);
+      systems.OnInitialUpdate();
+      SelectRows(systems, {2, 3});
+      testing_support::RefusedStatement rule(GetMainDatabase().Connection()->Db());
+      rule.Arm(nth);
+      if (c.copy) {
+        AnswerNewId({"500"});
+        systems.OnCopyRecords();
+      } else {
+        ui.yesNoAnswers = {YesNoAnswer::Yes};
+        systems.OnDeleteRecords();
+      }
+      if (writing) *writing = rule.RowWritingStatements();
+      EXPECT_EQ(GetMainDatabase().TransactionDepth(), 0);
+      const auto messages = ui.CallsOf("MessageBox");
+      struct Result {
+        bool first, second;  // the command's effect on 2 and on 3 is in the library
+        std::string message;
+      };
+      return Result{c.copy ? LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=500") == 1
+                           : LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=2") == 0,
+                    c.copy ? LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=501") == 1
+                           : LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=3") == 0,
+                    messages.empty() ? std::string() : messages.back().text};
+    };
+    std::set<int> writing;
+    const auto whole = run(0, &writing);
+    ASSERT_TRUE(whole.first && whole.second);
+    ASSERT_GE(writing.size(), 2u);
+    // The statements of the first record, then those of the second.
+    int firstsStatements = 0;
+    for (int nth : writing) {
+      SCOPED_TRACE("statement " + std::to_string(nth) + " refused");
+      const auto refused = run(nth, nullptr);
+      // A record is whole or absent; the refused one and those after it are not done.
+      if (!refused.first) {
+        ++firstsStatements;
+        EXPECT_FALSE(refused.second);
+        EXPECT_NE(refused.message.find(std::string(c.copy ? "copied" : "deleted") + ": Glazing System Record 2"),
+                  std::string::npos)
+            << refused.message;
+        EXPECT_NE(refused.message.find("Done before it: none.\nNot done: 3."), std::string::npos) << refused.message;
+      } else {
+        EXPECT_FALSE(refused.second);
+        EXPECT_NE(refused.message.find(std::string(c.copy ? "copied" : "deleted") + ": Glazing System Record 3"),
+                  std::string::npos)
+            << refused.message;
+        EXPECT_NE(refused.message.find(std::string("Done before it: ") + (c.copy ? "2 to 500" : "2") +
+                                       ".\nNot done: none."),
+                  std::string::npos)
+            << refused.message;
+      }
+      EXPECT_NE(refused.message.find(testing_support::RefusedStatement::kReason), std::string::npos) << refused.message;
+    }
+    EXPECT_GT(firstsStatements, 0);
+    EXPECT_LT(firstsStatements, static_cast<int>(writing.size()));
+  }
+}
+
+// Showing the gap list writes nothing, also where the stored gas properties are not what the
+// gaps give (a library written elsewhere): it lists what the gaps give. New writes the new gap's
+// row in its own command. Showing the list used to rewrite the table outside any command.
+TEST_F(LibraryListTest, ShowingTheGapListWritesNothingAndNewWritesTheGasPropertiesOfItsGap) {
+  GetMainDatabase().Execute("DELETE FROM GapProperties", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("INSERT INTO GapProperties (ID, Name, Type, Conductivity) VALUES (1, 'Stale', 'Pure', 9)",
+                            fenrik::dao::dbFailOnError);
+  const long gaps = LibraryFixture::Count("SELECT COUNT(*) FROM gap WHERE ID > 0");
+  ASSERT_GT(gaps, 1);
+  const std::vector<std::string> before = testing_support::SqliteDump(fixture.file);
+  CLibraryList list(kLibGap);
+  list.OnInitialUpdate();
+  list.ShowLibrary(-1, -1);
+  EXPECT_TRUE(testing_support::SqliteDump(fixture.file) == before) << "showing the list wrote to the library";
+  ASSERT_EQ(list.Grid()->GetNumberRows(), gaps);
+  for (long r = 0; r < list.Grid()->GetNumberRows(); ++r)
+    if (list.Grid()->GetRowID(r) == 1) EXPECT_NE(list.Grid()->QuickGetText(1, r), "Stale");
+
+  AnswerNewId({"500"});
+  list.OnNewRecord();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GapProperties WHERE ID = 500"), 1);
+  EXPECT_TRUE(GapPropertiesTableIsCurrent());
 }
 
 TEST_F(LibraryListTest, CopyWithOverwriteOntoTheSourceItselfIsRefused) {

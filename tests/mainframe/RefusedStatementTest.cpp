@@ -19,6 +19,7 @@
 #include "SqliteDump.h"
 #include "database/SchemaV59.h"
 #include "mainframe/BulkCalc.h"
+#include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
@@ -55,6 +56,9 @@ void AddRecords(fenrik::dao::DaoDatabase& db) {
            "INSERT INTO GlassListDeflectionResults (ParentID,[Index]) VALUES (2,2)",
        })
     db.Execute(sql, fenrik::dao::dbFailOnError);
+  // The gas properties listed beside the gaps, as the gaps give them: every command that
+  // changes a gap keeps them so, in its own transaction.
+  RebuildGapPropertiesTable(&db);
 }
 
 sqlite3* Handle(fenrik::dao::DaoDatabase& db) { return db.Connection()->Db(); }
@@ -170,6 +174,8 @@ struct Outcome {
   std::set<int> writing;
   bool refused = false;
   int depthAfter = 0;
+  // The gas properties of the library (and of the export target) are what its gaps give.
+  bool derivedCurrent = false;
 };
 
 Outcome RunRefusing(const Command& command, int nth) {
@@ -187,6 +193,7 @@ Outcome RunRefusing(const Command& command, int nth) {
   fs::copy_file(blank, targetPath);
   fenrik::dao::DaoDatabase target;
   target.Open(targetPath.string());
+  RebuildGapPropertiesTable(&target);
   const testing_support::SqliteDumpOptions all{};
   out.before = {testing_support::SqliteDump(fixture.file, all), testing_support::SqliteDump(targetPath, all)};
   testing_support::SqliteDumpOptions withoutBits;
@@ -205,6 +212,7 @@ Outcome RunRefusing(const Command& command, int nth) {
     out.refused = rule.Refused();
     out.depthAfter = db.TransactionDepth() + target.TransactionDepth();
   }
+  out.derivedCurrent = GapPropertiesTableIsCurrent(&db) && (!command.exports || GapPropertiesTableIsCurrent(&target));
   target.Close();
   db.Close();
   out.after = {testing_support::SqliteDump(fixture.file, all), testing_support::SqliteDump(targetPath, all)};
@@ -232,6 +240,7 @@ TEST(RefusedStatementTest, EveryWritingCommandRefusedAtAnyStatementLeavesTheLibr
     const Outcome whole = RunRefusing(command, 0);
     ASSERT_FALSE(whole.writing.empty()) << "the command wrote nothing";
     EXPECT_FALSE(whole.after == whole.before) << "the command changed nothing";
+    EXPECT_TRUE(whole.derivedCurrent) << "the gas properties are not what the gaps give";
     for (int nth : whole.writing) {
       SCOPED_TRACE("statement " + std::to_string(nth) + " of " + std::to_string(*whole.writing.rbegin()) + " refused");
       const Outcome refused = RunRefusing(command, nth);

@@ -307,7 +307,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   const fenrik::dao::LockLimitForRun wholeRecord(db);
   std::vector<fenrik::dao::DaoRecordset*> written;
   const auto store = [&] {
-    if (changed && db && db->IsOpen()) {
+    if ((changed || WritesDerivedRows()) && db && db->IsOpen()) {
       db->BeginTrans();
       inTransaction = true;
     }
@@ -339,6 +339,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
         m_pSet->CancelUpdate();
       }
     }
+    if (changed || !written.empty()) WriteDerivedRows();
     if (inTransaction) {
       inTransaction = false;
       db->CommitTrans();
@@ -539,6 +540,7 @@ bool CF5DaoRecordView::RunRefusable(const std::string& what, const std::function
   try {
     if (db && db->IsOpen()) db->BeginTrans();
     command();
+    WriteDerivedRows();
     if (db && db->IsOpen()) db->CommitTrans();
     return true;
   } catch (const std::exception& e) {

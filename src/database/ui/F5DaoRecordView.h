@@ -128,6 +128,11 @@ class CF5DaoRecordView : public QWidget {
   virtual void StorePendingRows() {}
   virtual void PendingRowsStored() {}
   virtual void DropPendingRows() {}
+  // Rows derived from the view's records (the gas properties listed beside the gaps): written
+  // by every command of the view that writes a record (Save, New, Copy, Delete), in its
+  // transaction, after the record's own rows. WritesDerivedRows: whether the view has any.
+  virtual bool WritesDerivedRows() const { return false; }
+  virtual void WriteDerivedRows() {}
 
  private:
   // The library the view said was read-only, so that it says so once.

@@ -29,6 +29,7 @@
 #include "libraries/ui/GasCalcDlg.h"
 #include "libraries/ui/GasMixAddDlg.h"
 #include "libraries/ui/MixGrid.h"
+#include "mainframe/GapPropertiesTable.h"
 #include "mainframe/MainFrameServices.h"
 
 namespace {
@@ -458,6 +459,13 @@ std::int32_t CGapEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool o
     to.CopyListRow(&from, srcID, id, i);
   }
   return id;
+}
+
+// The gas properties of the list, in the command that changed the gaps (or a gas a mixture is
+// made of).
+void CGapEdit::WriteDerivedRows() {
+  if (m_set && m_set->IsOpen() && m_set->m_pDatabase && m_set->m_pDatabase->CanUpdate())
+    RebuildGapPropertiesTable(m_set->m_pDatabase);
 }
 
 // ---- Field marks ----------------------------------------------------------------------------

@@ -150,6 +150,8 @@ class CGapEdit : public CF5DaoRecordView {
   void StorePendingRows() override;
   void PendingRowsStored() override;
   void DropPendingRows() override;
+  bool WritesDerivedRows() const override { return true; }
+  void WriteDerivedRows() override;
 
   int PressureDecimals() const { return m_pressureDecimals; }
   int LastPressureControl() const { return m_lastPressureControl; }

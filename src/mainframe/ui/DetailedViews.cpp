@@ -14,6 +14,10 @@ std::map<int, DetailedViewFactory>& Factories() {
 void RegisterDetailedView(int type, DetailedViewFactory factory) { Factories()[type] = std::move(factory); }
 void UnregisterDetailedView(int type) { Factories().erase(type); }
 bool HasDetailedView(int type) { return Factories().count(type) != 0; }
+std::map<int, DetailedViewFactory> DetailedViewRegistrations() { return Factories(); }
+void RestoreDetailedViewRegistrations(std::map<int, DetailedViewFactory> registrations) {
+  Factories() = std::move(registrations);
+}
 
 CF5DaoRecordView* CreateDetailedView(int type, QWidget* parent) {
   auto it = Factories().find(type);

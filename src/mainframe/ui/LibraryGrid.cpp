@@ -139,9 +139,10 @@ bool CLibraryGrid::Requery() {
     fenrik::dao::DaoDatabase* db = ListDatabase();
     if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
     ListQueryResult result;
-    if (m_type == kLibGap && !m_useImportDatabase && !db->CanUpdate()) {
-      // The gap properties cannot be stored in a library that cannot be written: every gap is
-      // listed with the properties its record gives.
+    if (m_type == kLibGap && !m_useImportDatabase && (!db->CanUpdate() || !GapPropertiesTableIsCurrent(db))) {
+      // Showing the list writes nothing: where the stored gas properties are not what the gaps
+      // give (a library that cannot be written, one written elsewhere), every gap is listed with
+      // the properties its record gives. The commands that change a gap write them.
       result = RunListQuery(*db, kReadOnlyGapListSql, m_filters);
       // The template record (ID -1) is not listed, as the stored table has no row for it.
       std::erase_if(result.rows, [](const auto& row) { return row.empty() || row[0].IsNull() || row[0].AsLong() <= 0; });
@@ -222,7 +223,6 @@ QString CLibraryGrid::CellToolTip(int col, long row) const {
 
 void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
   m_type = type;
-  if (type == kLibGap && !m_useImportDatabase) RebuildGapProperties(type);
   WaitCursor wait;
   setUpdatesEnabled(false);
   m_loading = true;
@@ -365,16 +365,6 @@ void CLibraryGrid::SetKeptRecordID(std::int32_t id) { m_infos[m_type].keptRecord
 void CLibraryGrid::SetRowCount(long count, bool redraw) {
   if (count != GetNumberRows()) SetNumberRows(count, redraw);
   emit rowCountSet(count);
-}
-
-void CLibraryGrid::RebuildGapProperties(int type) {
-  // A library that cannot be written lists the properties without storing them (Requery).
-  if (type != kLibGap || !GetMainDatabase().IsOpen() || !GetMainDatabase().CanUpdate()) return;
-  try {
-    RebuildGapPropertiesTable(nullptr);
-  } catch (const std::exception& e) {
-    AddInfoToDefaultLog(std::string("The gap properties could not be rebuilt: ") + e.what());
-  }
 }
 
 std::int32_t CLibraryGrid::GetRowStatus(long row) const {

@@ -58,8 +58,6 @@ class CLibraryGrid : public MyCug {
   void SetKeptRecordID(std::int32_t id);
   void SetNoAppend(bool on) { m_noAppend = on; }
   virtual void SetRowCount(long count, bool redraw);
-  // For the Gap library: rebuilds the GapProperties table behind its list.
-  void RebuildGapProperties(int type);
   // Unit labels and decimals of the unit system in use.
   void RefreshHeadings();
 

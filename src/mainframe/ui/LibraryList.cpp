@@ -229,6 +229,28 @@ void CLibraryList::OnReport() {
 
 namespace {
 
+// The question before a record of the list is replaced.
+std::string ReplaceQuestion(int libraryType, std::int32_t id) {
+  return LibraryName(libraryType) + " " + LoadResString(224) + " " + std::to_string(id) + " " + LoadResString(32814);
+}
+
+// "2, 3 and 5", or "none".
+std::string IdsText(const std::vector<std::string>& ids) {
+  if (ids.empty()) return "none";
+  std::string text;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + ids[i];
+  return text;
+}
+
+// The message of a command on several records that the database refused at one of them: that
+// record and why, what was done before it and what was left.
+std::string RefusedAtRecordText(const std::string& what, const std::string& record, const std::string& why,
+                                const std::vector<std::string>& done, const std::vector<std::string>& left) {
+  return "The record could not be " + what + ": " + record + ": " + why + "\n" +
+         "Done before it: " + IdsText(done) + ".\nNot done: " + IdsText(left) + ".";
+}
+
 // The copy questions of the list: the overwrite question of the message routines and the
 // list's new-ID prompt.
 librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
@@ -438,8 +460,11 @@ void CLibraryList::ImportKaldeFiles() {
     written = librecords::ImportKaldeFiles(
         m_type, paths, m_grid->GetLargestGridID() + 1,
         [&](const std::string& path, std::int32_t proposed, bool first) {
-          // With auto-increment the first file's answer numbers the rest without asking.
-          return AskNewID(m_type, proposed, first || !autoIncrement, path, overwrite, autoIncrement, several);
+          // With auto-increment the first file's answer numbers the rest without asking; a Yes to
+          // replacing one record answers for that record only.
+          bool replace = false;
+          return AskNewID(m_type, proposed, first || !autoIncrement, path, overwrite, autoIncrement, several,
+                          &replace);
         });
     ShowCollectedMessages();
   }
@@ -501,7 +526,8 @@ void CLibraryList::OnDetailedView() {
 
 std::int32_t CLibraryList::AskNewID(int libraryType, std::int32_t proposedID, bool showDialog,
                                     const std::string& prompt, bool& overwrite, bool& autoIncrement,
-                                    bool showAutoIncrement) {
+                                    bool showAutoIncrement, bool* replaceThis) {
+  if (replaceThis) *replaceThis = false;
   std::int32_t id = proposedID;
   std::string message = prompt;
   const bool optical = libraryType == kLibGlass || libraryType == kLibShadeMaterial;
@@ -524,12 +550,15 @@ std::int32_t CLibraryList::AskNewID(int libraryType, std::int32_t proposedID, bo
     id = free;
   }
   if (id < 1 || id > 999999999) return -1;
-  if (overwrite) return id;
+  if (overwrite) {
+    if (replaceThis) *replaceThis = true;
+    return id;
+  }
   if (m_grid->GridHasID(id)) {
-    const std::string question = LibraryName(libraryType) + " " + LoadResString(224) + " " + std::to_string(id) + " " +
-                                 LoadResString(32814);
-    if (AskYesNo(question, true, true) != 1) return -1;
-    overwrite = true;
+    if (AskYesNo(ReplaceQuestion(libraryType, id), true, true) != 1) return -1;
+    // Yes answers for this record; Yes to All for the rest too.
+    if (!replaceThis || IsYesToAllSet()) overwrite = true;
+    if (replaceThis) *replaceThis = true;
   }
   return id;
 }
@@ -541,12 +570,13 @@ void ClearTemplateUValue(int libraryType, std::int32_t id) {
                             fenrik::dao::dbFailOnError);
 }
 
-std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite) {
+std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite, std::string* why) {
   const std::int32_t source = row < 0 ? -1 : m_grid->GetRowID(row);
   try {
     return librecords::DuplicateLibraryRecord(GetMainDatabase(), m_type, source, newID, overwrite);
   } catch (const std::exception& e) {
-    ShowMessageText(std::string("The record could not be copied: ") + e.what());
+    if (why) *why = e.what();
+    else ShowMessageText(std::string("The record could not be copied: ") + e.what());
     return -1;
   }
 }
@@ -567,7 +597,6 @@ void CLibraryList::OnNewRecord() {
   const std::int32_t id = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false);
   if (id == -1) return;
   const std::int32_t used = DuplicateLibraryRecord(-1, id, overwrite);
-  m_grid->RebuildGapProperties(m_type);
   Reload(used > 0 ? used : -1);
 }
 
@@ -575,15 +604,25 @@ void CLibraryList::OnCopyRecords() {
   if (RefusedOnReadOnly("The " + LibraryName(m_type) + " records cannot be copied")) return;
   const std::int32_t proposed = ProposedNewID();
   ResetYesToAll();
+  // overwrite: every taken ID is replaced unasked (the ticked box, Yes to All); replace: the
+  // record of the next ID is. After a plain Yes each later taken ID is asked about in its turn.
   bool overwrite = false;
   bool autoIncrement = false;
-  std::int32_t next = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false);
+  bool replace = false;
+  std::int32_t next = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false, &replace);
   if (next == -1) return;
+  const bool askEach = replace && !overwrite;
+  // The ID the dialog's question answered for; each later one is decided in its turn.
+  const std::int32_t answered = next;
   std::int32_t last = -1;
   bool noticeShown = false;
+  const std::vector<long> rows = m_grid->GetSelectedRows();
+  std::vector<std::string> done;
+  std::string refusal;
   {
     WaitCursor wait;
-    for (long row : m_grid->GetSelectedRows()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const long row = rows[i];
       const std::int32_t source = m_grid->GetRowID(row);
       if (m_type == kLibGlass || m_type == kLibShadeMaterial) {
         if (librecords::IsChromogenic(GetMainDatabase(), source)) {
@@ -599,20 +638,43 @@ void CLibraryList::OnCopyRecords() {
           QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         }
       }
-      if (overwrite && next == source) {
+      if (next != answered) {
+        replace = overwrite;
+        if (!overwrite && askEach && m_grid->GridHasID(next)) {
+          QGuiApplication::restoreOverrideCursor();
+          const int answer = AskYesNo(ReplaceQuestion(m_type, next), true, true);
+          QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+          if (answer < 0) break;
+          // No: the copy takes the next free ID, as copies do that replace nothing.
+          replace = answer == 1;
+          if (IsYesToAllSet()) overwrite = true;
+        }
+      }
+      if (replace && next == source) {
         // Overwriting a record with itself would delete its child rows and copy nothing.
         ShowMessageText(LibraryName(m_type) + " " + LoadResString(224) + " " + std::to_string(source) +
                         " cannot be copied onto itself; it was left unchanged.");
         ++next;
         continue;
       }
-      const std::int32_t used = DuplicateLibraryRecord(row, next, overwrite);
-      if (used < 0) continue;
+      std::string why;
+      const std::int32_t used = DuplicateLibraryRecord(row, next, replace, &why);
+      if (used < 0 && why.empty()) continue;  // nothing to copy (the record is gone)
+      if (used < 0) {
+        // One refused record ends the command: it is named with what was done and what was not.
+        std::vector<std::string> left;
+        for (std::size_t j = i + 1; j < rows.size(); ++j) left.push_back(std::to_string(m_grid->GetRowID(rows[j])));
+        refusal = RefusedAtRecordText("copied", LibraryName(m_type) + " " + LoadResString(224) + " " +
+                                                    std::to_string(source) + " (to " + std::to_string(next) + ")",
+                                      why, done, left);
+        break;
+      }
+      done.push_back(std::to_string(source) + " to " + std::to_string(used));
       last = used;
       next = used + 1;
     }
   }
-  m_grid->RebuildGapProperties(m_type);
+  if (!refusal.empty()) ShowMessageText(refusal);
   Reload(last);
 }
 
@@ -656,17 +718,26 @@ void CLibraryList::OnDeleteRecords() {
                                    ? LoadResString(249) + " " + std::to_string(ids[0]) + "?"
                                    : LoadResString(250) + " " + std::to_string(ids.size()) + " " + LoadResString(251);
   if (AskYesNo(question, false, false) != 1) return;
+  std::string refusal;
   {
     WaitCursor wait;
-    for (std::int32_t id : ids) {
+    std::vector<std::string> done;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
       try {
-        librecords::DeleteLibraryRecord(db, m_type, id);
+        librecords::DeleteLibraryRecord(db, m_type, ids[i]);
+        done.push_back(std::to_string(ids[i]));
       } catch (const std::exception& e) {
-        ShowMessageText(std::string("The record could not be deleted: ") + e.what());
+        // One refused record ends the command: it is named with what was done and what was not.
+        std::vector<std::string> left;
+        for (std::size_t j = i + 1; j < ids.size(); ++j) left.push_back(std::to_string(ids[j]));
+        refusal = RefusedAtRecordText("deleted", LibraryName(m_type) + " " + LoadResString(224) + " " +
+                                                     std::to_string(ids[i]),
+                                      e.what(), done, left);
+        break;
       }
     }
   }
-  m_grid->RebuildGapProperties(m_type);
+  if (!refusal.empty()) ShowMessageText(refusal);
   Reload(-1);
 }
 

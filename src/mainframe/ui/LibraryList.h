@@ -68,17 +68,20 @@ class CLibraryList : public QWidget {
   void OnAdvancedFind();
   void OnRowCount(long count);
 
-  // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
   // Import's KALDE format of the Frame and Divider lists: model files chosen in a file dialog.
   void ImportKaldeFiles();
   // The chooser of those files (several at once; none when cancelled). Tests answer in its
   // place.
   static std::function<std::vector<std::string>(QWidget* parent)> s_chooseKaldeFiles;
+  // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
+  // With replaceThis, overwrite stays what replaces every record unasked (the ticked box, Yes to
+  // All) and *replaceThis says whether the record of the returned ID is to be replaced (also
+  // after a plain Yes, which answers for that record only); without it a Yes sets overwrite.
   std::int32_t AskNewID(int libraryType, std::int32_t proposedID, bool showDialog, const std::string& prompt,
-                        bool& overwrite, bool& autoIncrement, bool showAutoIncrement);
+                        bool& overwrite, bool& autoIncrement, bool showAutoIncrement, bool* replaceThis = nullptr);
   // Copies grid row (negative: the template record) to newID; the ID used, -1 when nothing
-  // was copied.
-  std::int32_t DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite);
+  // was copied. why, when given, takes the reason in place of a message.
+  std::int32_t DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite, std::string* why = nullptr);
 
   // Stretches the grid: its top-left corner stays, its right and bottom edges sit 5 pixels
   // inside the view (the view's layout places it; this applies the placement now).

@@ -708,7 +708,10 @@ void DaoConnection::StepToEnd(sqlite3_stmt* st, bool kept) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     std::optional<DaoError> error;
-    if (rc != SQLITE_DONE) error = LastError(rc, "DAO.Database");
+    if (rc != SQLITE_DONE) {
+        error = LastError(rc, "DAO.Database");
+        error->whileRunning = true;
+    }
     if (kept) sqlite3_reset(st);
     else sqlite3_finalize(st);
     if (error) throw DaoException({*error});

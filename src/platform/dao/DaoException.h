@@ -15,6 +15,10 @@ struct DaoError {
     // The engine or the file failed (a full disk, an input or output error, memory, a lock, a
     // damaged or read-only file, the lock limit), not the statement's own content.
     bool engine = false;
+    // The statement was read and ran, and the database refused it as it ran (a table's rule or
+    // constraint, a function's error, the engine), not for what it names (a missing table or
+    // column, its syntax).
+    bool whileRunning = false;
 };
 
 // Error numbers used by the layer; the numbers follow the DAO ones so callers can test them.
@@ -53,6 +57,8 @@ public:
     const std::string& Source() const;
     // Whether the first error is the engine's or the file's (DaoError::engine).
     bool EngineFailure() const { return !errors_.empty() && errors_.front().engine; }
+    // Whether the first error came as the statement ran (DaoError::whileRunning).
+    bool RefusedWhileRunning() const { return !errors_.empty() && errors_.front().whileRunning; }
 
 private:
     std::vector<DaoError> errors_;

@@ -168,6 +168,44 @@ TEST_F(NothingLostProgramTest, AnXmlExportOnAFullDiskKeepsTheEarlierExport) {
   EXPECT_EQ(Dump(lib), rows);
 }
 
+// An export ID list of more than 50 entries is refused by name, exit code 2, and the export it
+// was meant for writes nothing; it used to keep the first 50 without a word (60 unused IDs
+// before 1 and 2 exported nothing, exit 0). A list of 50 takes every entry, the last too.
+TEST_F(NothingLostProgramTest, AnExportIdListIsTakenWholeOrRefusedByName) {
+  const auto list = [](int unused, const std::string& wanted) {
+    std::string text;
+    for (int i = 0; i < unused; ++i) text += std::to_string(900000 + i) + ",";
+    return text + wanted;
+  };
+  struct Case {
+    int unused;
+    int exitCode;
+    bool written;
+    const char* said;
+  };
+  const Case cases[] = {
+      {60, 2, false, "The switch -DBExportIDList holds 62 IDs; it takes at most 50."},
+      {51, 2, false, "The switch -DBExportIDList holds 53 IDs; it takes at most 50."},
+      {48, 0, true, ""},
+  };
+  const fs::path output = folder / "systems.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unused);
+    fs::remove(output);
+    const int code = Run({"-DBExportTable", "GlzSys", "-DBExportIDList", list(c.unused, "1,2"), "-DBExportXML",
+                          output.string()});
+    EXPECT_EQ(code, c.exitCode) << Log();
+    ASSERT_EQ(fs::exists(output), c.written) << Log();
+    if (c.written) {
+      const std::string xml = ReadAll(output);
+      EXPECT_TRUE(Has(xml, "<ID>1</ID>") && Has(xml, "<ID>2</ID>")) << xml.substr(0, 400);
+    } else {
+      EXPECT_TRUE(Has(Log(), c.said)) << Log();
+      EXPECT_TRUE(Has(Log(), output.string() + " was not written")) << Log();
+    }
+  }
+}
+
 // The table, rebuilt outside the program without its key, holding the base row of a record twice.
 void StoreRowTwice(const fs::path& lib, const std::string& table, int id) {
   const std::string create = Sql(lib, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'");

@@ -68,6 +68,14 @@ TEST_F(F5AppCommandsTest, UserPrismoChoiceWithoutPathOpensTheDefaultUserFile) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::remove(file);
   fenrik::database::CreateBlankDatabase(file, false);
+  // The file goes with the test: a later one finds the program's data folder as it was.
+  struct Removed {
+    std::filesystem::path file;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+    }
+  } removed{file};
   RunningProgram().m_IniFile.SetString(kSettingsSection, "P5UserDatabase", "");
   theApp.m_iP5DBChoice = 1;
   ASSERT_TRUE(theApp.OpenPrismoDatabase());

@@ -257,9 +257,10 @@ TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ParseExportIdList(c.text), c.ids) << c.text;
   std::string sixty;
   for (int i = 1; i <= 60; ++i) sixty += std::to_string(i) + " ";
+  // Every entry is read: the switch refuses a list longer than it takes, none is dropped here.
   const auto ids = ParseExportIdList(sixty);
-  ASSERT_EQ(ids.size(), 50u);
-  EXPECT_EQ(ids.back(), 50);
+  ASSERT_EQ(ids.size(), 60u);
+  EXPECT_EQ(ids.back(), 60);
   EXPECT_EQ(ParseCommandLineNumber("  12abc"), 12);
   EXPECT_EQ(ParseCommandLineNumber("abc"), 0);
   EXPECT_EQ(ParseCommandLineNumber("-3"), -3);
@@ -530,7 +531,18 @@ TEST_F(CommandLineTest, TheChromogenicStateIndexIsPutBackAtTheEnd) {
 }
 
 TEST(ExitCode, ReachesTheProcess) {
-  CF5App app;
+  // The program's one application object, its state put back after: a second one would make
+  // the program's registrations again and leave them to a test after this one.
+  CF5App& app = theApp;
+  struct Kept {
+    CF5App& app;
+    CF5App::StartUpOutcome outcome = app.m_outcome;
+    int exitCode = app.m_nExitCode;
+    ~Kept() {
+      app.m_outcome = outcome;
+      app.m_nExitCode = exitCode;
+    }
+  } kept{app};
   app.m_outcome = CF5App::StartUpOutcome::BatchFinished;
   app.m_nExitCode = 2;
   EXPECT_EQ(app.GetProcessExitCode(-1), 2);

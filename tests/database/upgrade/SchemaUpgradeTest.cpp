@@ -891,9 +891,11 @@ TEST(SchemaUpgrade, AStepTheEngineFailsFailsTheUpgradeByName) {
   }
 }
 
-// Whatever statement writing a row the file fails, the upgrade fails and the file is left as it
-// was; a statement the engine merely refuses is one the upgrade skips, by design.
-TEST(SchemaUpgrade, AnUpgradeTheFileFailsAtAnyStatementLeavesItAsItWas) {
+// Whatever statement writing a row the file fails or the database refuses (a table's rule, as a
+// trigger refuses it), the upgrade fails, says so by its step, and the file is left as it was; a
+// refused row statement used to be skipped, the upgrade going on with exit 0 and a column such as
+// OpticalOpenness left Null.
+TEST(SchemaUpgrade, AnUpgradeRefusedAtAnyStatementLeavesTheFileAsItWasAndSaysSo) {
   ScriptedUserInterface ui;
   ScopedUserInterface scoped(ui);
   CommandLineMode mode(true);
@@ -903,21 +905,23 @@ TEST(SchemaUpgrade, AnUpgradeTheFileFailsAtAnyStatementLeavesItAsItWas) {
   const fs::path file = dir.path / "old.db";
   upgradefixture::BuildOldDatabase(original, 21);
   const std::vector<std::string> before = testing_support::SqliteDump(original);
-  // Statement nth refused (0: none) while the upgrade runs on a fresh copy; the statements that
-  // wrote rows. The rule sits on the connection the upgrade will share.
-  const auto upgrade = [&](int nth, bool& refused, std::string& text) {
+  // Statement nth refused (0: none) with the error code given while the upgrade runs on a fresh
+  // copy; the statements that wrote rows. The rule sits on the connection the upgrade will share.
+  const auto upgrade = [&](int nth, int errorCode, bool& refused, std::string& text, std::string& said) {
     fs::copy_file(original, file, fs::copy_options::overwrite_existing);
     fenrik::dao::DaoDatabase holder;
     holder.Open(file.string());
     std::set<int> writing;
     CF5Database db;
+    said.clear();
     {
       testing_support::RefusedStatement rule(holder.Connection()->Db());
-      rule.Arm(nth, SQLITE_IOERR);
+      rule.Arm(nth, errorCode);
       try {
         db.Open(1, file.string(), false, false, "");
-      } catch (const std::exception&) {
-        // What the failed upgrade left is what counts.
+      } catch (const std::exception& e) {
+        // What the failed upgrade left, and what it said, is what counts.
+        said = e.what();
       }
       writing = rule.RowWritingStatements();
       refused = rule.Refused();
@@ -929,18 +933,24 @@ TEST(SchemaUpgrade, AnUpgradeTheFileFailsAtAnyStatementLeavesItAsItWas) {
     return writing;
   };
   bool refused = false;
-  std::string text;
-  const std::set<int> statements = upgrade(0, refused, text);
+  std::string text, said;
+  const std::set<int> statements = upgrade(0, 0, refused, text, said);
   ASSERT_FALSE(statements.empty());
   {
     Sqlite s(file);
     ASSERT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
   }
-  for (int nth : statements) {
-    upgrade(nth, refused, text);
-    SCOPED_TRACE("statement " + std::to_string(nth) + " of " + std::to_string(*statements.rbegin()) +
-                 " refused: " + text);
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(testing_support::SqliteDump(file) == before);
+  for (const int errorCode : {SQLITE_IOERR, 0}) {
+    SCOPED_TRACE(errorCode == 0 ? "refused by a table rule" : "failed by the file");
+    for (int nth : statements) {
+      upgrade(nth, errorCode, refused, text, said);
+      SCOPED_TRACE("statement " + std::to_string(nth) + " of " + std::to_string(*statements.rbegin()) +
+                   " refused: " + text);
+      ASSERT_TRUE(refused);
+      EXPECT_TRUE(testing_support::SqliteDump(file) == before);
+      EXPECT_NE(said.find("The upgrade of " + file.string() + " from version 21 failed at its "), std::string::npos)
+          << said;
+      EXPECT_NE(said.find("The database was not changed."), std::string::npos) << said;
+    }
   }
 }

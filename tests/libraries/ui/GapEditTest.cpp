@@ -19,6 +19,7 @@
 #include "libraries/ui/GasCalcDlg.h"
 #include "libraries/ui/GasMixAddDlg.h"
 #include "libraries/ui/MixGrid.h"
+#include "mainframe/GapPropertiesTable.h"
 
 using editors_test::EditorTest;
 using editors_test::Screenshot;
@@ -227,6 +228,31 @@ TEST_F(GapEditTest, AcceptedVacuumAndPureGasSavesLeaveNothingMarked) {
   const std::size_t asked = ui.CallsOf("AskYesNo").size();
   EXPECT_TRUE(view.OnMove(59648));
   EXPECT_EQ(ui.CallsOf("AskYesNo").size(), asked);
+}
+
+// The gas properties listed beside the gaps are written by the save that changes a gap, in its
+// transaction: a renamed gas and a mixture whose shares changed are listed as saved without the
+// list being shown first (they used to read as the record was copied until the list rewrote
+// them).
+TEST_F(GapEditTest, ASaveWritesTheGasPropertiesOfTheGapsItChanges) {
+  const auto listed = [](std::int32_t id, const char* column) {
+    return LibraryFixture::Text("SELECT [" + std::string(column) + "] FROM [GapProperties] WHERE [ID]=" +
+                                std::to_string(id));
+  };
+  CGapEdit view;
+  ShowCopy(view, 2, 71);
+  Type(C(view, 1001), "Argon fill");
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_EQ(listed(71, "Name"), "Argon fill");
+  EXPECT_TRUE(GapPropertiesTableIsCurrent());
+
+  ShowCopy(view, 105, 80);
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  const std::string density = listed(80, "Density");
+  view.OnPercentEdited(0, "50");
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_NE(listed(80, "Density"), density);
+  EXPECT_TRUE(GapPropertiesTableIsCurrent());
 }
 
 TEST_F(GapEditTest, SpecificHeatRatioMissingIsStoredAsOnePointFourOnLoad) {
