@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "database/ResultCurrency.h"
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/FrameCalcServices.h"
 #include "mainframe/LibraryRecords.h"
@@ -10,7 +11,7 @@
 
 void RegisterWindowFrameServices() {
   FrameCalcServices& s = GetFrameCalcServices();
-  s.hasCurrentResults = [](CF5Set& w) { return w.HasCurrentResults(); };
+  s.hasCurrentResults = [](CF5Set& w) { return w.HasCurrentBit(); };
   s.windowID = [](CF5Set& w) { return w.m_ID; };
   s.chromicsIndex = [](CF5Set& w) { return static_cast<std::int32_t>(w.m_ChromicsIndex); };
   s.getFrameGlzSysIDs = [](CF5Set& w, int section, std::int32_t* first, std::int32_t* second) {
@@ -31,7 +32,13 @@ void RegisterWindowFrameServices() {
     return list.m_Uvalue;
   };
 
-  // The Window list shows a window whose glazing system, frame or divider changed after its
-  // calculation as out of date.
-  librecords::SetCurrencyCheck(kLibWindow, [](fenrik::dao::DaoDatabase& db) { MarkStaleWindows(&db); });
+  // The lists show a glazing system or window whose results a changed record has made stale
+  // (glass, gas, shading layer, shade material, conditions, glazing system, frame, divider) as
+  // out of date: the bit is stored on them before the list is read.
+  librecords::SetCurrencyCheck(kLibGlzSys, [](fenrik::dao::DaoDatabase& db) {
+    resultcurrency::MarkStaleRows(db, resultcurrency::ResultTable::GlazingSystem);
+  });
+  librecords::SetCurrencyCheck(kLibWindow, [](fenrik::dao::DaoDatabase& db) {
+    resultcurrency::MarkStaleRows(db, resultcurrency::ResultTable::Window);
+  });
 }
