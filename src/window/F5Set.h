@@ -250,6 +250,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Calculates the chromogenic glazing system of lite chromicLite, which has no state rows yet,
   // as the glazing-system calculation does; false (with the window named) when it fails.
   bool CalcSystemFirst(long glzSysID, int chromicLite);
+  // Calculates each lite's plain glazing system whose results a changed record has made stale:
+  // the window's condensation index and its report read the system's results.
+  void CalcStaleLiteSystems();
   // The state rows a chromogenic window is shown and calculated with, each made when missing
   // (Window and GlzSysList rows, as the calculation makes them). 0 when no lite asks for
   // chromogenic states, else the kind of the chromogenic layer: kGlazingTypeElectrochromic,
