@@ -149,6 +149,9 @@ class SystemReferences {
       return text + (missing ? " is missing." : " changed after this glazing system was calculated.");
     };
     if (withStatus && (s.status & kOutOfDateBit)) return "The results are out of date.";
+    // A chromogenic system's rows store the interpolated layers' stamps, not its records': only
+    // its stored bit tells.
+    if (s.options & kChromogenicOption) return {};
     if (withEnv) {
       const auto env = envStamps_.find(s.env);
       if (env == envStamps_.end() || env->second != s.envStamp)
@@ -260,9 +263,6 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
                (missing ? " is missing." : " changed after this window was calculated.");
       };
       if (withStatus && (w.status & kOutOfDateBit)) return "The results are out of date.";
-      const auto env = envStamps.find(w.env);
-      if (env == envStamps.end() || env->second != w.envStamp)
-        return changed("Environmental conditions", w.env, env == envStamps.end(), "");
       // The state of a lite's system: the window's, but for a plain lite beside a chromogenic one
       // in a state of the window (its base row then).
       const auto baseSystem = [&](int lite) -> const SystemRow* {
@@ -282,13 +282,26 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
           if (chromogenic(j).value_or(false)) return 0;
         return w.state;
       };
+      bool anyChromogenic = false;
+      for (int lite = 0; lite < w.nLites; ++lite) anyChromogenic = anyChromogenic || chromogenic(lite).value_or(false);
+      // A window with a chromogenic lite keeps the conditions' stamp of its states' runs.
+      if (!anyChromogenic) {
+        const auto env = envStamps.find(w.env);
+        if (env == envStamps.end() || env->second != w.envStamp)
+          return changed("Environmental conditions", w.env, env == envStamps.end(), "");
+      }
       for (int lite = 0; lite < w.nLites; ++lite) {
         const auto row = lites.find({w.id, lite + 1, w.state});
         if (row == lites.end()) return "The glazing system of a lite is missing.";
         const std::string where = "lite " + std::to_string(lite + 1);
-        const SystemRow* system = systems.Row(row->second.system, liteState(lite));
-        if (!system || system->stamp != row->second.stamp)
-          return changed("Glazing System", row->second.system, !system, where);
+        // A state row of a chromogenic lite may name no system (-1): the base row names it.
+        std::int32_t systemID = row->second.system;
+        if (systemID <= 0 && w.state != 0) {
+          const auto base = lites.find({w.id, lite + 1, 0});
+          if (base != lites.end()) systemID = base->second.system;
+        }
+        const SystemRow* system = systems.Row(systemID, liteState(lite));
+        if (!system || system->stamp != row->second.stamp) return changed("Glazing System", systemID, !system, where);
         auto it = systemWhy.find(system->id);
         if (it == systemWhy.end()) it = systemWhy.emplace(system->id, systems.Why(*system, false, false)).first;
         if (!it->second.empty())

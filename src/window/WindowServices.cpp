@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "database/ResultCurrency.h"
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/FrameCalcServices.h"
 #include "mainframe/LibraryRecords.h"
@@ -31,14 +30,4 @@ void RegisterWindowFrameServices() {
     if (!list.SelectEntry(windowID, lite, chromicsIndex)) return std::nullopt;
     return list.m_Uvalue;
   };
-
-  // The lists show a glazing system or window whose results a changed record has made stale
-  // (glass, gas, shading layer, shade material, conditions, glazing system, frame, divider) as
-  // out of date: the bit is stored on them before the list is read.
-  librecords::SetCurrencyCheck(kLibGlzSys, [](fenrik::dao::DaoDatabase& db) {
-    resultcurrency::MarkStaleRows(db, resultcurrency::ResultTable::GlazingSystem);
-  });
-  librecords::SetCurrencyCheck(kLibWindow, [](fenrik::dao::DaoDatabase& db) {
-    resultcurrency::MarkStaleRows(db, resultcurrency::ResultTable::Window);
-  });
 }

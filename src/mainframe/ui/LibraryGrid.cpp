@@ -158,11 +158,11 @@ bool CLibraryGrid::Requery() {
   try {
     fenrik::dao::DaoDatabase* db = ListDatabase();
     if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
-    // A library that cannot be written keeps its stored bits: the glazing systems and windows
-    // whose results a changed record has made stale are marked in the rows read, so that their
-    // results read "?" all the same.
+    // The glazing systems and windows whose results a changed record has made stale are marked
+    // in the rows read (nothing is written: showing a list changes no byte of the library), so
+    // that their results read "?".
     std::set<std::int32_t> stale;
-    if ((m_type == kLibGlzSys || m_type == kLibWindow) && (m_useImportDatabase || !db->CanUpdate())) {
+    if (m_type == kLibGlzSys || m_type == kLibWindow) {
       const auto table =
           m_type == kLibGlzSys ? resultcurrency::ResultTable::GlazingSystem : resultcurrency::ResultTable::Window;
       for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(*db, table))
