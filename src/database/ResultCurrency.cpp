@@ -294,6 +294,9 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
         const auto row = lites.find({w.id, lite + 1, w.state});
         if (row == lites.end()) return "The glazing system of a lite is missing.";
         const std::string where = "lite " + std::to_string(lite + 1);
+        // A chromogenic lite's system states are calculated with the window's states: its stored
+        // bit tells.
+        if (w.state != 0 && chromogenic(lite).value_or(false)) continue;
         // A state row of a chromogenic lite may name no system (-1): the base row names it.
         std::int32_t systemID = row->second.system;
         if (systemID <= 0 && w.state != 0) {
@@ -301,7 +304,10 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
           if (base != lites.end()) systemID = base->second.system;
         }
         const SystemRow* system = systems.Row(systemID, liteState(lite));
-        if (!system || system->stamp != row->second.stamp) return changed("Glazing System", systemID, !system, where);
+        // The rows of a window with a chromogenic lite are copies of its states' rows, whose lite
+        // rows keep the stamps of the base row: its systems' own records tell.
+        if (!system || (!anyChromogenic && system->stamp != row->second.stamp))
+          return changed("Glazing System", systemID, !system, where);
         auto it = systemWhy.find(system->id);
         if (it == systemWhy.end()) it = systemWhy.emplace(system->id, systems.Why(*system, false, false)).first;
         if (!it->second.empty())

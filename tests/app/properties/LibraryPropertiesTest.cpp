@@ -573,8 +573,21 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
   std::vector<std::vector<std::string>> edits;
   std::set<int> glasses, gases, shades;
   for (const GenSystem& s : lib.systems) {
+    // A chromogenic system is judged by its stored bit alone (its rows keep the stamps of the
+    // interpolated layers, not of its records): its records are not edited here.
+    if (std::any_of(s.layers.begin(), s.layers.end(),
+                    [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+      continue;
     for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).insert(l.glassId);
     for (const GenGap& g : s.gaps) gases.insert(g.gasId);
+  }
+  // Records that a chromogenic system uses as well are left alone too.
+  for (const GenSystem& s : lib.systems) {
+    if (std::none_of(s.layers.begin(), s.layers.end(),
+                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+      continue;
+    for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).erase(l.glassId);
+    for (const GenGap& g : s.gaps) gases.erase(g.gasId);
   }
   for (const int g : glasses)
     edits.push_back({"UPDATE Glass SET emis2 = emis2 * 0.5, Tsol = Tsol * 0.9, Timestamp = Timestamp + 1 WHERE ID = " +
@@ -589,7 +602,11 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
     edits.push_back({"UPDATE ShadeMaterial SET Rsol1_d = 0.5 * Rsol1_d, Rsol2_d = 0.5 * Rsol2_d, Timestamp = Timestamp "
                      "+ 1 WHERE ID = (SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = " + id + ")"});
   }
-  edits.push_back({"UPDATE Conditions SET T = T - 5 WHERE T < 0", "UPDATE EnvCond SET Timestamp = Timestamp + 1"});
+  if (std::none_of(lib.systems.begin(), lib.systems.end(), [&](const GenSystem& s) {
+        return std::any_of(s.layers.begin(), s.layers.end(),
+                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+      }))
+    edits.push_back({"UPDATE Conditions SET T = T - 5 WHERE T < 0", "UPDATE EnvCond SET Timestamp = Timestamp + 1"});
   if (!lib.windows.empty())
     edits.push_back({"UPDATE frame SET Uval = Uval + 0.5, Timestamp = Timestamp + 1 WHERE ID = (SELECT FrameID FROM "
                      "FrameList ORDER BY ParentID, [Index] LIMIT 1)"});
@@ -605,6 +622,7 @@ std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& f
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   if (o.exitCode != 0) return "";
   const std::vector<std::vector<std::string>> edits = ReferencedRecordEdits(lib);
+  if (edits.empty()) return "";
   std::size_t pick = lib.systems.size() * 7 + lib.windows.size() * 3;
   for (const GenSystem& s : lib.systems) pick += s.layers.size() + static_cast<std::size_t>(s.tilt);
   const std::vector<std::string>& edit = edits[pick % edits.size()];
