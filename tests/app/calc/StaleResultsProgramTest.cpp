@@ -178,6 +178,16 @@ TEST_F(StaleResultsProgramTest, AChangedRecordLeavesNoResultShownAsCurrent) {
       const std::string shown = Make(changed, o), calculated = Make(fresh, o);
       EXPECT_TRUE(shown == calculated) << FirstDifference(shown, calculated);
     }
+    // The windows calculated alone take their stale systems first: they store what the fresh
+    // library stores, and are current.
+    if (!edit.windows.empty()) {
+      const fs::path windows = Library(std::string(edit.what) + "-windows", edit);
+      ASSERT_EQ(Run(windows, {"-idStart", "1", "-idStop", "1000", "-calcWin"}), 0);
+      EXPECT_TRUE(StaleIds(windows, ResultTable::Window).empty());
+      const Output report{"-windowReport", "Detailed", ""};
+      const std::string shown = Make(windows, report), calculated = Make(fresh, report);
+      EXPECT_TRUE(shown == calculated) << FirstDifference(shown, calculated);
+    }
   }
 }
 
