@@ -525,7 +525,7 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     const bool otherTable = optical && OpticalDataIDUsedElsewhere(m_dst, table, id);
     if (!existing && !otherTable) {
       Row row = *src;
-      const bool stale = ResultsOutOfDate(m_src, type, srcID, 0, Long(row, "Status"));
+      const bool stale = (Long(row, "Status") & kOutOfDate) != 0;
       Set(row, "ID", DaoVariant(id));
       WriteRow(m_dst, table, row);
       m_written[type].insert(id);
@@ -668,7 +668,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
   };
   auto copyStates = [&] {
     for (Row row : ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0")) {
-      const bool stale = ResultsOutOfDate(m_src, type, srcID, Long(row, "ChromicsIndex"), Long(row, "Status"));
+      const bool stale = (Long(row, "Status") & kOutOfDate) != 0;
       Set(row, "ID", DaoVariant(dstID));
       WriteRow(m_dst, table, row);
       if (stale) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));

@@ -150,7 +150,7 @@ bool CChromogencisWindowDetails::OnInitDialog() {
       // A state without its window row has no results: it reads "N/A" like an outdated one
       // (no empty row is made for it here).
       const bool found = stateRow.FindIndex(windowID, rows[j].Index, false);
-      if (!found || !stateRow.IsUpToDate()) {
+      if (!found || (stateRow.m_Status & kStatusOutOfDate)) {
         for (int c = 0; c < 4; ++c) m_grid->QuickSetText(c, j, LoadResString(198));
         continue;
       }
