@@ -6,6 +6,7 @@
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "database/F5Database.h"
+#include "database/ResultCurrency.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysTexts.h"
@@ -477,49 +478,11 @@ void CGlzSysRS::CheckReferencedTimestamps() {
 }
 
 std::string CGlzSysRS::ChangedReference() {
-  const auto changed = [](const std::string& what, std::int32_t id, bool missing, int layer) {
-    std::string text = what + " " + std::to_string(id);
-    if (layer >= 0) text += " (layer " + std::to_string(layer + 1) + ")";
-    return text + (missing ? " is missing." : " changed after this glazing system was calculated.");
-  };
-  {
-    CEnvCondRS env(m_pDatabase);
-    const bool found = OpenOnID(env, m_EnvConditions);
-    if (!found || env.m_Timestamp != m_EnvTimestamp) return changed("Environmental conditions", m_EnvConditions, !found, -1);
-  }
-  CGlassListRS layer(m_pDatabase);
-  CShadeListRS shade(m_pDatabase);
-  CGlassRS glass(m_pDatabase);
-  OpenOnParent(layer, m_ID);
-  OpenOnParent(shade, m_ID);
-  for (int k = 0; k < m_NLayers; ++k) {
-    if (!layer.FindLayer(m_ID, k, 0)) return "Layer " + std::to_string(k + 1) + " is missing.";
-    if (!layer.IsShadingLayer()) {
-      const bool found = OpenOnID(glass, layer.m_ID);
-      if (!found || glass.m_Timestamp != layer.m_GlassTimestamp) return changed("Glass", layer.m_ID, !found, k);
-    } else if (!shade.FindIndex(m_ID, k, false)) {
-      return "The shading layer of layer " + std::to_string(k + 1) + " is missing.";
-    } else {
-      const auto info = FindShadingLayer(shade.m_ID);
-      if (!info || info->Timestamp != shade.m_ShadeTimestamp) return changed("Shading layer", shade.m_ID, !info, k);
-      if (info->Type != kShadingLayerTypeBsdfFile && info->Type != kShadingLayerTypeFrittedGlass &&
-          info->Type != kShadingLayerTypeKaldeModel &&
-          (!info->HasShadeMaterial || info->ShadeMaterialTimestamp != shade.m_ShadeMaterialTimestamp))
-        return changed("The shade material of shading layer", shade.m_ID, !info->HasShadeMaterial, k);
-    }
-  }
-  CGapListRS gapRow(m_pDatabase);
-  CGapRS gap(m_pDatabase);
-  OpenOnParent(gapRow, m_ID);
-  for (int k = 0; k + 1 < m_NLayers; ++k) {
-    if (!gapRow.FindIndex(m_ID, k, false)) return "Gap " + std::to_string(k + 1) + " is missing.";
-    const bool found = OpenOnID(gap, gapRow.m_ID);
-    if (!found || gap.m_Timestamp != gapRow.m_GasTimestamp)
-      return "Gas " + std::to_string(gapRow.m_ID) + " (gap " + std::to_string(k + 1) + ")" +
-             (found ? " changed after this glazing system was calculated." : " is missing.");
-  }
-  return {};
+  return resultcurrency::WhyNotCurrent(*m_pDatabase, resultcurrency::ResultTable::GlazingSystem, m_ID, m_ChromicsIndex,
+                                       true);
 }
+
+bool CGlzSysRS::IsUpToDate() { return (m_Status & kStatusOutOfDate) == 0 && ChangedReference().empty(); }
 
 // ---- CGlzSysScratchRS --------------------------------------------------------------------------
 

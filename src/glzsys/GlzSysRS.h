@@ -101,7 +101,9 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   int GetIndex() override { return m_ChromicsIndex; }
   std::int32_t GetStatus() override { return m_Status; }
   std::string GetTableName() override { return "GlzSys"; }
-  bool IsUpToDate() override { return (m_Status & kStatusOutOfDate) == 0; }
+  // Whether the row's results are current: no out-of-date bit, and every record it was calculated
+  // from as it was then (resultcurrency::WhyNotCurrent).
+  bool IsUpToDate() override;
   std::vector<void*> GetResultFields() override;
   CF5RecordsetList GetResultRecordsets() override;
   std::int32_t GetParentID() override { return m_ID; }
@@ -248,7 +250,7 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   float CalcThickness(bool includeOuterShades);
   void CheckReferencedTimestamps();
   // The first record this system uses that changed (or went missing) after its calculation,
-  // named in a sentence; empty when none did. Reads only.
+  // named in a sentence; empty when none did. Reads only; the stored bit is not looked at.
   std::string ChangedReference();
 
  private:

@@ -48,7 +48,7 @@ bool OpenDeflection(CGlzSysDeflectionResultsRS& rs, std::int32_t id) {
 }
 
 // Up to date when stored so and nothing it refers to changed since; what is shown stores nothing.
-bool RowIsUpToDate(CGlzSysRS& row) { return row.IsUpToDate() && row.ChangedReference().empty(); }
+bool RowIsUpToDate(CGlzSysRS& row) { return row.IsUpToDate(); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "base/ProgressDlg.h"
 #include "base/Utilities.h"
 #include "base/RunningProgram.h"
+#include "database/ResultCurrency.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "base/MessageRoutines.h"
@@ -272,6 +273,15 @@ std::map<int, ResultClearer>& ResultClearers() {
 
 constexpr std::int32_t kOutOfDate = 0x10;
 
+// Whether the results of row (id, state) of a library are out of date: its stored bit, or, for a
+// glazing system or a window, a record it was calculated from that changed since.
+bool ResultsOutOfDate(DaoDatabase& db, int type, std::int32_t id, std::int32_t state, std::int32_t status) {
+  if (status & kOutOfDate) return true;
+  if (type == kLibGlzSys) return !resultcurrency::IsCurrent(db, resultcurrency::ResultTable::GlazingSystem, id, state);
+  if (type == kLibWindow) return !resultcurrency::IsCurrent(db, resultcurrency::ResultTable::Window, id, state);
+  return false;
+}
+
 // Whether the optical data of glass id have chromogenic state rows.
 bool HasChromogenicStates(DaoDatabase& db, std::int32_t id) {
   const auto gp = ReadRow(db, "GlazingProperties", "[NFRC_ID]=" + Id(id));
@@ -520,11 +530,12 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     const bool otherTable = optical && OpticalDataIDUsedElsewhere(m_dst, table, id);
     if (!existing && !otherTable) {
       Row row = *src;
+      const bool stale = (Long(row, "Status") & kOutOfDate) != 0;
       Set(row, "ID", DaoVariant(id));
       WriteRow(m_dst, table, row);
       m_written[type].insert(id);
       // Results that were out of date in the source arrive cleared.
-      if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, id, 0);
+      if (stale) ClearStaleResults(type, id, 0);
       return id;
     }
     if (existing && !otherTable && same(*existing)) return id;
@@ -662,9 +673,10 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
   };
   auto copyStates = [&] {
     for (Row row : ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0")) {
+      const bool stale = (Long(row, "Status") & kOutOfDate) != 0;
       Set(row, "ID", DaoVariant(dstID));
       WriteRow(m_dst, table, row);
-      if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));
+      if (stale) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));
     }
   };
 
@@ -1161,7 +1173,8 @@ bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_
     // transaction that is rolled back: the file shows no stale numbers, the library is unchanged.
     std::vector<std::int32_t> stale;
     for (const Row& row : ReadRows(db, table, "[ID]=" + Id(id)))
-      if ((Long(row, "Status") & 0x10) != 0) stale.push_back(HasStates(type) ? Long(row, "ChromicsIndex") : 0);
+      if (ResultsOutOfDate(db, type, id, HasStates(type) ? Long(row, "ChromicsIndex") : 0, Long(row, "Status")))
+        stale.push_back(HasStates(type) ? Long(row, "ChromicsIndex") : 0);
     const bool clear = !stale.empty() && clearer != ResultClearers().end() && clearer->second;
     if (clear) {
       db.BeginTrans();

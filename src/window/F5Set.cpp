@@ -7,6 +7,7 @@
 
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -342,85 +343,10 @@ void CF5Set::CheckComponentTimestamps() {
 }
 
 std::string CF5Set::ChangedComponent() {
-  const auto changed = [](const std::string& what, std::int32_t id, bool missing, const std::string& where) {
-    return what + " " + std::to_string(id) + " (" + where + ")" +
-           (missing ? " is missing." : " changed after this window was calculated.");
-  };
-  std::vector<std::pair<int, int>> entries;
-  for (int lite = 0; lite < m_NVisionAreas; ++lite) entries.emplace_back(lite, m_ChromicsIndex);
-  struct Lite {
-    std::int32_t index, glzSysID, stamp;
-  };
-  std::vector<Lite> lites;
-  CGlzSysListRS list(m_pDatabase);
-  if (!entries.empty()) {
-    if (!list.SelectEntries(m_ID, entries)) return "The glazing systems of the lites are missing.";
-    for (; !list.IsEOF(); list.MoveNext()) lites.push_back({list.m_Index - 1, list.m_GlzSysID, list.m_GlzSysTimestamp});
-    list.Close();
-    if (static_cast<int>(lites.size()) != m_NVisionAreas) return "The glazing system of a lite is missing.";
-  }
-  CGlzSysRS glzsys(m_pDatabase);
-  CDividerListRS dividerList(m_pDatabase);
-  CDividerRS divider(m_pDatabase);
-  for (const Lite& l : lites) {
-    const std::string where = "lite " + std::to_string(l.index + 1);
-    const bool found = glzsys.SelectState(l.glzSysID, LiteSystemState(l.index));
-    const bool same = found && glzsys.m_Timestamp == l.stamp;
-    glzsys.Close();
-    if (!same) return changed("Glazing System", l.glzSysID, !found, where);
-    // A lite without a divider row has no dividers: the closing check removes the placeholder
-    // rows of such lites, so there is nothing of a divider to compare.
-    if (!dividerList.SelectIndex(m_ID, l.index, false)) {
-      dividerList.Close();
-      continue;
-    }
-    if (dividerList.m_NHorizontal > 0 || dividerList.m_NVertical > 0) {
-      divider.Open();
-      const bool dividerFound = divider.FindID(dividerList.m_DividerID);
-      const bool dividerSame = dividerFound && divider.m_Timestamp == dividerList.m_DividerTimestamp;
-      divider.Close();
-      if (!dividerSame) return changed("Divider", dividerList.m_DividerID, !dividerFound, where);
-    }
-    dividerList.Close();
-  }
-  const int nFrames = GetNumFrames();
-  std::vector<int> sections;
-  for (int s = 0; s < nFrames; ++s) sections.push_back(s);
-  CFrameListRS frameList(m_pDatabase);
-  struct Section {
-    std::int32_t index, frameID, stamp;
-  };
-  std::vector<Section> rows;
-  if (frameList.SelectIndexes(m_ID, sections))
-    for (; !frameList.IsEOF(); frameList.MoveNext())
-      rows.push_back({frameList.m_Index, frameList.m_FrameID, frameList.m_FrameTimestamp});
-  if (frameList.IsOpen()) frameList.Close();
-  if (static_cast<int>(rows.size()) != nFrames) return "The frame of a frame section is missing.";
-  CFrameRS frame(m_pDatabase);
-  for (const Section& r : rows) {
-    frame.Open();
-    const bool found = frame.FindID(r.frameID);
-    const bool same = found && frame.m_Timestamp == r.stamp;
-    frame.Close();
-    if (!same) return changed("Frame", r.frameID, !found, "frame section " + std::to_string(r.index));
-  }
-  return {};
+  return resultcurrency::WhyNotCurrent(*m_pDatabase, resultcurrency::ResultTable::Window, m_ID, m_ChromicsIndex, true);
 }
 
-void MarkStaleWindows(fenrik::dao::DaoDatabase* db) {
-  std::vector<std::int32_t> current;
-  {
-    CF5Set windows(db);
-    windows.Open();
-    for (; !windows.IsEOF(); windows.MoveNext())
-      if (windows.m_ChromicsIndex == 0 && windows.IsUpToDate()) current.push_back(windows.m_ID);
-  }
-  for (std::int32_t id : current) {
-    CF5Set window(db);
-    window.Open();
-    if (window.FindIndex(id, 0, false)) window.CheckComponentTimestamps();
-  }
-}
+bool CF5Set::IsUpToDate() { return (m_Status & kStatusOutOfDate) == 0 && ChangedComponent().empty(); }
 
 // ---- Copies and removal -------------------------------------------------------------------------
 

@@ -91,9 +91,13 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::string GetRecordErrorsForID(std::int32_t id) override;
   std::string GetReferenceErrors() override { return GetReferenceErrorsForID(m_ID); }
   std::string GetReferenceErrorsForID(std::int32_t id) override;
-  bool IsUpToDate() override { return (m_Status & kStatusOutOfDate) == 0; }
-  // True while the window's results are current (the out-of-date status bit is clear).
+  // Whether the row's results are current: no out-of-date bit, and every record it was calculated
+  // from as it was then, its lites' glazing systems' records included (resultcurrency).
+  bool IsUpToDate() override;
+  // True while the window's results are current (IsUpToDate).
   bool HasCurrentResults() { return IsUpToDate(); }
+  // Whether the stored out-of-date bit is clear (during a calculation: the run so far succeeded).
+  bool HasCurrentBit() const { return (m_Status & kStatusOutOfDate) == 0; }
   std::vector<void*> GetResultFields() override;
   CF5RecordsetList GetResultRecordsets() override;
   std::int32_t GetParentID() override { return m_ID; }
@@ -148,8 +152,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // leaves the others' results, so such a run is not undone).
   bool m_CalcChromogenic = false;
   void CheckComponentTimestamps();
-  // The first glazing system, divider or frame of this window that changed (or went missing)
-  // after its calculation, named in a sentence; empty when none did. Reads only.
+  // The first conditions, glazing system (or a record it uses), divider or frame of this window
+  // that changed (or went missing) after its calculation, named in a sentence; empty when none
+  // did. Reads only; the stored bit is not looked at.
   std::string ChangedComponent();
 
   // ---- Copies and removal -------------------------------------------------------------------
@@ -245,6 +250,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Calculates the chromogenic glazing system of lite chromicLite, which has no state rows yet,
   // as the glazing-system calculation does; false (with the window named) when it fails.
   bool CalcSystemFirst(long glzSysID, int chromicLite);
+  // Calculates each lite's plain glazing system whose results a changed record has made stale:
+  // the window's condensation index and its report read the system's results.
+  void CalcStaleLiteSystems();
   // The state rows a chromogenic window is shown and calculated with, each made when missing
   // (Window and GlzSysList rows, as the calculation makes them). 0 when no lite asks for
   // chromogenic states, else the kind of the chromogenic layer: kGlazingTypeElectrochromic,
@@ -473,5 +481,3 @@ struct WindowComponentFacts {
 void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer);
 // The lites (0-based) that a frame section borders: one, or both for the member between them.
 std::vector<int> FrameSectionLites(int layoutID, int section);
-// CheckComponentTimestamps on every window of the database whose results are current.
-void MarkStaleWindows(fenrik::dao::DaoDatabase* db);

@@ -422,6 +422,20 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   return false;
 }
 
+void CF5Set::CalcStaleLiteSystems() {
+  for (int i = 0; i < m_NVisionAreas; ++i) {
+    const std::optional<std::int32_t> system = BaseLiteSystem(i);
+    if (!system) continue;
+    CGlzSysRS glzsys(m_pDatabase);
+    // A chromogenic system's states are calculated with the window's; a failed system is left
+    // to the window's own checks.
+    if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption() || glzsys.ChangedReference().empty()) continue;
+    LogEntry("The glazing system " + std::to_string(*system) + " of lite " + std::to_string(i + 1) +
+             " is calculated first: " + glzsys.ChangedReference());
+    glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+  }
+}
+
 bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
   CGlzSysRS system(m_pDatabase);
   const bool done = system.SelectState(static_cast<std::int32_t>(glzSysID), 0) &&
@@ -515,6 +529,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
   m_CalcChromogenic = false;
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
+  CalcStaleLiteSystems();
   int chromicLite = -1;
   long chromicGlzSys = -1;
   if (!hasChromicsGlazing(chromicLite, chromicGlzSys)) {

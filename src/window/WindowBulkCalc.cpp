@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,10 +21,12 @@
 #include "base/RunningProgram.h"
 #include "base/ThreadBinding.h"
 #include "database/F5Database.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/RecordLookup.h"
+#include "glzsys/GlzSysRS.h"
 #include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/EnvCondRS.h"
@@ -574,9 +577,41 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
 
 }  // namespace
 
+namespace {
+// The plain glazing systems of the windows' lites whose results a changed record made stale are
+// calculated first, one by one on this thread, before anything of the run is read: the windows'
+// condensation indexes and reports read those systems' results.
+void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return;
+  const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+  std::vector<std::int32_t> systems;
+  {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ParentID], [GlzSysID] FROM [GlzSysList] WHERE [ChromicsIndex]=0 AND "
+                                         "[ParentID]>=" + std::to_string(*lo) + " AND [ParentID]<=" +
+                                         std::to_string(*hi));
+    const std::set<std::int32_t> windows(ids.begin(), ids.end());
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      if (rs.GetFieldValue(0).IsNull() || rs.GetFieldValue(1).IsNull()) continue;
+      if (windows.count(rs.GetFieldValue(0).AsLong()) && rs.GetFieldValue(1).AsLong() > 0)
+        systems.push_back(rs.GetFieldValue(1).AsLong());
+    }
+  }
+  if (systems.empty()) return;
+  for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(db, resultcurrency::ResultTable::GlazingSystem, systems)) {
+    if (row.state != 0 || row.marked) continue;
+    CGlzSysRS glzsys(&db);
+    if (!glzsys.SelectState(row.id, 0) || glzsys.GetChromogenicOption()) continue;
+    LogEntry("The glazing system " + std::to_string(row.id) + " is calculated first: " + row.reason);
+    glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+  }
+}
+}  // namespace
+
 int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const WindowBulkOptions& options,
                    CBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
                    const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow) {
+  CalcStaleLiteSystems(db, ids);
   BulkCalcSteps<Job> steps;
   steps.threads = options.threads < 1 ? 1 : options.threads;
   // The windows' rows land in transactions, however many rows they hold.

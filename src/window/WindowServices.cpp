@@ -10,7 +10,7 @@
 
 void RegisterWindowFrameServices() {
   FrameCalcServices& s = GetFrameCalcServices();
-  s.hasCurrentResults = [](CF5Set& w) { return w.HasCurrentResults(); };
+  s.hasCurrentResults = [](CF5Set& w) { return w.HasCurrentBit(); };
   s.windowID = [](CF5Set& w) { return w.m_ID; };
   s.chromicsIndex = [](CF5Set& w) { return static_cast<std::int32_t>(w.m_ChromicsIndex); };
   s.getFrameGlzSysIDs = [](CF5Set& w, int section, std::int32_t* first, std::int32_t* second) {
@@ -30,8 +30,4 @@ void RegisterWindowFrameServices() {
     if (!list.SelectEntry(windowID, lite, chromicsIndex)) return std::nullopt;
     return list.m_Uvalue;
   };
-
-  // The Window list shows a window whose glazing system, frame or divider changed after its
-  // calculation as out of date.
-  librecords::SetCurrencyCheck(kLibWindow, [](fenrik::dao::DaoDatabase& db) { MarkStaleWindows(&db); });
 }

@@ -257,8 +257,11 @@ TEST_F(GlzSysRecordTest, ReferencedTimestamps) {
     EXPECT_EQ(lib.Text("SELECT Status FROM GlzSys WHERE ID = 2"), c.sql ? "16" : "0") << c.what;
     lib.Run("UPDATE GlzSys SET Status = 0 WHERE ID = 2");
   }
-  // Shading layers: the layer's and its material's timestamps.
+  // Shading layers: the layer's and its material's timestamps, as their records store them.
   lib.Run("UPDATE EnvCond SET Timestamp = " + std::to_string(kEnvTimestamp) + " WHERE ID = 5");
+  lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, Status, Timestamp) VALUES (70, 'Shade 70', 0, 7, 0, "
+          "3070)");
+  lib.Run("INSERT INTO ShadeMaterial (ID, Name, Status, Timestamp) VALUES (7, 'Slat', 0, 40)");
   AddSystem(8, "Shade", 2);
   AddLayer(8, 0, kClear3, false);
   AddShade(8, 1, 70);
@@ -266,6 +269,11 @@ TEST_F(GlzSysRecordTest, ReferencedTimestamps) {
   Open(8)->CheckReferencedTimestamps();
   EXPECT_EQ(lib.Text("SELECT Status FROM GlzSys WHERE ID = 8"), "0");
   lib.Run("UPDATE ShadeList SET ShadeMaterialTimestamp = 41 WHERE ParentID = 8");
+  Open(8)->CheckReferencedTimestamps();
+  EXPECT_EQ(lib.Text("SELECT Status FROM GlzSys WHERE ID = 8"), "16");
+  lib.Run("UPDATE ShadeList SET ShadeMaterialTimestamp = 40 WHERE ParentID = 8");
+  lib.Run("UPDATE GlzSys SET Status = 0 WHERE ID = 8");
+  lib.Run("UPDATE ShadingLayer SET Timestamp = 3071 WHERE ID = 70");
   Open(8)->CheckReferencedTimestamps();
   EXPECT_EQ(lib.Text("SELECT Status FROM GlzSys WHERE ID = 8"), "16");
 }

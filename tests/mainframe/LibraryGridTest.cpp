@@ -10,6 +10,25 @@ using mainframe_test::GuiTest;
 namespace {
 class LibraryGridTest : public GuiTest {};
 
+// The records the fixture's calculated glazing systems and windows were calculated from, as
+// stored then (timestamps 0): their conditions, frame sections and frame (the gas is the
+// library's own air).
+void AddCalculatedFromRecords() {
+  for (const char* sql : {
+           "INSERT INTO [EnvCond] ([ID],[Name],[Status],[Timestamp]) VALUES (1,'Winter',0,0)",
+           "INSERT INTO [frame] ([ID],[Name],[Status],[Timestamp]) VALUES (1,'Frame',0,0)",
+           "UPDATE [Window] SET [EnvConditions] = 1, [EnvTimestamp] = 0, [NVisionAreas] = 1",
+           "INSERT INTO [GlzSysList] ([ParentID],[Index],[ChromicsIndex],[GlzSysID]) VALUES (2,1,0,1)",
+           "INSERT INTO [GlzSysList] ([ParentID],[Index],[ChromicsIndex],[GlzSysID]) VALUES (3,1,0,1)",
+       })
+    GetMainDatabase().Execute(sql, fenrik::dao::dbFailOnError);
+  for (int window = 1; window <= 3; ++window)
+    for (int section = window == 1 ? 2 : 1; section <= 4; ++section)
+      GetMainDatabase().Execute("INSERT INTO [FrameList] ([ParentID],[Index],[FrameID]) VALUES (" +
+                                    std::to_string(window) + "," + std::to_string(section) + ",1)",
+                                fenrik::dao::dbFailOnError);
+}
+
 long RowOf(const CLibraryGrid& grid, std::int32_t id) {
   for (long r = 0; r < grid.GetNumberRows(); ++r)
     if (grid.GetRowID(r) == id) return r;
@@ -40,6 +59,7 @@ TEST_F(LibraryGridTest, HeadingsShowFieldNamesOverUnitsAndValuesFollowTheUnitSys
 }
 
 TEST_F(LibraryGridTest, OutOfDateResultsShowQuestionMarksAndUnavailableValuesNA) {
+  AddCalculatedFromRecords();
   CLibraryGrid grid(kLibWindow);
   grid.Initialize();
   const long stale = RowOf(grid, 3);
@@ -208,6 +228,7 @@ TEST_F(LibraryGridTest, AnUncoveredTdwIsoReadsNAInTheList) {
   GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = -1 WHERE ID = 1", fenrik::dao::dbFailOnError);
   GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = 0.5123 WHERE ID = 3", fenrik::dao::dbFailOnError);
   GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = -1 WHERE ID = 2", fenrik::dao::dbFailOnError);
+  AddCalculatedFromRecords();
   CLibraryGrid grid(kLibGlzSys);
   grid.Initialize();
   ASSERT_EQ(grid.GetTopHeading(10), "Tdw-ISO");

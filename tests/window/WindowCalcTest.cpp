@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "database/ResultCurrency.h"
 #include "../glzsys/GlzSysLibraryFixture.h"
 #include "../support/AnotherProgramReading.h"
 #include "../support/DiffuseLayerFile.h"
@@ -680,8 +681,8 @@ TEST_F(WindowCalcTest, BarsOfAChromogenicLiteInTheComputedStateAreRatedOnItsSyst
 }
 
 // A glazing system, frame or divider changed after the window was calculated (its Timestamp
-// moved on) marks the window out of date when the Window list is shown; windows that do not use
-// the changed record, and an unchanged window, stay current.
+// moved on) makes the window's results out of date (as the Window list shows them); windows that
+// do not use the changed record, and an unchanged window, stay current.
 TEST_F(WindowCalcTest, AChangedComponentMarksItsWindowsOutOfDate) {
   struct Case {
     const char* what;
@@ -694,16 +695,14 @@ TEST_F(WindowCalcTest, AChangedComponentMarksItsWindowsOutOfDate) {
       {"frame", "UPDATE frame SET Timestamp = Timestamp + 1 WHERE ID = 904", true, true, true},
       {"glazing system", "UPDATE GlzSys SET Timestamp = Timestamp + 1 WHERE ID = 31", true, true, true},
   };
-  const auto stale = [this](int id) { return (static_cast<int>(WindowValue(id, "Status")) & 0x10) != 0; };
+  const auto stale = [this](int id) { return !resultcurrency::IsCurrent(lib.db, resultcurrency::ResultTable::Window, id, 0); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
     EXPECT_EQ(lib.Text("SELECT GlzSysTimestamp FROM GlzSysList WHERE ParentID = 2 AND [Index] = 1"),
               lib.Text("SELECT Timestamp FROM GlzSys WHERE ID = 31 AND ChromicsIndex = 0"));
-    librecords::CheckCurrency(lib.db, kLibWindow);
     for (int id : {kOne, kSide, kStacked}) EXPECT_FALSE(stale(id)) << id;
     if (!c.change.empty()) lib.Run(c.change);
-    librecords::CheckCurrency(lib.db, kLibWindow);
     EXPECT_EQ(stale(kOne), c.one);
     EXPECT_EQ(stale(kSide), c.side);
     EXPECT_EQ(stale(kStacked), c.stacked);
@@ -1174,7 +1173,8 @@ TEST_F(WindowCalcTest, AWriteBackThatMapsASystemAgainStoresWhatMappingEveryTimeG
     CF5Set set;
     set.Open();
     ASSERT_TRUE(set.FindIndex(w, c.state, false));
-    ASSERT_TRUE(set.IsUpToDate());
+    // The run succeeded (its lite systems may still be built on a glass changed since).
+    ASSERT_TRUE(set.HasCurrentBit()) << set.ChangedComponent();
     for (int section = 0; section < 7; ++section) {
       SCOPED_TRACE("section " + std::to_string(section));
       CFrameListRS stored;

@@ -1031,7 +1031,9 @@ std::string CGlzSysEdit::ResultsReason() const {
   if (m_typedInputPending)
     return "The value typed differs from the stored one: the results are shown again when it is put back, "
            "or calculated anew with Calc (F9).";
-  if (!(m_set->m_Status & kStatusOutOfDate)) return {};
+  // Results without the out-of-date mark are stale when a record they were calculated from changed.
+  if (!(m_set->m_Status & kStatusOutOfDate))
+    return m_set->GetEditMode() == fenrik::dao::dbEditNone ? m_set->ChangedReference() : std::string();
   if (m_status.find("failed") != std::string::npos) {
     const std::string said = librecords::CalcFailure(kLibGlzSys, m_set->m_ID);
     return said.empty() || said == m_status ? m_status : m_status + "\n" + said;

@@ -345,7 +345,7 @@ bool CLumivexControlDlg::HasVisibleBSDFData() const {
     CGlzSysRS sys;
     sys.m_strFilter = "ID=" + std::to_string(m_glzSysID) + " AND ChromicsIndex=0";
     sys.Open();
-    if (sys.IsEOF() || (sys.m_Status & kStatusOutOfDate)) return false;
+    if (sys.IsEOF() || !sys.IsUpToDate()) return false;
   } catch (const fenrik::dao::DaoException&) {
     return false;
   }

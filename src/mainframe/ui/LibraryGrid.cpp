@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "base/RunningProgram.h"
 #include "base/LogFile.h"
@@ -19,6 +20,7 @@
 #include "base/ui/UiUtilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
+#include "database/ResultCurrency.h"
 #include "libraries/DeflectionInputRS.h"
 #include "libraries/DeflectionResultsRS.h"
 #include "libraries/DividerRS.h"
@@ -133,11 +135,39 @@ const char* const kReadOnlyGapListSql =
     "Null AS Prandtl, Null AS Conductance, gap.Comment, gap.Timestamp, gap.Status FROM gap";
 }  // namespace
 
+namespace {
+// Sets the out-of-date bit in the Status column of the listed rows whose ID is stale.
+void MarkRows(ListQueryResult& result, const std::set<std::int32_t>& stale) {
+  int status = -1;
+  for (std::size_t c = 0; c < result.columns.size(); ++c) {
+    std::string lower = result.columns[c];
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (lower == "status") status = static_cast<int>(c);
+  }
+  if (status < 0) return;
+  for (auto& row : result.rows) {
+    if (row.empty() || row[0].IsNull() || static_cast<int>(row.size()) <= status || !stale.count(row[0].AsLong())) continue;
+    const std::int32_t value = row[status].IsNull() ? 0 : static_cast<std::int32_t>(row[status].AsDouble());
+    row[status] = DaoVariant(static_cast<std::int32_t>(value | kStatusOutOfDate));
+  }
+}
+}  // namespace
+
 bool CLibraryGrid::Requery() {
   const LibraryTableInfo info = GetTableInfo(m_type);
   try {
     fenrik::dao::DaoDatabase* db = ListDatabase();
     if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
+    // The glazing systems and windows whose results a changed record has made stale are marked
+    // in the rows read (nothing is written: showing a list changes no byte of the library), so
+    // that their results read "?".
+    std::set<std::int32_t> stale;
+    if (m_type == kLibGlzSys || m_type == kLibWindow) {
+      const auto table =
+          m_type == kLibGlzSys ? resultcurrency::ResultTable::GlazingSystem : resultcurrency::ResultTable::Window;
+      for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(*db, table))
+        if (row.state == 0) stale.insert(row.id);
+    }
     ListQueryResult result;
     if (m_type == kLibGap && !m_useImportDatabase && (!db->CanUpdate() || !GapPropertiesTableIsCurrent(db))) {
       // Showing the list writes nothing: where the stored gas properties are not what the gaps
@@ -164,6 +194,7 @@ bool CLibraryGrid::Requery() {
       librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
       result = RunListQuery(*db, info.listSQL, m_filters);
     }
+    if (!stale.empty()) MarkRows(result, stale);
     FillRows(result.rows, result.columns);
     SetRowCount(GetNumberRows(), true);
     return true;

@@ -34,6 +34,7 @@
 #include "TestLibraryDatabase.h"
 #include "SqliteDump.h"
 #include "StoredRows.h"
+#include "AnotherProgramReading.h"
 #include "app/SubsystemServices.h"
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
@@ -41,6 +42,7 @@
 #include "base/RunningProgram.h"
 #include "base/HoneycombRayFloor.h"
 #include "database/F5Database.h"
+#include "database/ResultCurrency.h"
 #include "database/SchemaV59.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
 #include "mainframe/BulkCalc.h"
@@ -560,6 +562,123 @@ std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& fold
                                           "-exit"});
     if (StoredRows(o.db, {"GlzSys", "GlassList", "GapList", "Glass", "Gap"}) != before)
       faults += std::string("the report \"") + type + "\" (exit " + std::to_string(rc) + ") changed what is stored\n";
+  }
+  return faults;
+}
+
+// The edits of a record that the library's systems or windows were calculated from, as a user's
+// Save makes them (a value changed, Timestamp moved on): each glass, gas and shading layer (with
+// its shade material) a system uses, the conditions, and each window's first frame.
+std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& lib) {
+  std::vector<std::vector<std::string>> edits;
+  std::set<int> glasses, gases, shades;
+  for (const GenSystem& s : lib.systems) {
+    // A chromogenic system is judged by its stored bit alone (its rows keep the stamps of the
+    // interpolated layers, not of its records): its records are not edited here.
+    if (std::any_of(s.layers.begin(), s.layers.end(),
+                    [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+      continue;
+    for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).insert(l.glassId);
+    for (const GenGap& g : s.gaps) gases.insert(g.gasId);
+  }
+  // Records that a chromogenic system uses as well are left alone too.
+  for (const GenSystem& s : lib.systems) {
+    if (std::none_of(s.layers.begin(), s.layers.end(),
+                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
+      continue;
+    for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).erase(l.glassId);
+    for (const GenGap& g : s.gaps) gases.erase(g.gasId);
+  }
+  for (const int g : glasses)
+    edits.push_back({"UPDATE Glass SET emis2 = emis2 * 0.5, Tsol = Tsol * 0.9, Timestamp = Timestamp + 1 WHERE ID = " +
+                     std::to_string(g)});
+  for (const int g : gases)
+    edits.push_back({"UPDATE Gap SET ConductivityA = ConductivityA * 1.5, Timestamp = Timestamp + 1 WHERE ID = " +
+                     std::to_string(g)});
+  for (const int sh : shades) {
+    const std::string id = std::to_string(sh);
+    edits.push_back({"UPDATE ShadingLayer SET PermeabilityFactor = 0.5 * PermeabilityFactor + 0.1, Timestamp = "
+                     "Timestamp + 1 WHERE ID = " + id});
+    edits.push_back({"UPDATE ShadeMaterial SET Rsol1_d = 0.5 * Rsol1_d, Rsol2_d = 0.5 * Rsol2_d, Timestamp = Timestamp "
+                     "+ 1 WHERE ID = (SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = " + id + ")"});
+  }
+  if (std::none_of(lib.systems.begin(), lib.systems.end(), [&](const GenSystem& s) {
+        return std::any_of(s.layers.begin(), s.layers.end(),
+                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+      }))
+    edits.push_back({"UPDATE Conditions SET T = T - 5 WHERE T < 0", "UPDATE EnvCond SET Timestamp = Timestamp + 1"});
+  if (!lib.windows.empty())
+    edits.push_back({"UPDATE frame SET Uval = Uval + 0.5, Timestamp = Timestamp + 1 WHERE ID = (SELECT FrameID FROM "
+                     "FrameList ORDER BY ParentID, [Index] LIMIT 1)"});
+  return edits;
+}
+
+// A result shown or written as current is the result of a fresh calculation of its record: in a
+// calculated library one referenced record is edited (the edit drawn from the library, so that a
+// kept case replays it); every glazing system and window the one test calls current keeps the
+// digits a fresh calculation of the edited library stores, and the Detailed report of every
+// system, made without calculating first, is the fresh library's.
+std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
+  if (o.exitCode != 0) return "";
+  const std::vector<std::vector<std::string>> edits = ReferencedRecordEdits(lib);
+  if (edits.empty()) return "";
+  std::size_t pick = lib.systems.size() * 7 + lib.windows.size() * 3;
+  for (const GenSystem& s : lib.systems) pick += s.layers.size() + static_cast<std::size_t>(s.tilt);
+  const std::vector<std::string>& edit = edits[pick % edits.size()];
+  const fs::path fresh = folder / "fresh.mdb";
+  {
+    fenrik::dao::DaoDatabase d;
+    d.Open(o.db.string());
+    for (const std::string& statement : edit) d.Execute(statement, fenrik::dao::dbFailOnError);
+    d.Close();
+  }
+  fs::copy_file(o.db, fresh, fs::copy_options::overwrite_existing);
+  std::vector<std::string> calc = {"-db", fresh.string(), "-idStart", "-999999999", "-idStop", "999999999", "-calcGlz"};
+  if (!lib.windows.empty()) calc.insert(calc.end(), {"-idStart", "-999999999", "-idStop", "999999999", "-calcWin"});
+  calc.push_back("-exit");
+  RunF7InFolder(folder, calc);
+  std::string faults;
+  const std::string what = "after \"" + edit.front() + "\": ";
+  const auto compare = [&](resultcurrency::ResultTable table, const std::vector<int>& ids, const char* name,
+                           const std::string& columns) {
+    fenrik::dao::DaoDatabase d;
+    d.Open(o.db.string(), false, true);
+    for (const int id : ids) {
+      const std::string sql = "SELECT " + columns + " FROM " + name + " WHERE ID = " + std::to_string(id) +
+                              " AND ChromicsIndex = 0";
+      if (!resultcurrency::IsCurrent(d, table, id, 0)) continue;
+      const std::string shown = StoredText(o.db, sql), calculated = StoredText(fresh, sql);
+      if (shown != calculated)
+        faults += what + name + " " + std::to_string(id) + " is current at " + shown + ", a fresh calculation gives " +
+                  calculated + "\n";
+    }
+    d.Close();
+  };
+  compare(resultcurrency::ResultTable::GlazingSystem, lib.SystemIds(), "GlzSys",
+          "printf('%.6g %.6g %.6g %.6g', UvalCenterWinter, SHGC, Tsol, Tvis)");
+  compare(resultcurrency::ResultTable::Window, lib.WindowIds(), "Window",
+          "printf('%.6g %.6g %.6g', UvalWinter, SHGC, Tvis)");
+  const std::vector<int> ids = lib.SystemIds();
+  const auto report = [&](const fs::path& db, const std::string& out) {
+    RunF7InFolder(folder, {"-db", db.string(), "-glzReport", "Detailed", "-GlzSysIDStart",
+                           std::to_string(*std::min_element(ids.begin(), ids.end())), "-GlzSysIDStop",
+                           std::to_string(*std::max_element(ids.begin(), ids.end())), "-Output",
+                           (folder / out).string(), "-exit"});
+    std::ifstream in(folder / out);
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("Report Page") == std::string::npos) text += line + "\n";
+    return text;
+  };
+  const std::string shown = report(o.db, "shown.txt"), calculated = report(fresh, "fresh.txt");
+  if (shown != calculated) {
+    std::size_t at = 0;
+    while (at < shown.size() && at < calculated.size() && shown[at] == calculated[at]) ++at;
+    const std::size_t start = shown.rfind('\n', at) == std::string::npos ? 0 : shown.rfind('\n', at) + 1;
+    faults += what + "the Detailed report shows \"" + shown.substr(start, shown.find('\n', at) - start) +
+              "\" where a fresh calculation gives \"" +
+              calculated.substr(start, calculated.find('\n', at) - start) + "\"\n";
   }
   return faults;
 }
@@ -1443,6 +1562,10 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
   HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2, true);
+}
+
+TEST(LibraryProperties, AResultShownAsCurrentEqualsAFreshCalculationAfterAReferencedRecordIsEdited) {
+  HoldsForDrawnLibraries("current-is-fresh", CheckCurrentResultsAreFresh, Cases(20), 3, 3, 2, false);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {

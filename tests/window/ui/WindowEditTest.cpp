@@ -1780,6 +1780,17 @@ TEST_F(WindowEditTest, TheTypeSelectorTheModeTextAndSaveRecord) {
 TEST_F(WindowEditStatesTest, TheTemperatureViewTurnsWithItsScrollBarsAndResets) {
   AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
   lib.Run("UPDATE Window SET Status = 0, UvalWinter = 2.5, SHGC = 0.5, CI = 50 WHERE ID = 1");
+  // As calculated: the copies of the records' stamps are those of the records.
+  for (const char* sql :
+       {"UPDATE Window SET EnvTimestamp = (SELECT Timestamp FROM EnvCond WHERE EnvCond.ID = Window.EnvConditions)",
+        "UPDATE GlzSys SET EnvTimestamp = (SELECT Timestamp FROM EnvCond WHERE EnvCond.ID = GlzSys.EnvConditions)",
+        "UPDATE GlzSysList SET GlzSysTimestamp = (SELECT Timestamp FROM GlzSys WHERE GlzSys.ID = GlzSysList.GlzSysID AND "
+        "GlzSys.ChromicsIndex = 0)",
+        "UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID)",
+        "UPDATE DividerList SET DividerTimestamp = (SELECT Timestamp FROM divider WHERE divider.ID = DividerList.DividerID)",
+        "UPDATE GlassList SET GlassTimestamp = (SELECT Timestamp FROM Glass WHERE Glass.ID = GlassList.ID)",
+        "UPDATE GapList SET GasTimestamp = (SELECT Timestamp FROM Gap WHERE Gap.ID = GapList.ID)"})
+    lib.Run(sql);
   struct FakeView : WindowTemperatureView {
     QWidget widget;
     std::vector<std::pair<int, int>> angles;

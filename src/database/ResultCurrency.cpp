@@ -1,0 +1,397 @@
+#include "ResultCurrency.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+namespace resultcurrency {
+namespace {
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoRecordset;
+using fenrik::dao::DaoVariant;
+
+constexpr std::int32_t kOutOfDateBit = 0x10;
+constexpr std::int32_t kChromogenicOption = 0x2;
+// Shading-layer types without a shade material of their own: BSDF file, fritted glass, KALDE model.
+constexpr std::int32_t kTypeBsdfFile = 2, kTypeFrittedGlass = 4, kTypeKaldeModel = 7;
+constexpr int kLayoutSideBySide = 2, kLayoutStacked = 3;
+
+std::int32_t Long(const DaoRecordset& rs, int field) {
+  const DaoVariant v = rs.GetFieldValue(field);
+  return v.IsNull() ? 0 : v.AsLong();
+}
+
+std::string IdList(const std::set<std::int32_t>& ids) {
+  std::string text;
+  for (const std::int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+  return text;
+}
+
+// Runs select (its columns read as longs) once, or in chunks of the ids with `column IN (...)`
+// appended to its WHERE clause (where: " WHERE " or " AND "): every row to each.
+template <typename Each>
+void ReadRows(DaoDatabase& db, const std::string& table, const std::string& select, const std::string& where,
+              const std::string& column, const std::set<std::int32_t>* ids, int columns, Each each) {
+  if (!db.HasTable(table)) return;
+  const auto run = [&](const std::string& sql) {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    std::vector<std::int32_t> row(static_cast<std::size_t>(columns));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      for (int c = 0; c < columns; ++c) row[static_cast<std::size_t>(c)] = Long(rs, c);
+      each(row);
+    }
+  };
+  if (!ids) return run(select);
+  if (ids->empty()) return;
+  std::set<std::int32_t> chunk;
+  for (auto it = ids->begin(); it != ids->end(); ++it) {
+    chunk.insert(*it);
+    if (chunk.size() == 500 || std::next(it) == ids->end()) {
+      run(select + where + "[" + column + "] IN (" + IdList(chunk) + ")");
+      chunk.clear();
+    }
+  }
+}
+
+using Stamps = std::unordered_map<std::int32_t, std::int32_t>;
+
+Stamps ReadStamps(DaoDatabase& db, const std::string& table, const std::set<std::int32_t>* ids) {
+  Stamps stamps;
+  ReadRows(db, table, "SELECT [ID], [Timestamp] FROM [" + table + "]", " WHERE ", "ID", ids, 2,
+           [&](const std::vector<std::int32_t>& r) { stamps.emplace(r[0], r[1]); });
+  return stamps;
+}
+
+struct Layer {
+  std::int32_t id = 0, glassStamp = 0;
+  bool shading = false;
+};
+struct Shade {
+  std::int32_t id = 0, stamp = 0, materialStamp = 0;
+};
+struct Gap {
+  std::int32_t id = 0, stamp = 0;
+};
+struct ShadingLayer {
+  std::int32_t type = 0, materialID = 0, stamp = 0;
+  bool materialIsNull = false;
+};
+struct SystemRow {
+  std::int32_t id = 0, state = 0, status = 0, env = 0, envStamp = 0, nLayers = 0, stamp = 0, options = 0;
+};
+
+// What the glazing systems of a set of IDs were calculated from, read at once.
+class SystemReferences {
+ public:
+  SystemReferences(DaoDatabase& db, const std::set<std::int32_t>* ids) {
+    ReadRows(db, "GlzSys",
+             "SELECT [ID], [ChromicsIndex], [Status], [EnvConditions], [EnvTimestamp], [NLayers], [Timestamp], "
+             "[ModelOptions] FROM [GlzSys]",
+             " WHERE ", "ID", ids, 8, [&](const std::vector<std::int32_t>& r) {
+               rows_.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
+             });
+    std::sort(rows_.begin(), rows_.end(),
+              [](const SystemRow& a, const SystemRow& b) { return std::tie(a.id, a.state) < std::tie(b.id, b.state); });
+    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(std::make_pair(rows_[i].id, rows_[i].state), i);
+    ReadRows(db, "GlassList",
+             "SELECT [ParentID], [Index], [ID], [GlassTimestamp], [ShadeFlag] FROM [GlassList] WHERE [ChromicsIndex]=0",
+             " AND ", "ParentID", ids, 5, [&](const std::vector<std::int32_t>& r) {
+               layers_.emplace(std::make_pair(r[0], r[1]), Layer{r[2], r[3], r[4] != 0});
+             });
+    ReadRows(db, "ShadeList",
+             "SELECT [ParentID], [Index], [ID], [ShadeTimestamp], [ShadeMaterialTimestamp] FROM [ShadeList]", " WHERE ",
+             "ParentID", ids, 5, [&](const std::vector<std::int32_t>& r) {
+               shades_.emplace(std::make_pair(r[0], r[1]), Shade{r[2], r[3], r[4]});
+             });
+    ReadRows(db, "GapList", "SELECT [ParentID], [Index], [ID], [GasTimestamp] FROM [GapList]", " WHERE ", "ParentID",
+             ids, 4, [&](const std::vector<std::int32_t>& r) {
+               gaps_.emplace(std::make_pair(r[0], r[1]), Gap{r[2], r[3]});
+             });
+    // The referenced records: all of them for the whole table, else those named.
+    std::set<std::int32_t> envs, glasses, gases, shadingLayers;
+    for (const SystemRow& s : rows_) envs.insert(s.env);
+    for (const auto& [key, l] : layers_) (l.shading ? shadingLayers : glasses).insert(l.id);
+    for (const auto& [key, s] : shades_) shadingLayers.insert(s.id);
+    for (const auto& [key, g] : gaps_) gases.insert(g.id);
+    envStamps_ = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
+    glassStamps_ = ReadStamps(db, "Glass", ids ? &glasses : nullptr);
+    gasStamps_ = ReadStamps(db, "Gap", ids ? &gases : nullptr);
+    std::set<std::int32_t> materials;
+    if (db.HasTable("ShadingLayer")) {
+      ReadRows(db, "ShadingLayer", "SELECT [ID], [Type], [ShadeMaterialID], [Timestamp] FROM [ShadingLayer]",
+               " WHERE ", "ID", ids ? &shadingLayers : nullptr, 4, [&](const std::vector<std::int32_t>& r) {
+                 shadingLayers_.emplace(r[0], ShadingLayer{r[1], r[2], r[3], false});
+                 materials.insert(r[2]);
+               });
+    }
+    materialStamps_ = ReadStamps(db, "ShadeMaterial", ids ? &materials : nullptr);
+  }
+
+  const std::vector<SystemRow>& Rows() const { return rows_; }
+  const SystemRow* Row(std::int32_t id, std::int32_t state) const {
+    const auto it = index_.find({id, state});
+    return it == index_.end() ? nullptr : &rows_[it->second];
+  }
+
+  // Why the row's results are not current; empty when they are. withEnv: its conditions count.
+  std::string Why(const SystemRow& s, bool withStatus, bool withEnv) const {
+    const auto changed = [](const std::string& what, std::int32_t id, bool missing, int layer) {
+      std::string text = what + " " + std::to_string(id);
+      if (layer >= 0) text += " (layer " + std::to_string(layer + 1) + ")";
+      return text + (missing ? " is missing." : " changed after this glazing system was calculated.");
+    };
+    if (withStatus && (s.status & kOutOfDateBit)) return "The results are out of date.";
+    // A chromogenic system's rows store the interpolated layers' stamps, not its records': only
+    // its stored bit tells.
+    if (s.options & kChromogenicOption) return {};
+    if (withEnv) {
+      const auto env = envStamps_.find(s.env);
+      if (env == envStamps_.end() || env->second != s.envStamp)
+        return changed("Environmental conditions", s.env, env == envStamps_.end(), -1);
+    }
+    for (int k = 0; k < s.nLayers; ++k) {
+      const auto layer = layers_.find({s.id, k + 1});
+      if (layer == layers_.end()) return "Layer " + std::to_string(k + 1) + " is missing.";
+      const Layer& l = layer->second;
+      if (!l.shading) {
+        const auto glass = glassStamps_.find(l.id);
+        if (glass == glassStamps_.end() || glass->second != l.glassStamp)
+          return changed("Glass", l.id, glass == glassStamps_.end(), k);
+        continue;
+      }
+      const auto shade = shades_.find({s.id, k + 1});
+      if (shade == shades_.end()) return "The shading layer of layer " + std::to_string(k + 1) + " is missing.";
+      const Shade& row = shade->second;
+      const auto info = shadingLayers_.find(row.id);
+      if (info == shadingLayers_.end() || info->second.stamp != row.stamp)
+        return changed("Shading layer", row.id, info == shadingLayers_.end(), k);
+      const std::int32_t type = info->second.type;
+      if (type == kTypeBsdfFile || type == kTypeFrittedGlass || type == kTypeKaldeModel) continue;
+      const auto material = materialStamps_.find(info->second.materialID);
+      if (material == materialStamps_.end() || material->second != row.materialStamp)
+        return changed("The shade material of shading layer", row.id, material == materialStamps_.end(), k);
+    }
+    for (int k = 0; k + 1 < s.nLayers; ++k) {
+      const auto gap = gaps_.find({s.id, k + 1});
+      if (gap == gaps_.end()) return "Gap " + std::to_string(k + 1) + " is missing.";
+      const auto gas = gasStamps_.find(gap->second.id);
+      if (gas == gasStamps_.end() || gas->second != gap->second.stamp)
+        return "Gas " + std::to_string(gap->second.id) + " (gap " + std::to_string(k + 1) + ")" +
+               (gas != gasStamps_.end() ? " changed after this glazing system was calculated." : " is missing.");
+    }
+    return {};
+  }
+
+ private:
+  using Key = std::pair<std::int32_t, std::int32_t>;
+  std::vector<SystemRow> rows_;
+  std::map<Key, std::size_t> index_;
+  std::map<Key, Layer> layers_;
+  std::map<Key, Shade> shades_;
+  std::map<Key, Gap> gaps_;
+  Stamps envStamps_, glassStamps_, gasStamps_, materialStamps_;
+  std::unordered_map<std::int32_t, ShadingLayer> shadingLayers_;
+};
+
+struct WindowRow {
+  std::int32_t id = 0, state = 0, status = 0, wintype = 0, nLites = 0, env = 0, envStamp = 0;
+};
+struct LiteRow {
+  std::int32_t system = 0, stamp = 0;
+};
+struct DividerRow {
+  std::int32_t divider = 0, nHorizontal = 0, nVertical = 0, stamp = 0;
+};
+
+std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>* ids,
+                                   const std::optional<std::pair<std::int32_t, std::int32_t>>& only, bool withStatus) {
+  using Key = std::pair<std::int32_t, std::int32_t>;
+  std::vector<WindowRow> windows;
+  ReadRows(db, "Window",
+           "SELECT [ID], [ChromicsIndex], [Status], [WintypeID], [NVisionAreas], [EnvConditions], [EnvTimestamp] "
+           "FROM [Window]",
+           " WHERE ", "ID", ids, 7, [&](const std::vector<std::int32_t>& r) {
+             if (!only || (only->first == r[0] && only->second == r[1]))
+               windows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6]});
+           });
+  std::sort(windows.begin(), windows.end(),
+            [](const WindowRow& a, const WindowRow& b) { return std::tie(a.id, a.state) < std::tie(b.id, b.state); });
+  std::map<std::int32_t, std::int32_t> layouts;
+  ReadRows(db, "Wintypes", "SELECT [ID], [LayoutID] FROM [Wintypes]", " WHERE ", "ID", nullptr, 2,
+           [&](const std::vector<std::int32_t>& r) { layouts.emplace(r[0], r[1]); });
+  std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, LiteRow> lites;  // (window, Index, state)
+  ReadRows(db, "GlzSysList",
+           "SELECT [ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp] FROM [GlzSysList]", " WHERE ",
+           "ParentID", ids, 5, [&](const std::vector<std::int32_t>& r) {
+             lites.emplace(std::make_tuple(r[0], r[1], r[2]), LiteRow{r[3], r[4]});
+           });
+  std::map<Key, DividerRow> dividers;
+  ReadRows(db, "DividerList",
+           "SELECT [ParentID], [Index], [DividerID], [NHorizontal], [NVertical], [DividerTimestamp] FROM [DividerList]",
+           " WHERE ", "ParentID", ids, 6, [&](const std::vector<std::int32_t>& r) {
+             dividers.emplace(std::make_pair(r[0], r[1]), DividerRow{r[2], r[3], r[4], r[5]});
+           });
+  std::map<Key, LiteRow> frames;
+  ReadRows(db, "FrameList", "SELECT [ParentID], [Index], [FrameID], [FrameTimestamp] FROM [FrameList]", " WHERE ",
+           "ParentID", ids, 4, [&](const std::vector<std::int32_t>& r) {
+             frames.emplace(std::make_pair(r[0], r[1]), LiteRow{r[2], r[3]});
+           });
+  std::set<std::int32_t> systemIDs, envs, dividerIDs, frameIDs;
+  for (const auto& [key, l] : lites) systemIDs.insert(l.system);
+  for (const WindowRow& w : windows) envs.insert(w.env);
+  for (const auto& [key, d] : dividers) dividerIDs.insert(d.divider);
+  for (const auto& [key, f] : frames) frameIDs.insert(f.system);
+  const SystemReferences systems(db, ids ? &systemIDs : nullptr);
+  const Stamps envStamps = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
+  const Stamps dividerStamps = ReadStamps(db, "divider", ids ? &dividerIDs : nullptr);
+  const Stamps frameStamps = ReadStamps(db, "frame", ids ? &frameIDs : nullptr);
+  std::map<std::int32_t, std::string> systemWhy;  // the referenced records of a system, by ID
+
+  std::vector<StaleRow> stale;
+  for (const WindowRow& w : windows) {
+    const auto why = [&]() -> std::string {
+      const auto changed = [](const std::string& what, std::int32_t id, bool missing, const std::string& where) {
+        return what + " " + std::to_string(id) + (where.empty() ? "" : " (" + where + ")") +
+               (missing ? " is missing." : " changed after this window was calculated.");
+      };
+      if (withStatus && (w.status & kOutOfDateBit)) return "The results are out of date.";
+      // The state of a lite's system: the window's, but for a plain lite beside a chromogenic one
+      // in a state of the window (its base row then).
+      const auto baseSystem = [&](int lite) -> const SystemRow* {
+        const auto row = lites.find({w.id, lite + 1, 0});
+        return row == lites.end() ? nullptr : systems.Row(row->second.system, 0);
+      };
+      const auto chromogenic = [&](int lite) -> std::optional<bool> {
+        const SystemRow* base = baseSystem(lite);
+        if (!base) return std::nullopt;
+        return (base->options & kChromogenicOption) != 0;
+      };
+      const auto liteState = [&](int lite) -> std::int32_t {
+        if (w.state == 0) return 0;
+        const std::optional<bool> mine = chromogenic(lite);
+        if (!mine || *mine) return w.state;
+        for (int j = 0; j < w.nLites; ++j)
+          if (chromogenic(j).value_or(false)) return 0;
+        return w.state;
+      };
+      bool anyChromogenic = false;
+      for (int lite = 0; lite < w.nLites; ++lite) anyChromogenic = anyChromogenic || chromogenic(lite).value_or(false);
+      // A window with a chromogenic lite keeps the conditions' stamp of its states' runs.
+      if (!anyChromogenic) {
+        const auto env = envStamps.find(w.env);
+        if (env == envStamps.end() || env->second != w.envStamp)
+          return changed("Environmental conditions", w.env, env == envStamps.end(), "");
+      }
+      for (int lite = 0; lite < w.nLites; ++lite) {
+        const auto row = lites.find({w.id, lite + 1, w.state});
+        if (row == lites.end()) return "The glazing system of a lite is missing.";
+        const std::string where = "lite " + std::to_string(lite + 1);
+        // A chromogenic lite's system states are calculated with the window's states: its stored
+        // bit tells.
+        if (w.state != 0 && chromogenic(lite).value_or(false)) continue;
+        // A state row of a chromogenic lite may name no system (-1): the base row names it.
+        std::int32_t systemID = row->second.system;
+        if (systemID <= 0 && w.state != 0) {
+          const auto base = lites.find({w.id, lite + 1, 0});
+          if (base != lites.end()) systemID = base->second.system;
+        }
+        const SystemRow* system = systems.Row(systemID, liteState(lite));
+        // The rows of a window with a chromogenic lite are copies of its states' rows, whose lite
+        // rows keep the stamps of the base row: its systems' own records tell.
+        if (!system || (!anyChromogenic && system->stamp != row->second.stamp))
+          return changed("Glazing System", systemID, !system, where);
+        auto it = systemWhy.find(system->id);
+        if (it == systemWhy.end()) it = systemWhy.emplace(system->id, systems.Why(*system, false, false)).first;
+        if (!it->second.empty())
+          return "Glazing System " + std::to_string(system->id) + " (" + where + "): " + it->second;
+        const auto divider = dividers.find({w.id, lite + 1});
+        if (divider == dividers.end() || (divider->second.nHorizontal <= 0 && divider->second.nVertical <= 0)) continue;
+        const auto stamp = dividerStamps.find(divider->second.divider);
+        if (stamp == dividerStamps.end() || stamp->second != divider->second.stamp)
+          return changed("Divider", divider->second.divider, stamp == dividerStamps.end(), where);
+      }
+      const auto layout = layouts.find(w.wintype);
+      const int kind = layout == layouts.end() ? 1 : layout->second;
+      const int across = kind == kLayoutSideBySide ? 2 : 1, down = kind == kLayoutStacked ? 2 : 1;
+      const int nFrames = down + across * (2 * down + 1);
+      for (int section = 1; section <= nFrames; ++section) {
+        const auto frame = frames.find({w.id, section});
+        if (frame == frames.end()) return "The frame of a frame section is missing.";
+        const auto stamp = frameStamps.find(frame->second.system);
+        if (stamp == frameStamps.end() || stamp->second != frame->second.stamp)
+          return changed("Frame", frame->second.system, stamp == frameStamps.end(),
+                         "frame section " + std::to_string(section));
+      }
+      return {};
+    }();
+    if (!why.empty()) stale.push_back({w.id, w.state, why, (w.status & kOutOfDateBit) != 0});
+  }
+  return stale;
+}
+
+std::vector<StaleRow> Stale(DaoDatabase& db, ResultTable table, const std::set<std::int32_t>* ids,
+                            const std::optional<std::pair<std::int32_t, std::int32_t>>& only, bool withStatus) {
+  if (table == ResultTable::Window) return StaleWindows(db, ids, only, withStatus);
+  const SystemReferences systems(db, ids);
+  std::vector<StaleRow> stale;
+  for (const SystemRow& s : systems.Rows()) {
+    if (only && (only->first != s.id || only->second != s.state)) continue;
+    std::string why = systems.Why(s, withStatus, true);
+    if (!why.empty()) stale.push_back({s.id, s.state, std::move(why), (s.status & kOutOfDateBit) != 0});
+  }
+  return stale;
+}
+
+}  // namespace
+
+std::vector<StaleRow> StaleRows(DaoDatabase& db, ResultTable table, const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return Stale(db, table, nullptr, std::nullopt, true);
+  const std::set<std::int32_t> wanted(ids.begin(), ids.end());
+  return Stale(db, table, &wanted, std::nullopt, true);
+}
+
+std::string WhyNotCurrent(DaoDatabase& db, ResultTable table, std::int32_t id, std::int32_t state,
+                          bool ignoreStatusBit) {
+  const std::set<std::int32_t> wanted{id};
+  // The row must be there to be current.
+  bool found = false;
+  ReadRows(db, table == ResultTable::Window ? "Window" : "GlzSys",
+           std::string("SELECT [ID] FROM [") + (table == ResultTable::Window ? "Window" : "GlzSys") +
+               "] WHERE [ChromicsIndex]=" + std::to_string(state),
+           " AND ", "ID", &wanted, 1, [&](const std::vector<std::int32_t>&) { found = true; });
+  if (!found) return "The results are missing.";
+  const std::vector<StaleRow> stale = Stale(db, table, &wanted, std::make_pair(id, state), !ignoreStatusBit);
+  return stale.empty() ? std::string() : stale.front().reason;
+}
+
+std::vector<StaleRow> MarkStaleRows(DaoDatabase& db, ResultTable table) {
+  std::vector<StaleRow> stale = StaleRows(db, table);
+  if (!db.CanUpdate() || std::all_of(stale.begin(), stale.end(), [](const StaleRow& r) { return r.marked; }))
+    return stale;
+  const std::string name = table == ResultTable::Window ? "Window" : "GlzSys";
+  const bool ownTransaction = !db.InTransaction();
+  if (ownTransaction) db.BeginTrans();
+  try {
+    for (const StaleRow& r : stale) {
+      if (r.marked) continue;
+      db.Execute("UPDATE [" + name + "] SET [Status] = IFNULL([Status], 0) | " + std::to_string(kOutOfDateBit) +
+                     " WHERE [ID]=" + std::to_string(r.id) + " AND [ChromicsIndex]=" + std::to_string(r.state),
+                 fenrik::dao::dbFailOnError);
+    }
+    if (ownTransaction) db.CommitTrans();
+  } catch (...) {
+    if (ownTransaction && db.InTransaction()) db.Rollback();
+    throw;
+  }
+  return stale;
+}
+
+}  // namespace resultcurrency

@@ -1,0 +1,55 @@
+#pragma once
+// Whether the stored results of a glazing system or a window are current: the one test every
+// reader of a result uses (the lists' "?" marks, the reports and exports, the editors' result
+// pages, the window results, the record copy and the CSV export).
+//
+// A row's results are current when its Status has no out-of-date bit (0x10) and every record it
+// was calculated from is still as it was then: each stored copy of a referenced record's
+// Timestamp equals that record's Timestamp, and no referenced row or record is missing.
+//   glazing system: its conditions (EnvTimestamp); for each layer the base GlassList row, then
+//     the glass (GlassTimestamp), or the ShadeList row, the shading layer (ShadeTimestamp) and,
+//     but for BSDF-file, fritted-glass and KALDE-model layers, its shade material
+//     (ShadeMaterialTimestamp); for each gap the GapList row and its gas (GasTimestamp).
+//   window: its conditions (EnvTimestamp); for each lite its GlzSysList row and the glazing
+//     system's row of the lite's state (GlzSysTimestamp), whose own referenced records must be
+//     unchanged too (the conditions aside: the window's are its own); the divider of a lite with
+//     dividers (DividerTimestamp); the frame of every frame section (FrameTimestamp).
+// Reading only: nothing is written, so that a library that cannot be updated is judged alike.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+namespace resultcurrency {
+
+enum class ResultTable { GlazingSystem, Window };
+
+struct StaleRow {
+  std::int32_t id = 0;
+  std::int32_t state = 0;  // ChromicsIndex
+  std::string reason;      // why: the changed or missing record, or the stored out-of-date bit
+  bool marked = false;     // the stored Status has the out-of-date bit already
+};
+
+// The rows of the table (every state row) whose results are not current, in ID and state order.
+// ids empty: the whole table; else only these records.
+std::vector<StaleRow> StaleRows(fenrik::dao::DaoDatabase& db, ResultTable table,
+                                const std::vector<std::int32_t>& ids = {});
+
+// Why the results of row (id, state) are not current; empty when they are. A missing row is not
+// current. ignoreStatusBit: only the referenced records are compared (for a row being edited,
+// whose stored bit the caller holds itself).
+std::string WhyNotCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::int32_t id, std::int32_t state,
+                          bool ignoreStatusBit = false);
+inline bool IsCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::int32_t id, std::int32_t state) {
+  return WhyNotCurrent(db, table, id, state).empty();
+}
+
+// Stores the out-of-date bit on every row StaleRows finds whose Status lacks it (without
+// stamping Timestamp), when the database can be updated; returns the stale rows either way.
+std::vector<StaleRow> MarkStaleRows(fenrik::dao::DaoDatabase& db, ResultTable table);
+
+}  // namespace resultcurrency
