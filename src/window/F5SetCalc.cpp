@@ -607,6 +607,9 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
                                    win.LiteSystemState(i)))
               SetFieldAndUpdate(row, row.m_GlzSysTimestamp, glzsys.m_Timestamp, true);
           }
+        } catch (const fenrik::dao::DaoException&) {
+          // A lite row the file refused: the window is refused, not stored with part of its rows.
+          throw;
         } catch (...) {
           LogEntry("Section starting at line 716 threw an unknown error.  Doing nothing");
         }
