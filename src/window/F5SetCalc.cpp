@@ -340,7 +340,8 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
 }
 
 // The rows one window calculation writes land in one transaction (nested in the caller's when
-// there is one), committed however the calculation ends.
+// there is one), committed or undone by the caller; a calculation that throws (a write the file
+// refused) leaves none of them.
 class CalcTransaction {
  public:
   explicit CalcTransaction(fenrik::dao::DaoDatabase* db) : limit_(db), db_(db && db->IsOpen() ? db : nullptr) {
@@ -348,9 +349,9 @@ class CalcTransaction {
   }
   ~CalcTransaction() {
     try {
-      Commit();
+      Rollback();
     } catch (const fenrik::dao::DaoException& e) {
-      LogEntry(std::string("The window calculation's rows could not be committed: ") + e.what());
+      LogEntry(std::string("The window calculation's rows could not be undone: ") + e.what());
     }
   }
   // Commits the rows now; a commit the file refuses throws, with the rows undone.
@@ -621,6 +622,9 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
                                    win.LiteSystemState(i)))
               SetFieldAndUpdate(row, row.m_GlzSysTimestamp, glzsys.m_Timestamp, true);
           }
+        } catch (const fenrik::dao::DaoException&) {
+          // A lite row the file refused: the window is refused, not stored with part of its rows.
+          throw;
         } catch (...) {
           LogEntry("Section starting at line 716 threw an unknown error.  Doing nothing");
         }
@@ -950,14 +954,27 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   // at the end, which writes the condensation index with them.
   m_HoldRowWrite = !needsDeflection && GetEditMode() == fenrik::dao::dbEditNone;
   m_RowWriteHeld = false;
+  // A write-back that threw (a row the file refused) stored only some of the results: the run
+  // is refused, its rows undone by the caller, and the window marked out of date.
+  std::string unwritten;
   try {
     GetF4Results();
   } catch (const std::exception& e) {
-    LogEntry(std::string("GetF4Results threw: ") + e.what());
+    unwritten = e.what();
   } catch (...) {
-    LogEntry("GetF4Results threw unknown error");
+    unwritten = "unknown error";
   }
   m_HoldRowWrite = false;
+  if (!unwritten.empty()) {
+    LogEntry("GetF4Results threw: " + unwritten);
+    m_RowWriteHeld = false;
+    if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+    m_Status |= kStatusOutOfDate;
+    ShowMessage(record + ": the results could not be stored: " + unwritten);
+    model.Env = windowEnv;
+    model.GlazingSystemMode = true;
+    return -1;
+  }
   const bool held = m_RowWriteHeld;
   m_RowWriteHeld = false;
   // The held results written now, as GetF4Results would have written them.

@@ -452,15 +452,20 @@ class RowTransaction {
 
 // Writes a window in its turn on the calling thread; its result.
 // The transaction level of a window's reading in its turn (Job::readingOpen), ended with its
-// write-back: committed, or undone for a refused window.
+// write-back: committed, or undone for a refused window and for a write-back that threw.
 class ReadingRows {
  public:
-  ReadingRows(fenrik::dao::DaoDatabase& db, Job& job) : db_(job.readingOpen ? &db : nullptr) { job.readingOpen = false; }
+  ReadingRows(fenrik::dao::DaoDatabase& db, Job& job)
+      : db_(job.readingOpen ? &db : nullptr), exceptions_(std::uncaught_exceptions()) {
+    job.readingOpen = false;
+  }
   ~ReadingRows() {
+    const bool thrown = std::uncaught_exceptions() > exceptions_;
     try {
-      Commit();
+      if (thrown) Rollback();
+      else Commit();
     } catch (const std::exception& e) {
-      AddInfoToDefaultLog(std::string("A window's rows could not be committed: ") + e.what());
+      AddInfoToDefaultLog(std::string("A window's rows could not be ") + (thrown ? "undone: " : "committed: ") + e.what());
     }
   }
   void Commit() {
@@ -480,6 +485,7 @@ class ReadingRows {
 
  private:
   fenrik::dao::DaoDatabase* db_;
+  int exceptions_;
 };
 
 // A refused window's rows as they were but for its out-of-date bit (for the batch; the list's

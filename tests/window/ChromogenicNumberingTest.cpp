@@ -562,3 +562,76 @@ TEST_F(ChromogenicNumberingTest, LitesOnProductsOfOtherStatesAreRefusedByName) {
     EXPECT_EQ(Dump(File(), true), before);
   }
 }
+
+// A thermochromic and an electrochromic window calculated once, then calculated again by -calcWin
+// on a library whose file refuses every write of a window, lite, frame or system row from its Nth
+// on (a trigger counting them; a write refused is not counted, as a full disk), for every N the
+// run reaches: the run is refused and changes no row but the out-of-date bits, Timestamp columns
+// included (the records last written long ago).
+TEST_F(ChromogenicNumberingTest, AChromogenicWindowRefusedAtAnyWriteKeepsEveryTimestamp) {
+  namespace fs = std::filesystem;
+  for (int system : {kTc0Double, kEccDouble})
+    ASSERT_EQ(Batch("-calcWin", WindowOf(system), {"-ChromogenicStateIndex", "4"}).exitCode, 0);
+  std::string setup = "UPDATE Window SET Timestamp = 100; UPDATE GlzSys SET Timestamp = 100;"
+                      "CREATE TABLE WriteCount (n INTEGER, refused INTEGER); INSERT INTO WriteCount VALUES (0, 0);";
+  for (const char* table : {"Window", "GlzSysList", "FrameList", "GlzSys", "GlassList"})
+    for (const char* event : {"INSERT", "UPDATE"})
+      setup += std::string("CREATE TRIGGER refuse_") + event + "_" + table + " BEFORE " + event + " ON [" + table +
+               "] BEGIN UPDATE WriteCount SET n = n + 1; SELECT RAISE(ABORT, 'refused by the file') "
+               "WHERE (SELECT refused FROM WriteCount) = (SELECT n FROM WriteCount); END;";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, setup.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+  }
+  const fs::path original = File(), work = lib.dir.path / "work.db";
+  const auto run = [&](int window, int nth) {
+    fs::copy_file(original, work, fs::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    sqlite3_open(work.c_str(), &raw);
+    sqlite3_exec(raw, ("UPDATE WriteCount SET refused = " + std::to_string(nth)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return testing_support::SpawnProgram(F7_PROGRAM,
+                                         std::vector<std::string>{"-db", work.string(), "-ChromogenicStateIndex", "4", "-idStart",
+                                          std::to_string(window), "-idStop", std::to_string(window), "-calcWin", "-exit"},
+                                         (lib.dir.path / "stderr.txt").string());
+  };
+  // The rows of the library, the counter's left out.
+  const auto rows = [&] {
+    std::vector<std::string> kept;
+    for (std::string& row : testing_support::SqliteDump(work, {.withoutOutOfDate = true}))
+      if (row.rfind("WriteCount:", 0) != 0) kept.push_back(std::move(row));
+    return kept;
+  };
+  for (int system : {kTc0Double, kEccDouble}) {
+    SCOPED_TRACE(system == kTc0Double ? "thermochromic" : "electrochromic");
+    ASSERT_EQ(run(WindowOf(system), 0).exitCode, 0);
+    int writes = 0;
+    {
+      sqlite3* raw = nullptr;
+      sqlite3_open(work.c_str(), &raw);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(raw, "SELECT n FROM WriteCount", -1, &st, nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) writes = sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+      sqlite3_close(raw);
+    }
+    ASSERT_GT(writes, 0);
+    for (int nth = 1; nth <= writes; ++nth) {
+      SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes) + " refused");
+      fs::copy_file(original, work, fs::copy_options::overwrite_existing);
+      const std::vector<std::string> before = rows();
+      const testing_support::ProgramRun refused = run(WindowOf(system), nth);
+      EXPECT_EQ(refused.exitCode, 2) << refused.errors;
+      const std::vector<std::string> after = rows();
+      std::vector<std::string> gone, added;
+      std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+      std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+      EXPECT_TRUE(gone.empty() && added.empty()) << "was: " << (gone.empty() ? "" : gone[0].substr(0, 300))
+                                                 << "\nnow: " << (added.empty() ? "" : added[0].substr(0, 300));
+    }
+  }
+}

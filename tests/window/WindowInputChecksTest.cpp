@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "platform/dao/DaoRecordset.h"
 #include "../support/ListCalcThreads.h"
 #include "../support/ProgramRun.h"
+#include "../support/RefusedStatement.h"
+#include "../support/SqliteDump.h"
 #include "../support/StoredRows.h"
 #include "../support/TestLibraryDatabase.h"
 #include "base/Preferences.h"
@@ -27,7 +30,13 @@
 #include "glzsys/engine/EdgeCorrelationTables.h"
 #include "glzsys/optics/EngineOptics.h"
 #include "kalde/KaldeDocument.h"
+#include "base/BatchCommit.h"
+#include "glzsys/GlzSysBulkCalc.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "mainframe/BulkCalc.h"
+#include "platform/dao/DaoConnection.h"
+#include "window/WindowBulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
@@ -678,6 +687,97 @@ TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeep
   const testing_support::ProgramRun run = BatchSystem(whole, 3);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NEAR(Number(whole, "SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3 AND ChromicsIndex = 0"), 1.4415, 1e-3);
+}
+
+// A window or glazing-system calculation whose library refuses one of the statements it writes
+// (as a full disk or a table rule would), at every statement it reaches, changes no row but the
+// out-of-date bit: Timestamp columns included, the records last written long ago so that a write
+// now shows. Through the list's Calc and the batch's run, on one thread and on four, and the
+// record's own Calc (the editors').
+TEST_F(WindowInputChecksTest, ACalculationRefusedAtAnyStatementKeepsEveryTimestamp) {
+  enum class Path { List, Batch, Record };
+  struct Kind {
+    const char* name;
+    bool window;
+    std::int32_t id;
+  };
+  const Kind kinds[] = {{"window", true, 1}, {"window of two lites", true, 2}, {"glazing system", false, 3}};
+  const std::string old = "UPDATE Window SET Timestamp = 100, Status = Status | 16; "
+                          "UPDATE GlzSys SET Timestamp = 100, Status = Status | 16";
+  const testing_support::SqliteDumpOptions withoutBits{.withoutOutOfDate = true};
+  // One run with statement nth refused (0: none): the statements that wrote rows, and whether
+  // the refusal came.
+  const auto run = [&](const fs::path& file, const Kind& kind, Path path, int threads, int nth) {
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(file.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = file.string();
+    thePreferences.CalcThreads = threads;
+    BeginCollectingMessages();
+    std::pair<std::set<int>, bool> outcome;
+    {
+      testing_support::RefusedStatement rule(library.Connection()->Db());
+      rule.Arm(nth);
+      const std::vector<std::int32_t> ids = {kind.id};
+      try {
+        if (path == Path::List) {
+          librecords::BulkCalc(library, kind.window ? kLibWindow : kLibGlzSys, ids, {});
+        } else if (path == Path::Record) {
+          if (kind.window) {
+            CF5Set rs(&library);
+            if (OpenOnID(rs, kind.id)) rs.Calc(false, nullptr);
+          } else {
+            CGlzSysRS rs(&library);
+            rs.Open();
+            if (rs.FindID(kind.id)) rs.Calc(true, false, nullptr);
+          }
+        } else {
+          CBatchCommit commits(library);
+          if (kind.window) {
+            WindowBulkOptions options;
+            options.threads = threads;
+            options.finished = [&] { commits.Commit(); };
+            CalcWindowBulk(library, ids, options, &commits, {}, {});
+          } else {
+            GlzSysBulkOptions options;
+            options.threads = threads;
+            options.commitGroup = [&] { commits.CommitNow(); };
+            options.finished = [&] { commits.Commit(); };
+            CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int, int, const CGlzSysRS*) { commits.RowDone(); });
+          }
+          commits.Commit();
+        }
+      } catch (const std::exception&) {
+        // A refused run may say so by throwing; what it left counts.
+      }
+      outcome = {rule.RowWritingStatements(), rule.Refused()};
+    }
+    GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    return outcome;
+  };
+  for (const Kind& kind : kinds) {
+    for (const auto& [path, threads] : {std::pair{Path::List, 1}, std::pair{Path::List, 4}, std::pair{Path::Batch, 1},
+                                        std::pair{Path::Batch, 4}, std::pair{Path::Record, 1}}) {
+      const char* pathName = path == Path::List ? "list" : path == Path::Batch ? "batch" : "record";
+      SCOPED_TRACE(std::string(kind.name) + ", " + pathName + " on " + std::to_string(threads));
+      const std::set<int> statements = run(Library("dry.mdb", old), kind, path, threads, 0).first;
+      ASSERT_FALSE(statements.empty());
+      for (const int nth : statements) {
+        SCOPED_TRACE("statement " + std::to_string(nth) + " of " + std::to_string(*statements.rbegin()) + " refused");
+        const fs::path file = Library("refused.mdb", old);
+        const std::vector<std::string> before = testing_support::SqliteDump(file, withoutBits);
+        EXPECT_TRUE(run(file, kind, path, threads, nth).second);
+        const std::vector<std::string> after = testing_support::SqliteDump(file, withoutBits);
+        EXPECT_TRUE(after == before) << DumpDifference(before, after);
+      }
+    }
+  }
 }
 
 }  // namespace
