@@ -383,7 +383,7 @@ TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
        "Window 41 (Window 41): the table GlzSysList holds a row of lite 2 (column Index)"},
       {"a frame row 600 mm wide", 42, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 90,
        "UPDATE FrameList SET Width = 600 WHERE ParentID = %d AND [Index] = 2",
-       "Window 42 (Window 42), frame section 2: the column Width of the table FrameList holds 600"},
+       "Window 42 (Window 42), frame section 2: the width is 600 mm, which leaves no glass"},
   };
   lib.db.BeginTrans();
   for (const Case& c : cases) {

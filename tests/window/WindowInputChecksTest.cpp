@@ -439,7 +439,7 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
       {"divider bars 0 mm wide", 3, "UPDATE DividerList SET Width = 0 WHERE ParentID = 3",
        "the divider width is 0 mm; it must be greater than 0 and at most 100000 mm."},
       {"divider bars 5000 mm wide", 3, "UPDATE DividerList SET Width = 5000 WHERE ParentID = 3",
-       "the column Width of the table DividerList holds 5000 mm"},
+       "dividers of lite 1: the width is 5000 mm, which leaves no glass"},
       {"a state 1 twin of a plain window", 1,
        "CREATE TEMP TABLE t AS SELECT * FROM Window WHERE ID = 1; UPDATE t SET ChromicsIndex = 1, UvalWinter = 0;"
        "INSERT INTO Window SELECT * FROM t",
