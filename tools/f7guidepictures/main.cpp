@@ -4,10 +4,12 @@
 //   f7guidepictures <example library> <output folder>
 // The library is copied with the model files beside it into the output folder's work folder; the
 // library itself is never written. Exit status 1 when a picture could not be made.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRect>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Units.h"
+#include "base/ui/SharedControls.h"
 #include "database/F5Database.h"
 #include "glzsys_editor/GlzSysEditorCore.h"
 #include "glzsys_editor/ui/GlzGrid.h"
@@ -43,10 +46,10 @@ void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-void Save(QWidget* widget, const fs::path& folder, const char* name) {
+void Save(QWidget* widget, const fs::path& folder, const char* name, QRect part = {}) {
   Settle();
   const fs::path file = folder / name;
-  if (!widget || !widget->grab().save(QString::fromStdString(file.string()), "PNG")) {
+  if (!widget || !widget->grab(part.isNull() ? QRect(QPoint(0, 0), QSize(-1, -1)) : part).save(QString::fromStdString(file.string()), "PNG")) {
     std::fprintf(stderr, "f7guidepictures: could not write %s\n", file.c_str());
     ++failures;
     return;
@@ -73,8 +76,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: f7guidepictures <example library> <output folder>\n");
     return 2;
   }
-  const fs::path library = argv[1];
-  const fs::path out = argv[2];
+  const fs::path library = fs::absolute(argv[1]);
+  const fs::path out = fs::absolute(argv[2]);
   std::error_code ec;
   fs::create_directories(out / "work", ec);
   const fs::path copy = out / "work" / library.filename();
@@ -101,9 +104,12 @@ int main(int argc, char** argv) {
   }
   RegisterSubsystemServices();
   theUnitSystem = 1;
-  RunningProgram().m_strMainDatabasePath = copy.string();
+  // Opened by its name in the work folder, so that the pictures show no build path.
+  QDir::setCurrent(QString::fromStdString((out / "work").string()));
+  const std::string name = library.filename().string();
+  RunningProgram().m_strMainDatabasePath = name;
   CF5Database& main = GetMainDatabase();
-  main.Open(1, copy.string(), false, false, "");
+  main.Open(1, name, false, false, "");
   if (!main.IsOpen()) {
     std::fprintf(stderr, "f7guidepictures: cannot open %s\n", copy.c_str());
     return 1;
@@ -111,26 +117,33 @@ int main(int argc, char** argv) {
 
   CMainFrame frame;
   frame.OnCreate();
-  frame.resize(1200, 820);
+  frame.resize(1240, 360);
   frame.show();
   frame.SetUnitSystem(1);
 
   // The Glazing System list.
-  frame.SwitchLibraryView(kLibGlzSys, kTripleKrypton, false);
+  frame.LibraryAction(kLibGlzSys)->trigger();
+  frame.ShowListView(1, false);
   Save(&frame, out, "guide-glazing-list-si.png");
 
   // The glazing-system editor on the triple glazing, and the record selector of its first glass.
+  frame.resize(1240, 840);
   if (auto* glz = Detailed<CGlzSysEdit>(frame, kLibGlzSys, kTripleKrypton)) {
     Save(&frame, out, "guide-glazing-editor-si.png");
     const auto glass = static_cast<std::int32_t>(std::atol(glz->LayerGrid()->QuickGetText(kColID, 0).c_str()));
     CSelectorDlg selector(kLibGlass, glass, nullptr, glz);
-    selector.resize(900, 520);
+    selector.resize(760, 420);
+    if (!selector.Initialise()) {
+      std::fprintf(stderr, "f7guidepictures: the record selector of the glass library did not open\n");
+      ++failures;
+    }
     selector.show();
     Save(&selector, out, "guide-glass-selector-si.png");
     selector.reject();
   }
 
   // The window editor on the modelled window, its glass chosen; then the same in IP units.
+  frame.resize(1240, 660);
   if (auto* win = Detailed<CWindowEdit>(frame, kLibWindow, kModelledWindow)) {
     win->SelectComponent(kCompGlzSys, 0);
     Save(&frame, out, "guide-window-editor-si.png");
@@ -144,7 +157,15 @@ int main(int argc, char** argv) {
   }
 
   // The centre-of-glass results of the triple glazing in IP units.
-  if (Detailed<CGlzSysEdit>(frame, kLibGlzSys, kTripleKrypton)) Save(&frame, out, "guide-glazing-results-ip.png");
+  // Only the result pages: their tabs and the grid.
+  frame.resize(1240, 840);
+  if (auto* glz = Detailed<CGlzSysEdit>(frame, kLibGlzSys, kTripleKrypton)) {
+    Settle();
+    const QRect tabs(glz->ResultTabsBar()->mapTo(&frame, QPoint(0, 0)), glz->ResultTabsBar()->size());
+    const QRect grid(glz->ResultsGrid()->mapTo(&frame, QPoint(0, 0)), glz->ResultsGrid()->size());
+    const QRect part = tabs.united(grid);
+    Save(&frame, out, "guide-glazing-results-ip.png", QRect(0, part.top(), frame.width(), part.height()));
+  }
 
   frame.SetUnitSystem(1);
   frame.hide();
