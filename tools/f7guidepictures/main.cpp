@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   }
 
   // The window editor on the modelled window, its glass chosen; then the same in IP units.
-  frame.resize(1240, 660);
+  frame.resize(1240, 780);
   if (auto* win = Detailed<CWindowEdit>(frame, kLibWindow, kModelledWindow)) {
     win->SelectComponent(kCompGlzSys, 0);
     Save(&frame, out, "guide-window-editor-si.png");
