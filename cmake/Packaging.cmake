@@ -47,8 +47,13 @@ install(FILES ${_docs}/f7.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_docs}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
 # The user's guide with its pictures and the README as the reference, which Help > Tutorials and
-# F1 show.
+# F1 show. The pictures the build renders from the program (tools/f7guidepictures) are installed
+# in place of the committed ones; the others come from docs/.
 file(GLOB _guide_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/guide-*.png)
+foreach(_name IN LISTS FENRIK_GUIDE_PICTURE_NAMES)
+  list(REMOVE_ITEM _guide_pictures ${CMAKE_SOURCE_DIR}/docs/${_name})
+  list(APPEND _guide_pictures ${FENRIK_GUIDE_PICTURE_DIR}/${_name})
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_guide_pictures}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fenrik)
 
