@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -589,6 +590,10 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
     for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).erase(l.glassId);
     for (const GenGap& g : s.gaps) gases.erase(g.gasId);
   }
+  // A system on a mixture keeps the stamp of the mixture, not of the gases it mixes: a change of
+  // a mixed gas is not seen until the system is calculated again, so those gases are not edited.
+  for (const GenMixture& m : lib.mixtures)
+    for (const auto& [gas, fraction] : m.parts) gases.erase(gas);
   for (const int g : glasses)
     edits.push_back({"UPDATE Glass SET emis2 = emis2 * 0.5, Tsol = Tsol * 0.9, Timestamp = Timestamp + 1 WHERE ID = " +
                      std::to_string(g)});
@@ -667,8 +672,11 @@ std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& f
                            (folder / out).string(), "-exit"});
     std::ifstream in(folder / out);
     std::string text;
+    // The time each report stamps in its headers is no result: blanked, as the runs may fall in
+    // different seconds.
+    static const std::regex stamp(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)");
     for (std::string line; std::getline(in, line);)
-      if (line.find("Report Page") == std::string::npos) text += line + "\n";
+      if (line.find("Report Page") == std::string::npos) text += std::regex_replace(line, stamp, "-") + "\n";
     return text;
   };
   const std::string shown = report(o.db, "shown.txt"), calculated = report(fresh, "fresh.txt");
