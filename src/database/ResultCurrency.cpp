@@ -1,6 +1,7 @@
 #include "ResultCurrency.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -101,10 +102,11 @@ class SystemReferences {
     std::sort(rows_.begin(), rows_.end(),
               [](const SystemRow& a, const SystemRow& b) { return std::tie(a.id, a.state) < std::tie(b.id, b.state); });
     for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(std::make_pair(rows_[i].id, rows_[i].state), i);
+    // Every state's layer rows: a chromogenic system's states name their own state glasses.
     ReadRows(db, "GlassList",
-             "SELECT [ParentID], [Index], [ID], [GlassTimestamp], [ShadeFlag] FROM [GlassList] WHERE [ChromicsIndex]=0",
-             " AND ", "ParentID", ids, 5, [&](const std::vector<std::int32_t>& r) {
-               layers_.emplace(std::make_pair(r[0], r[1]), Layer{r[2], r[3], r[4] != 0});
+             "SELECT [ParentID], [Index], [ChromicsIndex], [ID], [GlassTimestamp], [ShadeFlag] FROM [GlassList]",
+             " WHERE ", "ParentID", ids, 6, [&](const std::vector<std::int32_t>& r) {
+               layers_.emplace(std::make_tuple(r[0], r[1], r[2]), Layer{r[3], r[4], r[5] != 0});
              });
     ReadRows(db, "ShadeList",
              "SELECT [ParentID], [Index], [ID], [ShadeTimestamp], [ShadeMaterialTimestamp] FROM [ShadeList]", " WHERE ",
@@ -142,23 +144,37 @@ class SystemReferences {
   }
 
   // Why the row's results are not current; empty when they are. withEnv: its conditions count.
+  // The states of a chromogenic system are calculated together (the switching state interpolated
+  // between them): one state's record changed leaves every state not current.
   std::string Why(const SystemRow& s, bool withStatus, bool withEnv) const {
+    if (withStatus && (s.status & kOutOfDateBit)) return "The results are out of date.";
+    if (!(s.options & kChromogenicOption)) return WhyRow(s, withEnv);
+    for (auto it = index_.lower_bound({s.id, std::numeric_limits<std::int32_t>::min()}); it != index_.end() && it->first.first == s.id; ++it) {
+      const SystemRow& state = rows_[it->second];
+      std::string why = WhyRow(state, withEnv);
+      if (why.empty()) continue;
+      if (state.state == s.state) return why;
+      return "Chromogenic state " + std::to_string(state.state) + ": " + why;
+    }
+    return {};
+  }
+
+ private:
+  std::string WhyRow(const SystemRow& s, bool withEnv) const {
     const auto changed = [](const std::string& what, std::int32_t id, bool missing, int layer) {
       std::string text = what + " " + std::to_string(id);
       if (layer >= 0) text += " (layer " + std::to_string(layer + 1) + ")";
       return text + (missing ? " is missing." : " changed after this glazing system was calculated.");
     };
-    if (withStatus && (s.status & kOutOfDateBit)) return "The results are out of date.";
-    // A chromogenic system's rows store the interpolated layers' stamps, not its records': only
-    // its stored bit tells.
-    if (s.options & kChromogenicOption) return {};
     if (withEnv) {
       const auto env = envStamps_.find(s.env);
       if (env == envStamps_.end() || env->second != s.envStamp)
         return changed("Environmental conditions", s.env, env == envStamps_.end(), -1);
     }
     for (int k = 0; k < s.nLayers; ++k) {
-      const auto layer = layers_.find({s.id, k + 1});
+      // A state's own layer row, else the base row's.
+      auto layer = layers_.find({s.id, k + 1, s.state});
+      if (layer == layers_.end()) layer = layers_.find({s.id, k + 1, 0});
       if (layer == layers_.end()) return "Layer " + std::to_string(k + 1) + " is missing.";
       const Layer& l = layer->second;
       if (!l.shading) {
@@ -190,11 +206,10 @@ class SystemReferences {
     return {};
   }
 
- private:
   using Key = std::pair<std::int32_t, std::int32_t>;
   std::vector<SystemRow> rows_;
   std::map<Key, std::size_t> index_;
-  std::map<Key, Layer> layers_;
+  std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, Layer> layers_;  // (system, Index, state)
   std::map<Key, Shade> shades_;
   std::map<Key, Gap> gaps_;
   Stamps envStamps_, glassStamps_, gasStamps_, materialStamps_;
@@ -294,9 +309,17 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
         const auto row = lites.find({w.id, lite + 1, w.state});
         if (row == lites.end()) return "The glazing system of a lite is missing.";
         const std::string where = "lite " + std::to_string(lite + 1);
-        // A chromogenic lite's system states are calculated with the window's states: its stored
-        // bit tells.
-        if (w.state != 0 && chromogenic(lite).value_or(false)) continue;
+        // A chromogenic lite's system states are calculated with the window's states, under the
+        // window's conditions: that state of its system, its conditions with it, tells.
+        if (w.state != 0 && chromogenic(lite).value_or(false)) {
+          const SystemRow* base = baseSystem(lite);
+          const SystemRow* state = base ? systems.Row(base->id, w.state) : nullptr;
+          if (!state) return changed("Glazing System", base ? base->id : row->second.system, true, where);
+          const std::string stateWhy = systems.Why(*state, false, true);
+          if (!stateWhy.empty())
+            return "Glazing System " + std::to_string(state->id) + " (" + where + "): " + stateWhy;
+          continue;
+        }
         // A state row of a chromogenic lite may name no system (-1): the base row names it.
         std::int32_t systemID = row->second.system;
         if (systemID <= 0 && w.state != 0) {

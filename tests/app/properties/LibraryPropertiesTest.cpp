@@ -574,21 +574,13 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
   std::vector<std::vector<std::string>> edits;
   std::set<int> glasses, gases, shades;
   for (const GenSystem& s : lib.systems) {
-    // A chromogenic system is judged by its stored bit alone (its rows keep the stamps of the
-    // interpolated layers, not of its records): its records are not edited here.
-    if (std::any_of(s.layers.begin(), s.layers.end(),
-                    [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
-      continue;
-    for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).insert(l.glassId);
+    for (const GenLayer& l : s.layers) {
+      (l.shade ? shades : glasses).insert(l.glassId);
+      // A chromogenic layer stands for its product's glass and each of its state glasses.
+      if (const GenChromogenic* c = l.shade ? nullptr : lib.ChromogenicOf(l.glassId))
+        for (int k = 0; k < static_cast<int>(c->states.size()); ++k) glasses.insert(c->StateGlass(c->firstState + k));
+    }
     for (const GenGap& g : s.gaps) gases.insert(g.gasId);
-  }
-  // Records that a chromogenic system uses as well are left alone too.
-  for (const GenSystem& s : lib.systems) {
-    if (std::none_of(s.layers.begin(), s.layers.end(),
-                     [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); }))
-      continue;
-    for (const GenLayer& l : s.layers) (l.shade ? shades : glasses).erase(l.glassId);
-    for (const GenGap& g : s.gaps) gases.erase(g.gasId);
   }
   // A system on a mixture keeps the stamp of the mixture, not of the gases it mixes: a change of
   // a mixed gas is not seen until the system is calculated again, so those gases are not edited.
@@ -607,11 +599,7 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
     edits.push_back({"UPDATE ShadeMaterial SET Rsol1_d = 0.5 * Rsol1_d, Rsol2_d = 0.5 * Rsol2_d, Timestamp = Timestamp "
                      "+ 1 WHERE ID = (SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = " + id + ")"});
   }
-  if (std::none_of(lib.systems.begin(), lib.systems.end(), [&](const GenSystem& s) {
-        return std::any_of(s.layers.begin(), s.layers.end(),
-                           [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
-      }))
-    edits.push_back({"UPDATE Conditions SET T = T - 5 WHERE T < 0", "UPDATE EnvCond SET Timestamp = Timestamp + 1"});
+  edits.push_back({"UPDATE Conditions SET T = T - 5 WHERE T < 0", "UPDATE EnvCond SET Timestamp = Timestamp + 1"});
   if (!lib.windows.empty())
     edits.push_back({"UPDATE frame SET Uval = Uval + 0.5, Timestamp = Timestamp + 1 WHERE ID = (SELECT FrameID FROM "
                      "FrameList ORDER BY ParentID, [Index] LIMIT 1)"});
@@ -649,15 +637,19 @@ std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& f
                            const std::string& columns) {
     fenrik::dao::DaoDatabase d;
     d.Open(o.db.string(), false, true);
-    for (const int id : ids) {
-      const std::string sql = "SELECT " + columns + " FROM " + name + " WHERE ID = " + std::to_string(id) +
-                              " AND ChromicsIndex = 0";
-      if (!resultcurrency::IsCurrent(d, table, id, 0)) continue;
-      const std::string shown = StoredText(o.db, sql), calculated = StoredText(fresh, sql);
-      if (shown != calculated)
-        faults += what + name + " " + std::to_string(id) + " is current at " + shown + ", a fresh calculation gives " +
-                  calculated + "\n";
-    }
+    // Every stored state of a chromogenic system or window, as the lists show them.
+    for (const int id : ids)
+      for (const auto& row : QueryRows(o.db, std::string("SELECT ChromicsIndex FROM ") + name + " WHERE ID = " +
+                                                 std::to_string(id))) {
+        const int state = static_cast<int>(row[0]);
+        const std::string sql = "SELECT " + columns + " FROM " + name + " WHERE ID = " + std::to_string(id) +
+                                " AND ChromicsIndex = " + std::to_string(state);
+        if (!resultcurrency::IsCurrent(d, table, id, state)) continue;
+        const std::string shown = StoredText(o.db, sql), calculated = StoredText(fresh, sql);
+        if (shown != calculated)
+          faults += what + name + " " + std::to_string(id) + " state " + std::to_string(state) + " is current at " +
+                    shown + ", a fresh calculation gives " + calculated + "\n";
+      }
     d.Close();
   };
   compare(resultcurrency::ResultTable::GlazingSystem, lib.SystemIds(), "GlzSys",
@@ -672,11 +664,10 @@ std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& f
                            (folder / out).string(), "-exit"});
     std::ifstream in(folder / out);
     std::string text;
-    // The time each report stamps in its headers is no result: blanked, as the runs may fall in
-    // different seconds.
-    static const std::regex stamp(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)");
+    // The page lines and the time the report was made say nothing of the results.
+    static const std::regex madeAt(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)");
     for (std::string line; std::getline(in, line);)
-      if (line.find("Report Page") == std::string::npos) text += std::regex_replace(line, stamp, "-") + "\n";
+      if (line.find("Report Page") == std::string::npos) text += std::regex_replace(line, madeAt, "-") + "\n";
     return text;
   };
   const std::string shown = report(o.db, "shown.txt"), calculated = report(fresh, "fresh.txt");
