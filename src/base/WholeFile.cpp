@@ -11,15 +11,20 @@
 #include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
 
-bool WriteFileWhole(const std::string& named, const std::string& bytes, std::string& why) {
+namespace {
+
+// Writes bytes whole into the temporary file beside the file named (a link followed); its path
+// and the target's in part and path. False with the reason, nothing left behind.
+bool WritePart(const std::string& named, const std::string& bytes, std::string& part, std::string& path,
+               std::string& why) {
   // Only a regular file is replaced; a link to one is followed, so that the file it points to
   // is written and the link stays.
   if (const std::string problem = OutputFileProblem(named); !problem.empty()) {
     why = problem;
     return false;
   }
-  const std::string path = OutputFileTarget(named);
-  const std::string part = path + ".part";
+  path = OutputFileTarget(named);
+  part = path + ".part";
   // A temporary file left by an earlier run is replaced; a link or anything else of that name
   // is not written through.
   struct stat st {};
@@ -42,8 +47,34 @@ bool WriteFileWhole(const std::string& named, const std::string& bytes, std::str
     std::remove(part.c_str());
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& named, const std::string& bytes, std::string& why) {
+  std::string part, path;
   // The file's mode is kept, a hard link written through.
-  return CommitPartFile(part, path, why);
+  return WritePart(named, bytes, part, path, why) && CommitPartFile(part, path, why);
+}
+
+bool WriteFilesWhole(const std::vector<std::pair<std::string, std::string>>& files, std::string& why) {
+  // Every file is written beside its target before any is put in place, so that a file that
+  // cannot be written leaves every earlier file of the set as it was.
+  std::vector<std::pair<std::string, std::string>> parts;  // temporary file, target
+  for (const auto& [named, bytes] : files) {
+    std::string part, path;
+    if (!WritePart(named, bytes, part, path, why)) {
+      for (const auto& written : parts) std::remove(written.first.c_str());
+      return false;
+    }
+    parts.emplace_back(part, path);
+  }
+  bool ok = true;
+  for (const auto& [part, path] : parts)
+    if (ok) ok = CommitPartFile(part, path, why);
+    else std::remove(part.c_str());
+  return ok;
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to, std::string& why) {

@@ -93,8 +93,6 @@ bool CanCreate(const std::string& path, std::string& why) {
 }
 
 // The file's bytes, written whole or not at all.
-bool Commit(const IdfOutputFile& file, std::string& why) { return WriteFileWhole(file.path, file.bytes, why); }
-
 void ClearNames() {
   for (auto& list : State().names) list.clear();
 }
@@ -123,12 +121,11 @@ bool CloseIDFFiles() {
   IdfExportState& st = State();
   bool written = false;
   if (st.main.open) {
-    std::vector<IdfOutputFile*> files{&st.main};
-    if (st.average.open) files.push_back(&st.average);
-    // A failed record leaves no file: neither the new text nor an older file of the same name.
-    bool ok = !st.recordFailed && !st.writeFailed;
-    for (IdfOutputFile* f : files)
-      if (ok && !Commit(*f, st.failure)) ok = false;
+    std::vector<std::pair<std::string, std::string>> files{{st.main.path, st.main.bytes}};
+    if (st.average.open) files.emplace_back(st.average.path, st.average.bytes);
+    // A failed record writes no file; the pair is written whole or not at all, so that an
+    // earlier export of the name stays as it was, both its files.
+    bool ok = !st.recordFailed && !st.writeFailed && WriteFilesWhole(files, st.failure);
     // A refused export leaves an earlier export of the name as it was, as a refused report does.
     if (!ok) st.writeFailed = st.writeFailed || !st.recordFailed;
     written = ok;

@@ -140,6 +140,32 @@ TEST_F(NothingLostProgramTest, AFailedIdfExportKeepsTheEarlierExport) {
   }
 }
 
+// An IDF export whose second file cannot be written (its temporary file's name is taken by a
+// folder) writes neither file: the earlier export of the name stays as it was, both of its files,
+// instead of a new _Spec.idf beside the earlier _Avg.idf.
+TEST_F(NothingLostProgramTest, AnIdfExportIsWrittenAsAPairOrNotAtAll) {
+  for (const char* kind : {"_Spec", "_Avg"})
+    std::ofstream(folder / (std::string("out") + kind + ".idf")) << "an earlier export" << kind;
+  fs::create_directory(folder / "out_Avg.idf.part");
+  EXPECT_EQ(Run({"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output",
+                 (folder / "out.idf").string()}),
+            2)
+      << Log();
+  for (const char* kind : {"_Spec", "_Avg"}) {
+    const fs::path file = folder / (std::string("out") + kind + ".idf");
+    EXPECT_EQ(ReadAll(file), std::string("an earlier export") + kind) << file;
+  }
+  EXPECT_FALSE(fs::exists(folder / "out_Spec.idf.part"));
+  // With the way clear the same export writes both files.
+  fs::remove(folder / "out_Avg.idf.part");
+  EXPECT_EQ(Run({"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output",
+                 (folder / "out.idf").string()}),
+            0)
+      << Log();
+  for (const char* kind : {"_Spec", "_Avg"})
+    EXPECT_FALSE(Has(ReadAll(folder / (std::string("out") + kind + ".idf")), "an earlier export")) << kind;
+}
+
 // -DBExportXML on a disk that fills part-way (the process may write no file beyond half the size
 // of the export) leaves the earlier export of the name as it was, byte for byte, and no file
 // beside it, with exit code 2; it used to leave a cut, ill-formed file in its place.
