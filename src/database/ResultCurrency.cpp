@@ -151,7 +151,9 @@ class SystemReferences {
     if (!(s.options & kChromogenicOption)) return WhyRow(s, withEnv);
     for (auto it = index_.lower_bound({s.id, std::numeric_limits<std::int32_t>::min()}); it != index_.end() && it->first.first == s.id; ++it) {
       const SystemRow& state = rows_[it->second];
-      std::string why = WhyRow(state, withEnv);
+      // A state marked out of date (a refused run) leaves its siblings out of date too.
+      std::string why = withStatus && (state.status & kOutOfDateBit) ? "The results are out of date."
+                                                                        : WhyRow(state, withEnv);
       if (why.empty()) continue;
       if (state.state == s.state) return why;
       return "Chromogenic state " + std::to_string(state.state) + ": " + why;

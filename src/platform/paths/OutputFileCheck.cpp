@@ -166,7 +166,11 @@ bool CommitPartFile(const std::string& part, const std::string& target, std::str
       if (ok && ::fsync(out) != 0) ok = false, error = errno;
       if (::close(out) != 0 && ok) ok = false, error = errno;
       ::close(in);
-      if (!ok) return fail(std::strerror(error ? error : EIO));
+      if (!ok) {
+        // The file may be cut short now: its whole new text is kept in part, named.
+        why = target + ": " + std::strerror(error ? error : EIO) + "; its whole text is kept in " + part;
+        return false;
+      }
       ::unlink(part.c_str());
       return true;
     }

@@ -32,5 +32,6 @@ std::string OutputPathProblem(const std::string& path);
 // naming target, in why. A file that is there keeps its mode (a private 0600 file stays private).
 // A file of more than one name (a hard link) is written through, so that every name keeps holding
 // one file: part's bytes are copied into it and part removed. Otherwise part is renamed onto target.
-// part is removed when anything fails.
+// part is removed when anything fails, but for a write through a hard link that fails part-way:
+// the file may then be cut short, and part, named in why, keeps its whole new text.
 bool CommitPartFile(const std::string& part, const std::string& target, std::string& why);
