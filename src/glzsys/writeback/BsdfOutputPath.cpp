@@ -48,7 +48,7 @@ std::string ToUtf8(const std::filesystem::path& p) {
 }  // namespace
 
 BsdfOutputPath ResolveBsdfOutputPath(const std::string& name, const std::string& recordPath, bool commandLineMode,
-                                     const std::string& bsdfFolder) {
+                                     const std::string& bsdfFolder, bool makeFolders) {
   BsdfOutputPath out;
   const bool fromRecord = commandLineMode && !recordPath.empty();
   std::string file = fromRecord ? recordPath : MakeValidFileName(name);
@@ -76,6 +76,7 @@ BsdfOutputPath ResolveBsdfOutputPath(const std::string& name, const std::string&
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (parts[i] == ".") continue;
     path /= FromUtf8(parts[i]);
+    if (!makeFolders) continue;
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec) && !std::filesystem::create_directory(path, ec))
       ShowMessageText("Problem creating directory " + ToUtf8(path));

@@ -11,6 +11,7 @@ struct BsdfOutputPath {
 
 // name: the glazing system's name; recordPath: its stored BSDF path (used in command-line mode
 // when not empty); bsdfFolder: the program's BSDF folder. Separators '/' and '\' both split.
-// A record path naming a drive, or with a ".." part, is refused.
+// A record path naming a drive, or with a ".." part, is refused. makeFolders false: the path
+// only, nothing made (to compare other paths with).
 BsdfOutputPath ResolveBsdfOutputPath(const std::string& name, const std::string& recordPath, bool commandLineMode,
-                                     const std::string& bsdfFolder);
+                                     const std::string& bsdfFolder, bool makeFolders = true);

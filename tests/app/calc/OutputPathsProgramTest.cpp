@@ -2,9 +2,10 @@
 // export, the log and a batch file's CSV, each named as a pipe, a device node, a link to a regular
 // file, a link to a device, a hard link, a private (0600) file, a folder, a folder no file can be
 // made in, a read-only file system, a path under a regular file, the open library and its side
-// files, the run's settings file, a KALDE model file the library names and the batch file. Each is
-// either written where it should be (a link's file, the link kept; a hard link written through; the
-// mode kept) or refused by name, the run ending at once with exit code 2 and no other file changed. A pipe used to keep
+// files, the run's settings file, a KALDE model file and a glazing system's BSDF file the library
+// names, and the batch file. Each is either written where it should be (a link's file, the link
+// kept; a hard link written through; the mode kept) or refused by name, the run ending at once
+// with exit code 2 and no other file changed. A pipe used to keep
 // a report or a log waiting for ever; a device, a pipe or a link named as CSV or IDF file was
 // replaced by a plain file, exit 0.
 #include <gtest/gtest.h>
@@ -235,6 +236,17 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
          std::ofstream(f / "example-kalde-frame.kld") << "a model";
          return (f / "example-kalde-frame.kld").string();
        }, false, ""},
+      {"a BSDF file a glazing system of the library names", [&](const fs::path& f, const std::string&) {
+         // System 1 names this file of the BSDF folder beside the library (the file a calculation
+         // in batch mode writes and the scatter program reads).
+         Sql(lib, "UPDATE GlzSys SET BSDFPath = 'systems/single.xml' WHERE ID = 1");
+         fs::create_directories(f / "BSDFs" / "systems");
+         std::ofstream(f / "BSDFs" / "systems" / "single.xml") << "a BSDF file";
+         return (f / "BSDFs" / "systems" / "single.xml").string();
+       }, false, "", [](const fs::path& f, const std::string&) {
+         // (The BSDF folder is left out of the snapshots.)
+         EXPECT_EQ(ReadAll(f / "BSDFs" / "systems" / "single.xml"), "a BSDF file");
+       }},
       {"a link to a device", [](const fs::path& f, const std::string& n) {
          fs::create_symlink("/dev/null", f / n);
          return (f / n).string();
@@ -300,6 +312,7 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       } else {
         EXPECT_EQ(rc, 2) << Log();
         EXPECT_TRUE(Has(Errors(), path)) << Errors();
+        if (kind.check) kind.check(folder, name);
         EXPECT_TRUE(after == before) << FolderChanges(before, after);
       }
       // The next output starts from a clean folder.
@@ -309,6 +322,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       fs::remove(folder / "real.txt", ec);
       fs::remove(folder / "plain", ec);
       fs::remove(folder / "example-kalde-frame.kld", ec);
+      Sql(lib, "UPDATE GlzSys SET BSDFPath = NULL WHERE ID = 1");
+      fs::remove_all(folder / "BSDFs" / "systems", ec);
       if (fs::exists(folder / "closed", ec)) {
         fs::permissions(folder / "closed", fs::perms::owner_all);
         fs::remove_all(folder / "closed", ec);
@@ -320,6 +335,36 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
   if (devicesSkipped)
     GTEST_SKIP() << "the rows of a device node made in the folder and of a read-only file system need root (mknod, "
                     "mount); they were skipped";
+}
+
+// A glazing system stored by a batch names its BSDF file at once: a later system of the same run
+// whose CSV is that file is refused by name before it is stored, and the file stays as the first
+// system's calculation left it. The check reads what the library names again after every commit.
+TEST_F(OutputPathsProgramTest, ABatchCsvNeverReplacesTheBsdfFileASystemStoredBeforeItNames) {
+  const auto system = [](int id, const std::string& attributes) {
+    return "    <GlzSys ID=\"" + std::to_string(id) + "\" Name=\"Batch double " + std::to_string(id) +
+           "\" Height=\"1000\" Width=\"800\" Tilt=\"90\" EnvironmentalConditions=\"1\" NumberOfLayers=\"2\" " +
+           attributes +
+           ">\n"
+           "      <GlassLayer Layer=\"0\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "      <GapLayer Layer=\"0\" Id=\"1\" Name=\"Air\" Thickness=\"12.7\"/>\n"
+           "      <GlassLayer Layer=\"1\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "    </GlzSys>\n";
+  };
+  std::ofstream(folder / "batch.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n"
+                                         "  <CalcOptions AutoOverwrite=\"Yes\"/>\n  <GlazingSystems>\n"
+                                      << system(20, "BsdfOutputPath=\"first.xml\"")
+                                      << system(21, "CsvOutputPath=\"BSDFs/first.xml\"")
+                                      << "  </GlazingSystems>\n</F6XMLInput>\n";
+  fs::create_directories(folder / "BSDFs");
+  std::ofstream(folder / "BSDFs" / "first.xml") << "the first system's BSDF file";
+  EXPECT_EQ(RunGuarded({"-xml", "batch.xml"}), 2) << Log();
+  EXPECT_EQ(Sql(lib, "SELECT BSDFPath FROM GlzSys WHERE ID = 20 AND ChromicsIndex = 0"), "first.xml");
+  EXPECT_TRUE(Has(Errors(), "GlzSys (ID=21) CsvOutputPath")) << Errors();
+  EXPECT_TRUE(Has(Errors(), "the BSDF file of glazing system 20")) << Errors();
+  EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 21"), "0");
+  const std::string text = ReadAll(folder / "BSDFs" / "first.xml");
+  EXPECT_TRUE(text == "the first system's BSDF file" || Has(text, "<WindowElement")) << text.substr(0, 200);
 }
 
 // A CSV that cannot be written, or an export asked for without its table, says so in its exit
