@@ -28,6 +28,7 @@
 #include "mainframe/PrismoImport.h"
 #include "shading/ShadingServices.h"
 #include "shading/generation/CellularShadeGeneration.h"
+#include "shading/generation/LvxScat.h"
 #include "shading/kalde/KaldeRuns.h"
 #include "window/WindowServices.h"
 
@@ -139,6 +140,24 @@ std::vector<NamedFile> ReadNamedFiles(const std::string& library) {
   return files;
 }
 
+// How to name path when it is a file of a helper program's run on the library: the frame program's
+// model, log, results, version output and password file in the debug folder beside it, or any file
+// of the scatter program's work folder (scene, MGF, band result and error log, named after bands).
+// The runs remove and rewrite those files, and read them back as the helper's answer.
+std::string HelperProgramFile(const std::string& path, const std::string& library) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const fs::path debug = fs::path(library).parent_path() / "Debug";
+  if (fenrik::shading::IsKaldeRunFileName(file.filename().string()) && IsSameFile(folder.string(), debug.string()))
+    return "a file the frame program's runs write and read back (" + (debug / file.filename()).string() +
+           ") beside the library " + library;
+  const std::string scatter = LvxScat::workFolderOf(library);
+  if (!file.filename().empty() && IsSameFile(folder.string(), scatter))
+    return "a file of the scatter program's work folder " + scatter + " beside the library " + library;
+  return {};
+}
+
 // How to name path when a library open in the program names it. Each library's named files are
 // read once and kept while the library file stays as it was: a command that checks many outputs
 // reads each library once, and a commit in between is seen.
@@ -184,6 +203,7 @@ std::string FileALibraryNames(const std::string& path, const std::vector<std::st
     }
     for (const NamedFile& named : files)
       if (IsSameFile(path, named.file)) return named.what + " (" + named.file + ") of the library " + library;
+    if (std::string helper = HelperProgramFile(path, library); !helper.empty()) return helper;
   }
   return {};
 }

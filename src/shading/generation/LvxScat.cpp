@@ -298,8 +298,9 @@ std::string LvxScat::findLvxScatPath() {
   }
 }
 
-std::string LvxScat::workFolder() {
-  const std::string& database = RunningProgram().m_strMainDatabasePath;
+std::string LvxScat::workFolder() { return workFolderOf(RunningProgram().m_strMainDatabasePath); }
+
+std::string LvxScat::workFolderOf(const std::string& database) {
   fs::path base = database.empty() ? fenrik::paths::ProgramDataFolder() : fenrik::paths::FromStoredPath(database).parent_path();
   if (base.empty()) base = fs::current_path();
   return (base / "LvxScat").string();

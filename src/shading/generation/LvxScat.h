@@ -166,6 +166,8 @@ class LvxScat {
                                                                      std::function<void(int pid)> startedPid = {});
   // The folder all geometry and result files live in (created when missing).
   static std::string workFolder();
+  // That folder of a library (beside it; of the program's data folder without one).
+  static std::string workFolderOf(const std::string& libraryFile);
 
   std::vector<std::string> generateRadFile(const ShadeBoundaryModel& model, const std::string& folder);
   void writeMgfFile(const LvxCombRecord& record, const std::string& folder, std::vector<std::string>& geometry);

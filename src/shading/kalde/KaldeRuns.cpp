@@ -221,10 +221,24 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
 
 // ---- Files and settings ------------------------------------------------------------------------
 
-std::string KaldeTemplatePath() { return DebugFolder() + "template.kldx"; }
+namespace {
+const char* const kTemplateName = "template.kldx";
+}  // namespace
+
+std::string KaldeTemplatePath() { return DebugFolder() + kTemplateName; }
 
 std::string KaldeLogPath(const std::string& templatePath) {
   return templatePath.size() < 4 ? templatePath + ".log" : templatePath.substr(0, templatePath.size() - 4) + "log";
+}
+
+bool IsKaldeRunFileName(const std::string& fileName) {
+  const auto between = [&](const std::string& head, const std::string& tail) {
+    return fileName.size() > head.size() + tail.size() && fileName.rfind(head, 0) == 0 &&
+           fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return fileName == kTemplateName || fileName == KaldeLogPath(kTemplateName) ||
+         fileName == "template_results.kldx" || fileName == "template_results.kld" ||
+         between("kalde-version-", ".txt") || between("kalde-", ".pw");
 }
 
 float getConvergenceTolerance() { return SettingFloat("CellularShadeConvergenceTolerance", 0.01f); }

@@ -18,6 +18,9 @@ namespace fenrik::shading {
 // Files of the runs.
 std::string KaldeTemplatePath();              // the debug folder and "template.kldx"
 std::string KaldeLogPath(const std::string& templatePath);  // template.log
+// Whether a file of this name in the debug folder is one the runs write or KALDE writes and the
+// runs read back: the model, its log and results, the version output and the password file.
+bool IsKaldeRunFileName(const std::string& fileName);
 
 // Settings of the runs.
 float getConvergenceTolerance();

@@ -3,7 +3,7 @@
 // file, a link to a device, a hard link, a private (0600) file, a folder, a folder no file can be
 // made in, a read-only file system, a path under a regular file, the open library and its side
 // files, the run's settings file, a KALDE model file and a glazing system's BSDF file the library
-// names, and the batch file. Each is either written where it should be (a link's file, the link
+// names, the files the helper programs write and the program reads back, and the batch file. Each is either written where it should be (a link's file, the link
 // kept; a hard link written through; the mode kept) or refused by name, the run ending at once
 // with exit code 2 and no other file changed. A pipe used to keep
 // a report or a log waiting for ever; a device, a pipe or a link named as CSV or IDF file was
@@ -175,6 +175,14 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
   const auto linkKept = [](const fs::path& f, const std::string& n) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f / n))) << "the link was replaced";
   };
+  // A file of a helper program's run, made with its own text.
+  const auto helperFile = [](const std::string& rel) {
+    return [rel](const fs::path& f, const std::string&) {
+      fs::create_directories((f / rel).parent_path());
+      std::ofstream(f / rel) << "a helper program's file";
+      return (f / rel).string();
+    };
+  };
   const std::vector<Kind> kinds = {
       {"a pipe", [](const fs::path& f, const std::string& n) {
          return ::mkfifo((f / n).c_str(), 0644) == 0 ? (f / n).string() : std::string();
@@ -247,6 +255,16 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
          // (The BSDF folder is left out of the snapshots.)
          EXPECT_EQ(ReadAll(f / "BSDFs" / "systems" / "single.xml"), "a BSDF file");
        }},
+      // The files the helper programs write and the program reads back, beside the library: the
+      // frame program's model, log and version output in the debug folder, the scatter program's
+      // band result, error log, MGF and scene file in its work folder.
+      {"the frame program's model beside the library", helperFile("Debug/template.kldx"), false, ""},
+      {"the frame program's log beside the library", helperFile("Debug/template.log"), false, ""},
+      {"the frame program's version output beside the library", helperFile("Debug/kalde-version-4242.txt"), false, ""},
+      {"the scatter program's band result beside the library", helperFile("LvxScat/SOLAR.xml"), false, ""},
+      {"the scatter program's error log beside the library", helperFile("LvxScat/SOLAR.log"), false, ""},
+      {"the scatter program's MGF file beside the library", helperFile("LvxScat/SOLAR.mgf"), false, ""},
+      {"the scatter program's scene file beside the library", helperFile("LvxScat/SOLAR.rad"), false, ""},
       {"a link to a device", [](const fs::path& f, const std::string& n) {
          fs::create_symlink("/dev/null", f / n);
          return (f / n).string();
@@ -324,6 +342,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
       fs::remove(folder / "example-kalde-frame.kld", ec);
       Sql(lib, "UPDATE GlzSys SET BSDFPath = NULL WHERE ID = 1");
       fs::remove_all(folder / "BSDFs" / "systems", ec);
+      fs::remove_all(folder / "Debug", ec);
+      fs::remove_all(folder / "LvxScat", ec);
       if (fs::exists(folder / "closed", ec)) {
         fs::permissions(folder / "closed", fs::perms::owner_all);
         fs::remove_all(folder / "closed", ec);
