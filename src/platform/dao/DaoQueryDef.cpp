@@ -28,6 +28,7 @@ void DaoQueryDef::Create(const std::string& name, const std::string& sql) {
     sql_ = sql;
     open_ = true;
     appended_ = false;
+    conn_ = m_pDatabase->Connection();
     m_pDatabase->AddChild(this);
 }
 
@@ -57,6 +58,7 @@ void DaoQueryDef::Open(const std::string& name) {
     sql_ = *sql;
     open_ = true;
     appended_ = true;
+    conn_ = m_pDatabase->Connection();
     m_pDatabase->AddChild(this);
 }
 

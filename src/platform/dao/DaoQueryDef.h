@@ -38,7 +38,10 @@ public:
 
 private:
     void OnDatabaseClosed() override;
+    // Open on the connection it was opened on only: a scratch copy's end closes it (by identity).
+    bool StaysOn(const DaoConnection* connection) const override { return conn_ == connection; }
     void Validate(const std::string& sql);
+    const DaoConnection* conn_ = nullptr;
     bool open_ = false;
     bool appended_ = false;
     std::string name_;

@@ -29,6 +29,7 @@ void DaoTableDef::Open(const std::string& name) {
     if (!info) m_pDatabase->Fail(DaoException(DaoErrorCode::ObjectNotFound, "Cannot find table '" + name + "'.", kSource));
     name_ = info->name;
     open_ = true;
+    conn_ = m_pDatabase->Connection();
     m_pDatabase->AddChild(this);
 }
 

@@ -60,10 +60,13 @@ public:
 
 private:
     void OnDatabaseClosed() override { open_ = false; }
+    // Open on the connection it was opened on only: a scratch copy's end closes it (by identity).
+    bool StaysOn(const DaoConnection* connection) const override { return conn_ == connection; }
     void RequireOpen() const;
     JetTableInfo Info();
     std::vector<DaoIndexInfo> Indexes();
     void RunSchema(const std::vector<std::string>& statements);
+    const DaoConnection* conn_ = nullptr;
     bool open_ = false;
     std::string name_;
 };

@@ -12,6 +12,7 @@
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
 #include "platform/dao/DaoRecordset.h"
+#include "platform/dao/DaoTableDef.h"
 
 using namespace fenrik::dao;
 
@@ -125,6 +126,41 @@ TEST_F(DaoDatabaseTest, AReadOnlyDatabaseWorksOnACopyInMemoryUntilItEnds) {
     }
     db_.Close();
     EXPECT_EQ(ReadAll(path_), before);
+    db_.Open(path_);
+}
+
+// Table and query definitions follow the same rule as recordsets: one opened on the scratch copy
+// (of a table or a query only the copy holds) is closed when the copy ends, one opened on the file
+// before stays open and reads the file. Definitions opened on the copy used to stay open after it
+// and then read the file in its place.
+TEST_F(DaoDatabaseTest, DefinitionsOpenedOnAScratchCopyCloseWithIt) {
+    db_.Execute("CREATE TABLE T (ID long, V long)", dbFailOnError);
+    db_.Execute("INSERT INTO T (ID, V) VALUES (1, 10)", dbFailOnError);
+    db_.Close();
+    db_.Open(path_, false, true);
+    DaoTableDef onFile(&db_);
+    onFile.Open("T");
+    ASSERT_TRUE(db_.BeginScratchCopy());
+    db_.Execute("CREATE TABLE OnlyOnCopy (ID long)", dbFailOnError);
+    db_.Execute("INSERT INTO T (ID, V) VALUES (2, 20)", dbFailOnError);
+    DaoTableDef tableOnCopy(&db_);
+    tableOnCopy.Open("OnlyOnCopy");
+    DaoTableDef fileTableOnCopy(&db_);
+    fileTableOnCopy.Open("T");
+    EXPECT_EQ(fileTableOnCopy.GetRecordCount(), 2);
+    DaoQueryDef made(&db_);
+    made.Create("QOnCopy", "SELECT ID FROM T");
+    made.Append();
+    DaoQueryDef queryOnCopy(&db_);
+    queryOnCopy.Open("QOnCopy");
+    db_.EndScratchCopy();
+    EXPECT_FALSE(tableOnCopy.IsOpen());
+    EXPECT_FALSE(fileTableOnCopy.IsOpen());
+    EXPECT_FALSE(made.IsOpen());
+    EXPECT_FALSE(queryOnCopy.IsOpen());
+    ASSERT_TRUE(onFile.IsOpen());
+    EXPECT_EQ(onFile.GetRecordCount(), 1);
+    db_.Close();
     db_.Open(path_);
 }
 
