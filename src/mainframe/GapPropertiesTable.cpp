@@ -43,10 +43,12 @@ bool SameValues(const std::vector<DaoVariant>& a, const std::vector<DaoVariant>&
   return true;
 }
 // What the gaps give and what the table holds, by gap ID.
+// rows: what GapPropertiesRows gives, when read already.
 void ReadBoth(fenrik::dao::DaoDatabase* db, std::map<std::int32_t, NamedRow>& wanted,
-              std::map<std::int32_t, NamedRow>& stored) {
+              std::map<std::int32_t, NamedRow>& stored,
+              const std::map<std::int32_t, std::vector<DaoVariant>>* given = nullptr) {
   {
-    const auto rows = GapPropertiesRows(db);
+    const auto rows = given ? *given : GapPropertiesRows(db);
     CGapRS gaps(db);
     gaps.Open();
     for (; !gaps.IsEOF(); gaps.MoveNext())
@@ -71,11 +73,20 @@ bool SameRow(const std::map<std::int32_t, NamedRow>& rows, std::int32_t id, cons
   return it != rows.end() && it->second.first == row.first && SameValues(it->second.second, row.second);
 }
 
+fenrik::dao::DaoDatabase& Target(fenrik::dao::DaoDatabase* db) {
+  return db ? *db : static_cast<fenrik::dao::DaoDatabase&>(GetMainDatabase());
+}
+
 }  // namespace
 
-bool GapPropertiesTableIsCurrent(fenrik::dao::DaoDatabase* db) {
+bool GapPropertiesTableIsCurrent(fenrik::dao::DaoDatabase* db) { return GapPropertiesTableIsCurrent(db, GapPropertiesRows(db)); }
+
+bool GapPropertiesTableIsCurrent(fenrik::dao::DaoDatabase* db,
+                                 const std::map<std::int32_t, std::vector<fenrik::dao::DaoVariant>>& rows) {
+  // A library without the table holds none of its rows.
+  if (!Target(db).HasTable("GapProperties")) return false;
   std::map<std::int32_t, NamedRow> wanted, stored;
-  ReadBoth(db, wanted, stored);
+  ReadBoth(db, wanted, stored, &rows);
   if (wanted.size() != stored.size()) return false;
   for (const auto& [id, row] : wanted)
     if (!SameRow(stored, id, row)) return false;
@@ -86,9 +97,11 @@ void RebuildGapPropertiesTable(fenrik::dao::DaoDatabase* db) {
   // Only the rows that differ from what the gaps give are written: a command that changed one
   // gap writes its row (and those of the mixtures made of it), a table that holds what the gaps
   // give already is left as it is.
+  fenrik::dao::DaoDatabase& target = Target(db);
+  // A library without the table (an older or a trimmed one) has no rows to bring up to date.
+  if (!target.HasTable("GapProperties")) return;
   std::map<std::int32_t, NamedRow> wanted, stored;
   ReadBoth(db, wanted, stored);
-  fenrik::dao::DaoDatabase& target = db ? *db : static_cast<fenrik::dao::DaoDatabase&>(GetMainDatabase());
   for (const auto& [id, row] : stored) {
     if (!SameRow(wanted, id, row))
       target.Execute("DELETE FROM GapProperties WHERE ID = " + std::to_string(id), fenrik::dao::dbFailOnError);

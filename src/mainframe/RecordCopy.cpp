@@ -377,7 +377,7 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, co
     try {
       if (CopyLibraryRecord(type, id) >= 0) {
         // The gas properties listed beside the gaps go with the gaps the record brought.
-        if (m_written[kLibGap].size() != gapsBefore && m_dst.HasTable("GapProperties"))
+        if (m_written[kLibGap].size() != gapsBefore)
           RebuildGapPropertiesTable(&m_dst);
         m_dst.CommitTrans();
         ++copied;

@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 #include "base/ScriptedUserInterface.h"
 #include "mainframe/FilterArray.h"
+#include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ListQuery.h"
@@ -189,4 +190,22 @@ TEST(LibraryRecordsTest, DeleteRemovesTheChildRows) {
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [FrameList] WHERE [ParentID]=1"), 0);
   librecords::DeleteLibraryRecord(db, kLibEnvCond, -1);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Conditions] WHERE [ParentID]=-1"), 0);
+}
+
+// A library without the derived GapProperties table (it is rebuilt from the gaps, and an older or
+// a trimmed library may lack it) still takes a Copy, a Delete and the gap list's check of a gap:
+// the commands that write gaps write the derived rows where the table is there, and refuse
+// nothing where it is not. The Copy and the Delete used to fail on the missing table.
+TEST(LibraryRecordsTest, ALibraryWithoutTheGasPropertiesTableTakesGapCommands) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  db.Execute("DROP TABLE [GapProperties]");
+  const std::int32_t gap = LibraryFixture::Count("SELECT MIN([ID]) FROM [Gap] WHERE [ID] > 0");
+  ASSERT_GT(gap, 0);
+  EXPECT_EQ(librecords::DuplicateLibraryRecord(db, kLibGap, gap, 900, false), 900);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Gap] WHERE [ID]=900"), 1);
+  EXPECT_FALSE(GapPropertiesTableIsCurrent(&db));
+  EXPECT_EQ(GapPropertiesRows(&db).count(900), 1u);
+  librecords::DeleteLibraryRecord(db, kLibGap, 900);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Gap] WHERE [ID]=900"), 0);
 }

@@ -169,14 +169,17 @@ bool CLibraryGrid::Requery() {
         if (row.state == 0) stale.insert(row.id);
     }
     ListQueryResult result;
-    if (m_type == kLibGap && !m_useImportDatabase && (!db->CanUpdate() || !GapPropertiesTableIsCurrent(db))) {
+    // The gas properties the gaps give, computed once for the check and the rows shown.
+    std::map<std::int32_t, std::vector<fenrik::dao::DaoVariant>> properties;
+    if (m_type == kLibGap && !m_useImportDatabase) properties = GapPropertiesRows(db);
+    if (m_type == kLibGap && !m_useImportDatabase &&
+        (!db->CanUpdate() || !GapPropertiesTableIsCurrent(db, properties))) {
       // Showing the list writes nothing: where the stored gas properties are not what the gaps
       // give (a library that cannot be written, one written elsewhere), every gap is listed with
       // the properties its record gives. The commands that change a gap write them.
       result = RunListQuery(*db, kReadOnlyGapListSql, m_filters);
       // The template record (ID -1) is not listed, as the stored table has no row for it.
       std::erase_if(result.rows, [](const auto& row) { return row.empty() || row[0].IsNull() || row[0].AsLong() <= 0; });
-      const auto properties = GapPropertiesRows(db);
       for (auto& row : result.rows) {
         const auto it = row.empty() || row[0].IsNull() ? properties.end() : properties.find(row[0].AsLong());
         if (it == properties.end()) continue;
