@@ -164,8 +164,7 @@ std::string SwitchFileOtherThanSettings(const std::string& path, const std::vect
   } switches[] = {{"xml", "the batch file of the switch -xml"},
                   {"log", "the log file of the switch -log"},
                   {"Output", "the report file of the switch -Output"},
-                  {"DBExportXML", "the XML export of the switch -DBExportXML"},
-                  {"db", "the library database of the switch -db"}};
+                  {"DBExportXML", "the XML export of the switch -DBExportXML"}};
   for (std::size_t i = 1; i + 1 < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;

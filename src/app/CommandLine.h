@@ -47,9 +47,10 @@ std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args);
 // folder, a link to one: OutputFileProblem), or it is a library the run opens (a db switch of
 // args) or has open, or another library database (see LibraryWrittenOver).
 std::string LogPathRefusal(const std::string& path, const std::vector<std::string>& args);
-// How to name the file path when another file switch of args (-xml, -log, -Output, -DBExportXML,
-// -db) names it: "the batch file of the switch -xml"; "" when none does. No such file is taken
-// for the settings, which are written at the end of the run.
+// How to name the file path when another file switch of args (-xml, -log, -Output, -DBExportXML)
+// names it: "the batch file of the switch -xml"; "" when none does. No such file is taken for the
+// settings, which are written at the end of the run. (A library of -db is refused before, as
+// every library is: LibraryWrittenOver.)
 std::string SwitchFileOtherThanSettings(const std::string& path, const std::vector<std::string>& args);
 // An output check's reason as the cause in a message about path: "/x/f is a folder, not a file."
 // becomes "it is a folder, not a file".

@@ -13,6 +13,7 @@
 #include "base/LogFile.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "base/xml/XmlWriter.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"
 
@@ -41,21 +42,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return "";
   const size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-std::string XmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      // A parser reads a raw carriage return as a line feed: as a reference it reads back as it was.
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // The first text of an XML row that XML 1.0 cannot hold, since it was last taken.

@@ -93,9 +93,11 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
-    // A side file that is a pipe or a device would keep the open waiting or be written into.
+    // A side file that is a pipe or a device would keep the open waiting or be written into: every
+    // new connection of Open and Create is refused here, before the file is opened.
     if (const std::string side = DaoDatabase::DescribeSideFileProblem(key); !side.empty())
-        throw DaoException(DaoErrorCode::FileInUse, "Cannot open '" + key + "': " + side + ".", "DAO.Database");
+        throw DaoException(DaoErrorCode::FileInUse, "Cannot open '" + key + "': " + side + ". The library was not opened.",
+                           "DAO.Database");
     int rc = sqlite3_open_v2(key.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         DaoError e = c->LastError(rc, "DAO.Database");

@@ -170,9 +170,7 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
                                "Cannot open '" + path + "': it is " + foreign + ". The file was not changed.", kSource);
         const fs::path canonical = fs::canonical(p, ec);
         if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
-        if (const std::string side = DescribeSideFileProblem(canonical); !side.empty())
-            throw DaoException(DaoErrorCode::FileInUse,
-                               "Cannot open '" + path + "': " + side + ". The library was not opened.", kSource);
+        // Acquire refuses a file whose side file is no regular file before it opens anything.
         conn_ = DaoConnection::Acquire(canonical, readOnly, exclusive, false);
         if (!readOnly) RemoveStaleCompactedCopy(canonical);
         readOnly_ = readOnly;

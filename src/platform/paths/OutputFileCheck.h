@@ -21,11 +21,12 @@ std::string OutputFileTarget(const std::string& path);
 // waited on. nullptr when refused or when the open fails, with the reason (naming the file) in why.
 std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string* why = nullptr);
 
-// "" when a file can be made at path, the folders missing on the way made first; otherwise the
-// reason, naming the path: it ends in a slash (a folder's name), a name on it is longer than the
-// file system takes or the whole path is, a part of it is a file and not a folder, or the nearest
-// folder there takes no new entry (a read-only file system, no permission). That folder is tried
-// with a file made and removed at once; nothing else is made.
+// "" when a file could be made at path once the folders missing on the way are made (this check
+// makes none: the writer does); otherwise the reason, naming the path: it ends in a slash (a
+// folder's name), a name on it is longer than the file system takes or the whole path is, a part
+// of it is a file and not a folder, or the nearest folder that is there takes no new entry (a
+// read-only file system, no permission). That folder is tried with a file made and removed at
+// once; nothing else is made.
 std::string OutputPathProblem(const std::string& path);
 
 // Puts the whole file part (written beside target) in target's place; false with the reason,

@@ -621,8 +621,8 @@ TEST_F(OutputPathsProgramTest, AnXmlExportHoldsOnlyTextXmlCanHoldAndIsReadBackWh
 }
 
 // Every text of an exported record reads back as it was: a carriage return (alone or before a
-// line feed), a line feed and a tab in a name or a comment, of the record and of the records it is
-// built from. A carriage return used to be written raw and read back as a line feed.
+// line feed), a line feed, a tab, <, >, & and quotes in a name or a comment, of the record and of
+// the records it is built from. A carriage return used to be written raw and read back as a line feed.
 TEST_F(OutputPathsProgramTest, AnXmlExportReadsBackWithEveryTextAsItWas) {
   const std::string id = Sql(lib, "SELECT min(ID) FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0");
   const std::string glass = Sql(lib, "SELECT min(ID) FROM GlassList WHERE ParentID = " + id);
@@ -635,6 +635,8 @@ TEST_F(OutputPathsProgramTest, AnXmlExportReadsBackWithEveryTextAsItWas) {
       {"GlzSys", "Name", id, "Double\rclear"},
       {"GlzSys", "Comment", id, "first line\r\nsecond\tline\nthird\r"},
       {"Glass", "Name", glass, "Clear\r\r\nfloat"},
+      // Every character XML gives a meaning to, beside the line ends and a tab.
+      {"Glass", "Comment", glass, "a <b> & \"c\" 'd' > &amp;\r\n\te\r"},
   };
   for (const auto& c : cases) {
     // Bound as a blob cast to text: the bytes exactly as given.
