@@ -1206,6 +1206,11 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
         ResolveBsdfOutputPath(sys.name, sys.bsdfOutputPath, true, RunningProgram().GetBSDFFolder());
     if (!where.error.empty())
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") BsdfOutputPath: " + where.error);
+    // The system's two outputs are two files: the one written second would replace the first.
+    if (!sys.csvOutputPath.empty() && IsSameFile(fenrik::paths::FromStoredPath(sys.csvOutputPath).string(), where.path))
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath +
+                     " is the system's own BSDF file " + where.path + ", which a CSV file never replaces; the system was "
+                     "not stored.");
   }
 
   // A system is stored whole or not at all: a refusal halfway takes back its rows, so that no

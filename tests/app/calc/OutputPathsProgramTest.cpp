@@ -359,7 +359,8 @@ TEST_F(OutputPathsProgramTest, EveryOutputIsWrittenWhereItShouldBeOrRefusedByNam
 
 // A glazing system stored by a batch names its BSDF file at once: a later system of the same run
 // whose CSV is that file is refused by name before it is stored, and the file stays as the first
-// system's calculation left it. The check reads what the library names again after every commit.
+// system's calculation left it; so is a system whose CSV is its own BSDF file. The check reads
+// what the library names again after every commit.
 TEST_F(OutputPathsProgramTest, ABatchCsvNeverReplacesTheBsdfFileASystemStoredBeforeItNames) {
   const auto system = [](int id, const std::string& attributes) {
     return "    <GlzSys ID=\"" + std::to_string(id) + "\" Name=\"Batch double " + std::to_string(id) +
@@ -385,6 +386,14 @@ TEST_F(OutputPathsProgramTest, ABatchCsvNeverReplacesTheBsdfFileASystemStoredBef
   EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 21"), "0");
   const std::string text = ReadAll(folder / "BSDFs" / "first.xml");
   EXPECT_TRUE(text == "the first system's BSDF file" || Has(text, "<WindowElement")) << text.substr(0, 200);
+  // Nor the system's own BSDF file, named in the same record.
+  std::ofstream(folder / "batch.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n"
+                                         "  <CalcOptions AutoOverwrite=\"Yes\"/>\n  <GlazingSystems>\n"
+                                      << system(22, "BsdfOutputPath=\"own.xml\" CsvOutputPath=\"BSDFs/own.xml\"")
+                                      << "  </GlazingSystems>\n</F6XMLInput>\n";
+  EXPECT_EQ(RunGuarded({"-xml", "batch.xml"}), 2) << Log();
+  EXPECT_TRUE(Has(Errors(), "GlzSys (ID=22) CsvOutputPath: BSDFs/own.xml is the system's own BSDF file")) << Errors();
+  EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 22"), "0");
 }
 
 // A CSV that cannot be written, or an export asked for without its table, says so in its exit
