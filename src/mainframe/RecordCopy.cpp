@@ -616,11 +616,16 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     Maps nested;
     overrides.emplace_back("EnvConditions", DaoVariant(Copy(kLibEnvCond, Long(*srcRow, "EnvConditions", -1), nested)));
   }
+  // The file a shading layer is given by goes with it: a BSDF file (type 2) or a KALDE model
+  // file (type 7), which also has its material.
   std::optional<std::filesystem::path> bsdfFile;
-  if (type == kLibShadingLayer && Long(*srcRow, "Type", -1) == 2) {
-    bsdfFile = BsdfSourceFile(Value(*srcRow, "BSDFPath").IsNull() ? "" : Value(*srcRow, "BSDFPath").AsString());
+  const std::int32_t layerType = type == kLibShadingLayer ? Long(*srcRow, "Type", -1) : -1;
+  if (layerType == 2 || layerType == 7) {
+    bsdfFile = BsdfSourceFile(Value(*srcRow, "BSDFPath").IsNull() ? "" : Value(*srcRow, "BSDFPath").AsString(),
+                              layerType == 7 ? ".kldx" : ".xml");
     if (bsdfFile) overrides.emplace_back("BSDFPath", DaoVariant(".\\XML\\" + bsdfFile->filename().string()));
-  } else if (type == kLibShadingLayer) {
+  }
+  if (type == kLibShadingLayer && layerType != 2) {
     Maps nested;
     const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
     if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
@@ -1027,9 +1032,11 @@ void RecordCopier::ClearStaleResults(int type, std::int32_t dstID, std::int32_t 
   }
 }
 
-// The BSDF file a shading layer's path names, relative to the source library's folder. Only a
-// regular .xml file inside that folder is taken; anything else is logged and left behind.
-std::optional<std::filesystem::path> RecordCopier::BsdfSourceFile(const std::string& bsdfPath) const {
+// The file a shading layer's path names, relative to the source library's folder. Only a
+// regular file of the extension inside that folder is taken; anything else is logged and left
+// behind.
+std::optional<std::filesystem::path> RecordCopier::BsdfSourceFile(const std::string& bsdfPath,
+                                                                  const std::string& extension) const {
   namespace fs = std::filesystem;
   std::string rel = bsdfPath;
   while (!rel.empty() && std::isspace(static_cast<unsigned char>(rel.back()))) rel.pop_back();
@@ -1048,9 +1055,9 @@ std::optional<std::filesystem::path> RecordCopier::BsdfSourceFile(const std::str
   if (ec || !fs::exists(file, ec)) return std::nullopt;  // a missing file is skipped silently
   const auto inFolder = file.lexically_relative(srcFolder);
   const bool inside = !inFolder.empty() && *inFolder.begin() != "..";
-  if (!inside || !fs::is_regular_file(file, ec) || !EqualsNoCase(file.extension().string(), ".xml")) {
-    AddInfoToDefaultLog("The BSDF file " + file.string() + " is not copied: only .xml files inside the folder of " +
-                        m_srcPath + " are.");
+  if (!inside || !fs::is_regular_file(file, ec) || !EqualsNoCase(file.extension().string(), extension)) {
+    AddInfoToDefaultLog("The file " + file.string() + " is not copied: only " + extension +
+                        " files inside the folder of " + m_srcPath + " are.");
     return std::nullopt;
   }
   return file;

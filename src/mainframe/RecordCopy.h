@@ -75,7 +75,7 @@ class RecordCopier {
   bool SameChromogenicProduct(const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& srcRow,
                               std::int32_t srcID);
   bool CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
-  std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
+  std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath, const std::string& extension) const;
   bool CopyBsdfFile(const std::filesystem::path& file);
 
   fenrik::dao::DaoDatabase& m_src;

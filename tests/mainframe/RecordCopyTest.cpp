@@ -271,6 +271,33 @@ TEST_F(Libraries, BsdfFilesOutsideTheLibraryFolderAreNotCopied) {
   EXPECT_EQ(Text(dst, "SELECT BSDFPath FROM ShadingLayer WHERE ID=8"), "..\\..\\secret.xml");
 }
 
+// The file a shading layer is given by goes beside the target with it, whatever kind of file:
+// a BSDF file (type 2) or a KALDE model file (type 7, whose material comes too); a file of
+// another kind than the layer's is left behind.
+TEST_F(Libraries, TheFileOfALayerGoesWithItForEveryKindOfFile) {
+  std::ofstream(folder / "source" / "XML" / "cell.kldx") << "<KALDE-XML/>\n";
+  struct Case {
+    int id, type;
+    const char* file;
+    bool copied;
+  } cases[] = {{31, 2, "blind.xml", true}, {32, 7, "cell.kldx", true}, {33, 7, "blind.xml", false},
+               {34, 2, "cell.kldx", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    src.Execute("INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,BSDFPath,Status) VALUES (" +
+                    std::to_string(c.id) + ",'Layer " + std::to_string(c.id) + "'," + std::to_string(c.type) +
+                    "," + (c.type == 7 ? "7" : "-1") + ",'.\\XML\\" + c.file + "',0)",
+                fenrik::dao::dbFailOnError);
+    fs::remove(folder / "target" / "XML" / c.file);
+    auto copier = Copier(false);
+    ASSERT_EQ(copier.CopyLibraryRecord(kLibShadingLayer, c.id), c.id);
+    EXPECT_EQ(fs::is_regular_file(folder / "target" / "XML" / c.file), c.copied);
+    EXPECT_EQ(Text(dst, "SELECT BSDFPath FROM ShadingLayer WHERE ID=" + std::to_string(c.id)),
+              std::string(".\\XML\\") + c.file);
+    if (c.type == 7) EXPECT_EQ(Text(dst, "SELECT Name FROM ShadeMaterial WHERE ID=7"), "Slat white");
+  }
+}
+
 // A colliding glass in the target: the answers decide.
 TEST_F(Libraries, CollidingIdsAskAndRenumberAsAnswered) {
   struct Case {

@@ -78,7 +78,9 @@ struct GenVacuum {
 // A cellular shade is of type 2 too, its file a cell description whose BSDF the program
 // generates: one side wall a single cell, two a cell in cell (the outer one the longer), its
 // height, inner wall and side walls in mm, and one fabric for every wall or one per wall (the
-// inner wall, the front and back walls of each cell), the same on both faces.
+// inner wall, the front and back walls of each cell), the same on both faces. A layer of type 7
+// is the same cell given by its KALDE model file (cell-<id>.kldx): the program's model of the
+// cell, solved and saved by the KALDE stand-in beside the library before the runs.
 struct GenCellFabric {
   CellWall solar, visible;
   double emis = 0.9, tir = 0;
@@ -89,9 +91,14 @@ struct GenShade {
   double height = 20, inner = 5;
   std::vector<double> sides;  // a cellular shade's side walls; empty on every other shade
   std::vector<GenCellFabric> fabrics;
-  bool Cellular() const { return type == 2 && !sides.empty(); }
+  bool Cellular() const { return (type == 2 || type == 7) && !sides.empty(); }
+  bool KaldeModel() const { return type == 7; }
   int MaterialId() const { return id + 100; }
-  std::string FileName() const { return (Cellular() ? "cell-" : "shade-") + std::to_string(id) + ".xml"; }
+  std::string FileName() const {
+    return (Cellular() ? "cell-" : "shade-") + std::to_string(id) + (KaldeModel() ? ".kldx" : ".xml");
+  }
+  // The cell description a model file is made from.
+  std::string CellFileName() const { return "cell-" + std::to_string(id) + ".xml"; }
   // The cell description, with lengths in metres.
   std::string CellXml() const {
     std::vector<CellMaterial> materials;
@@ -572,7 +579,9 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       for (size_t k = 0; k < lib.systems.size(); ++k)
         if (lib.systems[k].layers.size() > 1) candidates.push_back(k);
       if (!candidates.empty()) {
-        const GenShade cell = *GenCellularShade(base + 310);
+        GenShade cell = *GenCellularShade(base + 310);
+        // Given by its description or by its KALDE model.
+        cell.type = *rc::gen::element(2, 7);
         lib.shades.push_back(cell);
         GenSystem& sys = lib.systems[*rc::gen::elementOf(candidates)];
         const int n = static_cast<int>(sys.layers.size());
@@ -714,7 +723,7 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
                   " Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification,"
                   " OpticalOpenness) VALUES (" + std::to_string(id) + ", 'Generated shade " + std::to_string(sh.id) +
                   "', " + std::to_string(sh.type) + ", " + std::to_string(material) + ", " + num(permeability) +
-                  ", 'generated', 0, 300, " + (sh.type == 2 ? "'" + sh.FileName() + "'" : std::string("NULL")) +
+                  ", 'generated', 0, 300, " + (sh.type == 2 || sh.type == 7 ? "'" + sh.FileName() + "'" : std::string("NULL")) +
                   ", 1, 'Generated', 'Generated', 'Generated', 1, '', 0)");
     if (sh.type == 0)
       sql.push_back("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1,"
@@ -924,6 +933,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
     for (const GenCellFabric& f : sh.fabrics)
       for (const CellWall& w : {f.solar, f.visible}) os << ' ' << w.rd << ' ' << w.rs << ' ' << w.td << ' ' << w.ts;
     for (const GenCellFabric& f : sh.fabrics) os << ' ' << f.emis << ' ' << f.tir;
+    if (sh.KaldeModel()) os << " kaldemodel";
     os << '\n';
   }
   for (const GenMixture& m : lib.mixtures) {
@@ -1047,6 +1057,10 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       for (GenCellFabric& f : sh.fabrics)
         for (CellWall* w : {&f.solar, &f.visible}) ls >> w->rd >> w->rs >> w->td >> w->ts;
       for (GenCellFabric& f : sh.fabrics) ls >> f.emis >> f.tir;
+      if (std::string tag; ls >> tag) {
+        if (tag != "kaldemodel") throw std::runtime_error("unreadable case line: " + line);
+        sh.type = 7;
+      }
       if (sh.sides.empty() || sh.fabrics.empty()) throw std::runtime_error("a cellular shade without walls: " + line);
       sh.emis = sh.fabrics.front().emis;
       sh.rsol = sh.fabrics.front().solar.rd;

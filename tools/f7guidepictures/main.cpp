@@ -2,20 +2,33 @@
 // of the example library in the main window (offscreen), shows each view the guide describes and
 // saves it as PNG, so that the guide shows what the program shows.
 //   f7guidepictures <example library> <output folder>
-// The library is copied with the model files beside it into the output folder's work folder; the
-// library itself is never written. Exit status 1 when a picture could not be made.
+// The library is copied with the model files beside it into a plainly named folder of the
+// temporary folder (<temp>/fenrik), so that the pictures name the library as the program names
+// one in an ordinary folder; runs at the same time take turns at that folder. The library itself
+// is never written. On the copy, an electrochromic product of five states is imported from an
+// optical-data database the tool writes, and a double glazing made on it, for the pictures of a
+// chromogenic system. Exit status 1 when a picture could not be made.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRect>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
@@ -27,7 +40,11 @@
 #include "glzsys_editor/GlzSysEditorCore.h"
 #include "glzsys_editor/ui/GlzGrid.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
+#include "libraries/GlassRS.h"
+#include "libraries/PrismoDatabase.h"
+#include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/ui/SelectorDlg.h"
 #include "window/ui/WindowEdit.h"
@@ -39,6 +56,16 @@ namespace {
 // The example records the guide shows.
 constexpr std::int32_t kTripleKrypton = 4;
 constexpr std::int32_t kModelledWindow = 4;
+// The electrochromic product added for the chromogenic pictures (NFRC IDs of the optical-data
+// database, kept as library IDs), its five states at 0..4 V, and the double glazing made on it
+// from the example's double clear glazing.
+constexpr std::int32_t kElectrochromic = 300;
+constexpr std::int32_t kFirstState = 301;
+constexpr float kStateVolts[5] = {0, 1, 2, 3, 4};
+constexpr float kStateT[5] = {0.60f, 0.45f, 0.30f, 0.15f, 0.02f};
+constexpr std::int32_t kDoubleClear = 2;
+constexpr std::int32_t kElectrochromicDouble = 20;
+constexpr float kSwitchingVolts = 1.5f;
 
 int failures = 0;
 
@@ -62,11 +89,90 @@ View* Detailed(CMainFrame& frame, int type, std::int32_t id) {
   frame.ShowDetailedView(type, id);
   Settle();
   auto* view = dynamic_cast<View*>(frame.ActiveView());
-  if (!view) {
-    std::fprintf(stderr, "f7guidepictures: the editor of library %d did not open\n", type);
+  if (!view || !view->m_pSet || view->m_pSet->GetID() != id) {
+    std::fprintf(stderr, "f7guidepictures: the editor of library %d did not open on record %d\n", type, id);
     ++failures;
+    return nullptr;
   }
   return view;
+}
+
+// The folder <temp>/fenrik, made if missing, and this run's turn at it (a lock held until the
+// run ends). A folder that is a link or another user's is refused: the library goes nowhere else.
+bool TakePlainFolder(fs::path& folder) {
+  folder = fs::temp_directory_path() / "fenrik";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  const int lock = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return lock >= 0 && ::flock(lock, LOCK_EX) == 0;  // released when the run ends
+}
+
+// Writes an optical-data record of flat spectra (T t, R r both sides), its checksum as published.
+void AddOpticalRecord(fenrik::dao::DaoDatabase& db, std::int32_t glazingID, std::int32_t nfrc, const std::string& name,
+                      float t, float r, int type) {
+  const std::string g = std::to_string(glazingID);
+  db.Execute("INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, "
+             "ManufacturerID, CoatingID, MaterialID, Acceptance, TIR, ef, eb, DataSourceID, Database_Version, "
+             "KORV_Checksum, GlazingTypeID, Hidden) VALUES (" + g + ", '" + name + "', '" + name +
+                 "', " + std::to_string(nfrc) + ", 6.0, 1.0, 1, 1, 1, '', 0.0, 0.84, 0.84, 1, '14.2', 0, " +
+                 std::to_string(type) + ", No)",
+             fenrik::dao::dbFailOnError);
+  for (int k = 1; k <= 12; ++k)
+    db.Execute("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
+               "VALUES (" + g + ", " + std::to_string(k) + ", 1, " + std::to_string(0.3 + 0.2 * (k - 1)) + ", 0, " +
+                   std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(r) + ", " + std::to_string(t) + ")",
+               fenrik::dao::dbFailOnError);
+  CGlassRS sum(&db);
+  sum.m_ID = nfrc;
+  db.Execute("UPDATE GlazingProperties SET KORV_Checksum=" + std::to_string(sum.CalcChecksum()) + " WHERE GlazingID=" + g,
+             fenrik::dao::dbFailOnError);
+}
+
+// Imports the electrochromic product with its states from an optical-data database written in
+// folder, as the Glass list's import does, and copies the double clear glazing to the system
+// the chromogenic pictures show. False when either failed.
+bool AddElectrochromicDouble(CF5Database& main, const fs::path& folder) {
+  const fs::path file = folder / "optical-data.mdb";
+  std::error_code ec;
+  fs::remove(file, ec);
+  try {
+    CreatePrismoDatabase(file);
+    CF5Database optical;
+    optical.Open(2, file.string(), false, false, "");
+    SetPrismoDatabase(&optical);  // read as the program reads its optical-data database
+    AddOpticalRecord(optical, 1, kElectrochromic, "Electrochromic 6 mm (guide)", kStateT[0], 0.1f, 9);
+    for (int k = 0; k < 5; ++k) {
+      char name[64];
+      std::snprintf(name, sizeof name, "EC state %g V (guide)", kStateVolts[k]);
+      AddOpticalRecord(optical, 2 + k, kFirstState + k, name, kStateT[k], 0.1f, 2);
+      optical.Execute("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType, GlazingTypeID) "
+                      "VALUES (1, " + std::to_string(k + 1) + ", " + std::to_string(2 + k) + ", " +
+                          std::to_string(kStateVolts[k]) + ", 'Volts', 9)",
+                      fenrik::dao::dbFailOnError);
+    }
+    const int choice = RunningProgram().m_iP5DBChoice;
+    RunningProgram().m_iP5DBChoice = 0;  // the standard database: the NFRC IDs are the library IDs
+    const auto imported = librecords::ImportRecordsFromPrismo(main, optical, {kElectrochromic},
+                                                              {.askOverwrite = [](const std::string&) { return 1; }, .askNewID = {}});
+    RunningProgram().m_iP5DBChoice = choice;
+    SetPrismoDatabase(nullptr);
+    optical.Close();
+    fs::remove(file, ec);
+    if (imported.stopped || imported.imported.empty()) {
+      std::fprintf(stderr, "f7guidepictures: the electrochromic product was not imported\n");
+      return false;
+    }
+    if (librecords::DuplicateLibraryRecord(main, kLibGlzSys, kDoubleClear, kElectrochromicDouble, false) !=
+        kElectrochromicDouble) {
+      std::fprintf(stderr, "f7guidepictures: glazing system %d is taken\n", kElectrochromicDouble);
+      return false;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "f7guidepictures: the electrochromic product could not be added: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,16 +186,32 @@ int main(int argc, char** argv) {
   const fs::path out = fs::absolute(argv[2]);
   std::error_code ec;
   fs::create_directories(out / "work", ec);
-  const fs::path copy = out / "work" / library.filename();
+  fs::path plain;
+  if (!TakePlainFolder(plain)) {
+    std::fprintf(stderr, "f7guidepictures: cannot use the folder %s\n", plain.c_str());
+    return 1;
+  }
+  const fs::path copy = plain / library.filename();
+  std::vector<fs::path> copied;
   for (const auto& entry : fs::directory_iterator(library.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.path() == library || (name.rfind("example-kalde-", 0) == 0 && entry.path().extension() == ".kld"))
-      fs::copy_file(entry.path(), out / "work" / name, fs::copy_options::overwrite_existing, ec);
+    if (entry.path() == library || (name.rfind("example-kalde-", 0) == 0 && entry.path().extension() == ".kld")) {
+      fs::copy_file(entry.path(), plain / name, fs::copy_options::overwrite_existing, ec);
+      copied.push_back(plain / name);
+    }
   }
   if (!fs::exists(copy)) {
     std::fprintf(stderr, "f7guidepictures: cannot copy %s\n", library.c_str());
     return 1;
   }
+  // The copies go when the run ends, the folder stays for the next run.
+  struct RemoveCopies {
+    std::vector<fs::path>& files;
+    ~RemoveCopies() {
+      std::error_code ignored;
+      for (const auto& f : files) fs::remove(f, ignored);
+    }
+  } removeCopies{copied};
   // The program's settings of this run stay in the work folder, never the user's.
   const std::string config = (out / "work" / "config").string();
   setenv("FENRIK_CONFIG_DIR", config.c_str(), 1);
@@ -104,8 +226,7 @@ int main(int argc, char** argv) {
   }
   RegisterSubsystemServices();
   theUnitSystem = 1;
-  // Opened by its name in the work folder, so that the pictures show no build path.
-  QDir::setCurrent(QString::fromStdString((out / "work").string()));
+  QDir::setCurrent(QString::fromStdString(plain.string()));
   const std::string name = library.filename().string();
   RunningProgram().m_strMainDatabasePath = name;
   CF5Database& main = GetMainDatabase();
@@ -125,6 +246,7 @@ int main(int argc, char** argv) {
   frame.LibraryAction(kLibGlzSys)->trigger();
   frame.ShowListView(1, false);
   Save(&frame, out, "guide-glazing-list-si.png");
+  std::printf("list-title: %s\n", qPrintable(frame.windowTitle()));
 
   // The glazing-system editor on the triple glazing, and the record selector of its first glass.
   frame.resize(1240, 840);
@@ -165,6 +287,67 @@ int main(int argc, char** argv) {
     const QRect grid(glz->ResultsGrid()->mapTo(&frame, QPoint(0, 0)), glz->ResultsGrid()->size());
     const QRect part = tabs.united(grid);
     Save(&frame, out, "guide-glazing-results-ip.png", QRect(0, part.top(), frame.width(), part.height()));
+  }
+
+  // The electrochromic double: its first glass the product, calculated; the Dark state and the
+  // Dynamic Properties page; then the switching state at 1.5 V (the Custom tab), calculated.
+  // Only the state tabs, the layer grid and the result pages.
+  // The other pictures showed the example library as shipped; the electrochromic double comes
+  // after them.
+  if (!AddElectrochromicDouble(main, plain)) ++failures;
+  frame.SetUnitSystem(1);
+  // Tall enough for the Dynamic Properties page to show every state and the switching state.
+  frame.resize(1240, 960);
+  frame.ShowListView(kElectrochromicDouble, false);  // chosen in the list, then its Detailed View
+  if (auto* glz = Detailed<CGlzSysEdit>(frame, kLibGlzSys, kElectrochromicDouble)) {
+    if (auto* name = qobject_cast<QLineEdit*>(glz->Control(1001))) {
+      name->setText(QStringLiteral("Electrochromic double, air (guide)"));
+      Q_EMIT name->textEdited(name->text());
+    }
+    glz->OnRecordChosen(0, kElectrochromic);
+    glz->OnSaveRecordButton();
+    Settle();
+    const auto part = [&] {
+      const QRect states(glz->StateTabs()->mapTo(&frame, QPoint(0, 0)), glz->StateTabs()->size());
+      const QRect grid(glz->ResultsGrid()->mapTo(&frame, QPoint(0, 0)), glz->ResultsGrid()->size());
+      const QRect whole = states.united(grid);
+      return QRect(0, whole.top(), frame.width(), whole.height());
+    };
+    const auto shown = [&](const char* what) {
+      std::printf("%s: %s Tsol %s\n", what, glz->LayerGrid()->QuickGetText(kColName, 0).c_str(),
+                  glz->LayerGrid()->QuickGetText(kColTsol, 0).c_str());
+    };
+    if (glz->OnCalc() != 0) {
+      std::fprintf(stderr, "f7guidepictures: the electrochromic double was not calculated\n");
+      ++failures;
+    }
+    Settle();
+    glz->StateTabs()->setCurrentIndex(1);
+    glz->SelectResultPage(kPageDynamic);
+    Save(&frame, out, "guide-chromogenic-dark-si.png", part());
+    shown("chromogenic-dark");
+    auto* use = qobject_cast<QCheckBox*>(glz->Control(1483));
+    auto* value = qobject_cast<QLineEdit*>(glz->Control(1526));
+    auto* run = qobject_cast<QPushButton*>(glz->Control(1497));
+    if (use && value && run) {
+      if (!use->isChecked()) use->click();
+      Settle();
+      value->setText(QString::number(kSwitchingVolts));
+      run->click();
+      Settle();
+      if (glz->OnCalc() != 0) {
+        std::fprintf(stderr, "f7guidepictures: the switching state was not calculated\n");
+        ++failures;
+      }
+      Settle();
+      glz->StateTabs()->setCurrentIndex(2);
+      glz->SelectResultPage(kPageDynamic);
+      Save(&frame, out, "guide-chromogenic-custom-si.png", part());
+      shown("chromogenic-custom");
+    } else {
+      std::fprintf(stderr, "f7guidepictures: the switching parameter's controls are missing\n");
+      ++failures;
+    }
   }
 
   frame.SetUnitSystem(1);

@@ -13,8 +13,8 @@
 // properties, each segment's material and lighting; CompleteForReaders); with -saveKLD the
 // solved model is also saved as a model file (.kld) that the program's frame import reads: its
 // geometry, embedded glazing systems, U-factor tags and, per result case, the temperatures
-// along every tag (ModelArchive.h). The log names the
-// model file, then gives the status line ("Calculation complete." on success) and the number of
+// along every tag (ModelArchive.h). The log names each value -saveXML filled in with the default
+// it used ("Default used: ..."), then the model file, then gives the status line ("Calculation complete." on success) and the number of
 // errors. Exit code 0 on success, 1 for a bad command line, 2 when the model cannot be read or
 // solved, 3 without a password.
 
@@ -98,9 +98,15 @@ bool ReadPassword(const std::string& file, std::string& password)
 // it does not absorb reflected diffusely, on both sides; no infrared transmittance), and per
 // boundary segment the material it bounds, its side and whether light falls on it (the shade's
 // outdoor and indoor surfaces, conditions ShadeOutE and ShadeInE). What the model gives is kept.
-void CompleteForReaders(pugi::xml_node root)
+// Each value filled in is told in filled, one line each (the segments' by count), naming the
+// value and what it was given.
+void CompleteForReaders(pugi::xml_node root, std::vector<std::string>& filled)
 {
+    const auto used = [&](const std::string& what, const std::string& value) {
+        filled.push_back("Default used: " + what + " " + value + " (not in the model)");
+    };
     if (!root.child("FileVersion")) {
+        used("FileVersion", "1");
         pugi::xml_node version = root.child("KaldeVersion") ? root.insert_child_after("FileVersion", root.child("KaldeVersion"))
                                                             : root.prepend_child("FileVersion");
         version.text().set("1");
@@ -109,15 +115,24 @@ void CompleteForReaders(pugi::xml_node root)
     for (pugi::xml_node m : root.child("Materials").children("Material")) {
         cavity[m.attribute("Name").value()] = static_cast<bool>(m.attribute("CavityModel")) ||
                                               std::string(m.attribute("Type").value()) == "1";
+        const std::string material = std::string("material \"") + m.attribute("Name").value() + "\" ";
         for (const char* e : {"EmissivityFront", "EmissivityBack"})
-            if (!m.attribute(e))
+            if (!m.attribute(e)) {
                 m.append_attribute(e).set_value("0.900000");
-        if (!m.attribute("Tir"))
+                used(material + e, "0.900000");
+            }
+        if (!m.attribute("Tir")) {
             m.append_attribute("Tir").set_value("0.000000");
+            used(material + "Tir", "0.000000");
+        }
         if (m.child("Property"))
             continue;
+        if (!m.attribute("Absorptivity"))
+            used(material + "Absorptivity", "0.500000");
         const double absorbed = m.attribute("Absorptivity") ? m.attribute("Absorptivity").as_double() : 0.5;
         const std::string reflected = Fixed(std::clamp(1.0 - absorbed, 0.0, 1.0));
+        used(material + "optical properties", "opaque: T 0.000000, R direct 0.000000, R diffuse " + reflected +
+                                                  " (1 - Absorptivity), both sides, solar and visible");
         for (const char* side : {"Front", "Back"})
             for (const char* range : {"Solar", "Visible"})
                 for (const char* specularity : {"Direct", "Diffuse"}) {
@@ -150,8 +165,10 @@ void CompleteForReaders(pugi::xml_node root)
         }
         return false;
     };
+    int named = 0, sided = 0, lit = 0;
     for (pugi::xml_node s : root.child("Boundaries").children("BCPolygon")) {
         if (!s.attribute("MaterialName")) {
+            ++named;
             std::string material;
             if (const auto it = polygons.find(s.attribute("PolygonID").value()); it != polygons.end())
                 material = it->second.first;
@@ -167,22 +184,32 @@ void CompleteForReaders(pugi::xml_node root)
             }
             s.append_attribute("MaterialName").set_value(material.c_str());
         }
-        if (!s.attribute("MaterialSide"))
+        if (!s.attribute("MaterialSide")) {
+            ++sided;
             s.append_attribute("MaterialSide").set_value("Front");
+        }
         if (!s.attribute("IlluminatedSurface")) {
+            ++lit;
             const std::string bc = s.attribute("BC").value();
             s.append_attribute("IlluminatedSurface").set_value(bc == "ShadeOutE" || bc == "ShadeInE" ? "True" : "False");
         }
     }
+    const auto segments = [](int n) { return std::to_string(n) + (n == 1 ? " boundary segment" : " boundary segments"); };
+    if (named > 0)
+        used("MaterialName of " + segments(named), "the material of the solid polygon it bounds");
+    if (sided > 0)
+        used("MaterialSide of " + segments(sided), "Front");
+    if (lit > 0)
+        used("IlluminatedSurface of " + segments(lit), "True on ShadeOutE and ShadeInE, False elsewhere");
 }
 
-void SaveResults(const std::string& path, const kalde::SolveResult& r)
+void SaveResults(const std::string& path, const kalde::SolveResult& r, std::vector<std::string>& filled)
 {
     pugi::xml_document doc;
     if (!doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_declaration))
         throw kalde::ModelError("cannot read the model file again to store the results");
     pugi::xml_node root = doc.document_element();
-    CompleteForReaders(root);
+    CompleteForReaders(root, filled);
     while (pugi::xml_node old = root.child("Results"))
         root.remove_child(old);
     pugi::xml_node kase = root.append_child("Results").append_child("Case");
@@ -296,8 +323,13 @@ int main(int argc, char** argv)
         text << in.rdbuf();
         const kalde::ConductionModel m = kalde::ReadConductionModel(text.str());
         const kalde::SolveResult r = kalde::SolveConduction(m);
-        if (save)
-            SaveResults(model, r);
+        if (save) {
+            // The values filled in go before the line naming the model, which the runs read
+            // the status after.
+            std::vector<std::string> filled;
+            SaveResults(model, r, filled);
+            log.lines.insert(log.lines.end(), filled.begin(), filled.end());
+        }
         if (!archive.empty())
             kalde::SaveModelArchive(archive, m, r, kVersion);
         std::vector<std::string> details;

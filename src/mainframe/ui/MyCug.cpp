@@ -193,7 +193,17 @@ void MyCugDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   model->setData(index, text, Qt::EditRole);
   m_grid->m_editingCol = -1;
   m_grid->m_editingRow = -1;
+  const bool typing = editor->hasFocus();
   m_grid->OnEditFinished(index.column(), index.row());
+  // A grid refilled by the edit drops the cell's editor with the keyboard's focus: the focus
+  // comes back to the grid, so that the keys after the edit (F9, the arrows) still reach the
+  // grid and its editor.
+  if (typing) {
+    QPointer<MyCug> grid = m_grid;
+    QTimer::singleShot(0, m_grid, [grid] {
+      if (grid && grid->isVisible() && !QApplication::focusWidget()) grid->setFocus(Qt::OtherFocusReason);
+    });
+  }
 }
 
 bool MyCugDelegate::eventFilter(QObject* object, QEvent* event) {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "CellModelFile.h"
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
 #include "SqliteDump.h"
@@ -108,8 +109,15 @@ std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::p
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
   ApplySql(db, LibrarySql(lib, {}));
   for (const GenShade& sh : lib.shades)
-    if (sh.Cellular()) WriteText((folder / sh.FileName()).string(), sh.CellXml());
-    else if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    if (sh.KaldeModel()) {
+      const std::string fault =
+          WriteCellModelFile(sh, folder, fs::path(F7Program()).parent_path() / "kalde");
+      if (!fault.empty()) throw std::runtime_error(fault);
+    } else if (sh.Cellular()) {
+      WriteText((folder / sh.FileName()).string(), sh.CellXml());
+    } else if (sh.type == 2) {
+      WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    }
   ScriptedUserInterface ui;
   ScopedUserInterface scope{ui};
   RunningProgram().m_strMainDatabasePath = db.string();

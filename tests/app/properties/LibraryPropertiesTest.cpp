@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/CalcInputLimits.h"
+#include "CellModelFile.h"
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
 #include "OldDatabaseBuilder.h"
@@ -150,8 +151,15 @@ fs::path WriteLibrary(const GenLibrary& lib, const fs::path& folder, const Write
   // The BSDF files of the diffusing sheets lie beside the library, as the shading-layer editor's
   // relative paths have them.
   for (const GenShade& sh : lib.shades)
-    if (sh.Cellular()) WriteText((folder / sh.FileName()).string(), sh.CellXml());
-    else if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    if (sh.KaldeModel()) {
+      const std::string fault =
+          WriteCellModelFile(sh, folder, fs::path(F7Program()).parent_path() / "kalde");
+      if (!fault.empty()) throw std::runtime_error(fault);
+    } else if (sh.Cellular()) {
+      WriteText((folder / sh.FileName()).string(), sh.CellXml());
+    } else if (sh.type == 2) {
+      WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    }
   return db;
 }
 

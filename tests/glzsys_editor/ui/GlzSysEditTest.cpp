@@ -464,9 +464,12 @@ TEST_F(GlzSysEditTest, F9CalculatesRightAfterALayerGridEditClosedFromTheKeyboard
     QApplication::processEvents();
     ASSERT_NEAR(Number(Text("SELECT Thickness FROM GapList WHERE ParentID = 41 AND Index = 1")), width, 1e-4);
     ASSERT_NE(static_cast<int>(Number(Text(status))) & 0x10, 0);
-    // The key goes where the keyboard's focus is, or to the window when no widget has it.
+    // The keyboard's focus stays in the editor (a refilled grid dropped the cell's editor with
+    // it, and the window's F9 then reached no editor), and the key goes where it is.
     QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : static_cast<QWidget*>(&edit), Qt::Key_F9);
+    ASSERT_NE(focus, nullptr) << "the keyboard's focus was lost";
+    EXPECT_TRUE(edit.isAncestorOf(focus)) << focus->metaObject()->className();
+    QTest::keyClick(focus, Qt::Key_F9);
     QApplication::processEvents();
     EXPECT_EQ(static_cast<int>(Number(Text(status))) & 0x10, 0)
         << (focus ? focus->metaObject()->className() : "no focus") << "\n" << Shown();

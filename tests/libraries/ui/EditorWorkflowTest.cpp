@@ -452,8 +452,12 @@ TEST_F(EditorWorkflowTest, F9AfterALayerGridEditClosedWithEnterCalculatesInTheMa
   QTest::keyClick(typedInto, Qt::Key_Return);
   QApplication::processEvents();
   const std::size_t said = ui.calls.size();
+  // The keyboard's focus stays in the editor (a refilled grid dropped the cell's editor with it,
+  // and the window's F9 then reached no editor), and the key goes where it is.
   QWidget* focus = QApplication::focusWidget();
-  QTest::keyClick(focus ? focus : static_cast<QWidget*>(frame.get()), Qt::Key_F9);
+  ASSERT_NE(focus, nullptr) << "the keyboard's focus was lost";
+  EXPECT_TRUE(edit->isAncestorOf(focus)) << focus->metaObject()->className();
+  QTest::keyClick(focus, Qt::Key_F9);
   QApplication::processEvents();
   // Something was done: a result stored (the out-of-date bit cleared) or a word said.
   const bool calculated = (std::stoi(Text(status)) & 0x10) == 0;

@@ -182,6 +182,15 @@ TEST_F(KaldeRunsTest, CellRunsGiveAFlatLayerConductivityThatReproducesTheirU) {
     KaldeModel model;
     WriteTemplate(c.cell, &model);
     ASSERT_EQ(callKALDE(0, -1), 0) << Messages();
+    // The run read its status past the values the stand-in filled in, and kept its log, which
+    // names them.
+    {
+      std::ifstream log(KaldeLogPath(KaldeTemplatePath()));
+      std::string line, filled;
+      while (std::getline(log, line))
+        if (line.rfind("Default used: ", 0) == 0) filled += line + "\n";
+      EXPECT_NE(filled.find("Default used: FileVersion 1"), std::string::npos) << filled;
+    }
     float rSystem = 0, rOut = 0, rIn = 0;
     int direction = -2;
     ASSERT_EQ(getKaldeTemplateResults(&rSystem, &rOut, &rIn, &direction), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,17 +276,46 @@ TEST(KaldeProgram, AModelThatPassesNoHeatIsRefused)
 // A saved model holds what its readers need: the file version 1, each material's optical
 // properties (opaque, the share it does not absorb reflected diffusely, T + R + A = 1 on every
 // side, range and part) and each segment's material, side and lighting (the ShadeOutE and
-// ShadeInE surfaces lit). What the model already gives is kept as it is.
+// ShadeInE surfaces lit). What the model already gives is kept as it is. Each value filled in
+// is named in the log with the default it got, before the line naming the model, and the runs
+// still read the status; what the model gave is named nowhere.
 TEST(KaldeProgram, ASavedModelHoldsWhatItsReadersNeedAndKeepsWhatItGave)
 {
+    const std::string air = "Default used: material \"Air\" ", solid = "Default used: material \"Solid\" ";
+    const std::string opaque = "optical properties opaque: T 0.000000, R direct 0.000000, R diffuse 0.500000 "
+                               "(1 - Absorptivity), both sides, solar and visible (not in the model)";
+    const std::vector<std::string> always = {air + "Tir 0.000000 (not in the model)", air + opaque};
+    const std::vector<std::string> programs = {
+        "Default used: FileVersion 1 (not in the model)", solid + "Tir 0.000000 (not in the model)", solid + opaque,
+        "Default used: MaterialName of 2 boundary segments the material of the solid polygon it bounds (not in the model)",
+        "Default used: MaterialSide of 2 boundary segments Front (not in the model)",
+        "Default used: IlluminatedSurface of 2 boundary segments True on ShadeOutE and ShadeInE, False elsewhere (not "
+        "in the model)"};
+    const std::vector<std::string> bare = {
+        air + "EmissivityFront 0.900000 (not in the model)", air + "EmissivityBack 0.900000 (not in the model)",
+        air + "Absorptivity 0.500000 (not in the model)"};
     struct Case {
         const char* name;
         bool given;  // the model gives its version, the solid's optics and its segments' materials
-    } cases[] = {{"as the program writes it", false}, {"with its own", true}};
+        bool bareAir;  // the air gives no emissivities and no absorptivity
+    } cases[] = {{"as the program writes it", false, false}, {"with its own", true, false},
+                 {"air without emissivities", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runner r;
         std::string text = SlabModel();
+        if (c.bareAir) {
+            const std::size_t at = text.find("<Material Name=\"Air\"");
+            const std::size_t close = text.find("/>", at);
+            std::string element = text.substr(at, close - at);
+            for (const char* a : {" Absorptivity=\"0.500000\"", " EmissivityFront=\"0.900000\"",
+                                  " EmissivityBack=\"0.900000\""}) {
+                const std::size_t p = element.find(a);
+                ASSERT_NE(p, std::string::npos) << a;
+                element.erase(p, std::string(a).size());
+            }
+            text.replace(at, close - at, element);
+        }
         if (c.given) {
             text.replace(text.find("<Materials>"), 0, "<FileVersion>1</FileVersion>\n");
             const std::size_t solid = text.find("<Material Name=\"Solid\"");
@@ -318,7 +348,7 @@ TEST(KaldeProgram, ASavedModelHoldsWhatItsReadersNeedAndKeepsWhatItGave)
                     EXPECT_DOUBLE_EQ(p.attribute("R").as_double(), 0.3);
                     continue;
                 }
-                const double absorbed = m.attribute("Absorptivity").as_double();
+                const double absorbed = m.attribute("Absorptivity").as_double(0.5);  // the default when absent
                 const bool diffuse = std::string(p.attribute("Specularity").value()) == "Diffuse";
                 EXPECT_DOUBLE_EQ(p.attribute("T").as_double(), 0.0);
                 EXPECT_NEAR(p.attribute("R").as_double(), diffuse ? 1 - absorbed : 0.0, 1e-6);
@@ -334,5 +364,25 @@ TEST(KaldeProgram, ASavedModelHoldsWhatItsReadersNeedAndKeepsWhatItGave)
             EXPECT_STREQ(s.attribute("IlluminatedSurface").value(),
                          !c.given && (bc == "ShadeOutE" || bc == "ShadeInE") ? "True" : "False");
         }
+        std::vector<std::string> expected = always;
+        if (!c.given)
+            expected.insert(expected.end(), programs.begin(), programs.end());
+        if (c.bareAir)
+            expected.insert(expected.end(), bare.begin(), bare.end());
+        std::vector<std::string> logged;
+        const std::vector<std::string> lines = Lines(Read(r.log));
+        std::size_t modelLine = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("Default used: ", 0) == 0) {
+                logged.push_back(lines[i]);
+                EXPECT_LT(i, modelLine) << lines[i];
+            }
+            if (lines[i] == r.model.string())
+                modelLine = i;
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(logged.begin(), logged.end());
+        EXPECT_EQ(logged, expected);
+        EXPECT_EQ(Status(r.log), std::make_pair(std::string("Calculation complete."), std::string("0")));
     }
 }
