@@ -51,6 +51,14 @@ class SettingsReader {
       if (!SettingValueInRange(range, text))
         m_faults.push_back({range.key, SettingReplacedMessage(range, text, range.defaultText)});
     }
+    // A cellular-shade ray count below the floor is taken up to it: named now as well (the
+    // calculations that read it say nothing more), its stored text kept as the other settings
+    // read where they are used keep theirs.
+    const char* rays = "HoneycombLvxScatRayCount";
+    if (m_store.HasKey(kSettingsSection, rays))
+      if (std::string raised = HoneycombRayCountRaisedMessage(m_store.GetString(kSettingsSection, rays, ""));
+          !raised.empty())
+        m_faults.push_back({rays, std::move(raised)});
   }
   std::string String(const char* key, const std::string& def) {
     return m_store.GetString(kSettingsSection, key, def);

@@ -165,11 +165,11 @@ std::vector<SettingRange> BuildTable() {
       Real("EnergyPlusHout", 0, 1000, "30.000000", true),
 
       // The cellular-shade generator: fewer rays per direction than kMinHoneycombRayCount leave
-      // the results noisier than a stored result may be; the walls must be at least as wide (m) as the generator's
+      // the results noisier than a stored result may be, so a count from 1 up to it is taken up
+      // to it, named (HoneycombRayCountOf); the walls must be at least as wide (m) as the generator's
       // sample (2 mm), or rays pass beside them; the stacked copies of the cell only extend
       // the model.
-      {"FENRIK7", "HoneycombLvxScatRayCount", W, kMinHoneycombRayCount, 10000000, false, defaultRays.c_str(),
-       kRefused},
+      {"FENRIK7", "HoneycombLvxScatRayCount", W, 1, 10000000, false, defaultRays.c_str(), kRefused},
       {"FENRIK7", "HoneycombCellWidth", R, 0.002, 1000, false, "2", kRefused},
       {"FENRIK7", "NumberOfStackedHoneycombCells", W, 1, 1000, false, "10", kRefused},
   };
@@ -306,11 +306,32 @@ std::string SettingsFileProblem(const std::string& path) {
   return std::string();
 }
 
-int HoneycombRayCountOrDefault() {
-  IniFile& ini = RunningProgram().m_IniFile;
-  const std::string text =
-      ini.GetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
+std::optional<int> HoneycombRayCountOf(const std::string& text, bool* raised) {
+  if (raised) *raised = false;
   const SettingRange* range = FindSettingRange("FENRIK7", "HoneycombLvxScatRayCount");
   const std::optional<double> value = range ? SettingValueInRange(*range, text) : std::nullopt;
-  return value ? static_cast<int>(*value) : kDefaultHoneycombRayCount;
+  if (!value) return std::nullopt;
+  const int count = static_cast<int>(*value);
+  if (count >= kMinHoneycombRayCount) return count;
+  if (raised) *raised = true;
+  return kMinHoneycombRayCount;
 }
+
+std::string HoneycombRayCountRaisedMessage(const std::string& text) {
+  bool raised = false;
+  HoneycombRayCountOf(text, &raised);
+  if (!raised) return std::string();
+  const std::string floor = std::to_string(kMinHoneycombRayCount);
+  return "The setting HoneycombLvxScatRayCount in section FENRIK7 holds \"" + Trim(text) + "\", fewer than " +
+         floor + " rays, with which a cellular shade's results are noisier than a stored result may be; " + floor +
+         " is used.";
+}
+
+std::optional<int> HoneycombRayCountSetting(bool* raised) {
+  if (raised) *raised = false;
+  IniFile& ini = RunningProgram().m_IniFile;
+  if (!ini.HasKey("FENRIK7", "HoneycombLvxScatRayCount")) return kDefaultHoneycombRayCount;
+  return HoneycombRayCountOf(ini.GetString("FENRIK7", "HoneycombLvxScatRayCount", ""), raised);
+}
+
+int HoneycombRayCountOrDefault() { return HoneycombRayCountSetting().value_or(kDefaultHoneycombRayCount); }

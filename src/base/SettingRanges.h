@@ -66,6 +66,19 @@ std::string SettingRefusedMessage(const SettingRange& range, const std::string& 
 // Why the file at path is not a settings file ("" when it is text, or cannot be read at all).
 std::string SettingsFileProblem(const std::string& path);
 
-// The ray count of the cellular-shade generator when its range takes it, else its default
-// (1000), without a word: the generator refuses a count outside the range by name.
+// What the cellular-shade generator makes of a text of the setting HoneycombLvxScatRayCount,
+// for every caller: the count it is run with, where a whole number from 1 to below
+// kMinHoneycombRayCount (base/HoneycombRayFloor.h) is taken up to that floor (*raised then
+// true), or nullopt for a text the setting's range does not take (not a whole number, 0 or
+// less, above the maximum), which refuses the generation by name.
+std::optional<int> HoneycombRayCountOf(const std::string& text, bool* raised = nullptr);
+// The message naming a text taken up to the floor, "" for any other text: "The setting
+// HoneycombLvxScatRayCount in section FENRIK7 holds "1000", fewer than 2000 rays, ...; 2000 is
+// used."
+std::string HoneycombRayCountRaisedMessage(const std::string& text);
+// The running program's setting as HoneycombRayCountOf takes it; its default (the floor) when
+// it is not stored.
+std::optional<int> HoneycombRayCountSetting(bool* raised = nullptr);
+// The same, or the default when the setting is refused, without a word: the generator reads
+// the setting again and refuses it by name.
 int HoneycombRayCountOrDefault();

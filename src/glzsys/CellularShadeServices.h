@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/HoneycombRayFloor.h"
 #include "glzsys/ShadingLayerSource.h"
 
 // The cross-section of a shade read from a KALDE model file: its bounding values and segments.
@@ -29,7 +30,7 @@ struct BsdfGenerationRequest {
   float permeabilityFactor = 0.0f;
   const CellularShadeModel* model = nullptr;
   BsdfChecksumPolicy policy = BsdfChecksumPolicy::AskToGenerateWhenStale;
-  int rayCount = 1000;
+  int rayCount = kDefaultHoneycombRayCount;
 };
 
 struct CellularShadeServices {

@@ -18,6 +18,7 @@
 #include "base/Preferences.h"
 #include "database/F5Database.h"
 #include "glzsys/GlassListRS.h"
+#include "base/CalcOutputFileJournal.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysTexts.h"
@@ -446,7 +447,13 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
       if (!options.wholeInTransaction) return job.row->Calc(options.interactive, options.angular, nullptr);
       CGlzSysRowTransaction transaction(&db);
       const int result = job.row->Calc(options.interactive, options.angular, nullptr);
-      if (result >= 0) transaction.Commit();
+      if (result >= 0) {
+        transaction.Commit();
+      } else {
+        // The refusal's out-of-date mark went with the rollback: set again, alone.
+        transaction.Rollback();
+        job.row->MarkRolledBackFailure();
+      }
       return result;
     }
     case Job::Kind::InTurn:
@@ -456,9 +463,12 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   const CalcStateBinding state(job.state.get());
   const OutputStateZero output;
   CGlzSysRowTransaction transaction(&db);
+  // The results CSV line of a refused row goes with its rows, as in Calc.
+  CCalcOutputFileJournal files;
   if (job.kind == Job::Kind::InTurn) CGlzSysRS::doCalcEngine(job.steps);
   if (job.error) std::rethrow_exception(job.error);
   const int result = job.row->doCalcWrite(job.steps, nullptr, transaction);
+  if (result == 0) files.Commit();
   Log(result == 0 ? "CGlzSysRS::Calc successed" : "CGlzSysRS::Calc failed");
   return result;
 }

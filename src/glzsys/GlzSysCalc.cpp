@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CalcOutputFileJournal.h"
 #include "base/CalcOutputFiles.h"
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
@@ -336,6 +337,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
 void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem, const std::vector<float>* writtenAbsSol,
                                 const GlzSysResultsCsvText* ready) {
   if (thePreferences.WriteCSVOutput == 0 || CalcOutputFilesWithheld()) return;
+  NoteCalcOutputAppend(path);
   AngularDataIdentifying values;
   values.Tvis = glazingSystem.m_Tvis;
   values.Rfvis = glazingSystem.m_Routvis;
@@ -437,10 +439,15 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
   // leaves every row as it was (rows its readers would add, state rows, layer and shade rows,
   // angular tables), but for the system's out-of-date bit.
   CGlzSysRowTransaction whole(m_pDatabase);
+  // The files the run writes beside the library (BSDF XML, results CSV, matrix dump) are kept
+  // with the rows: a refused run puts them back as they were, the BSDF folder too when it made it.
+  CCalcOutputFileJournal files;
+  NoteCalcOutputFolder(RunningProgram().m_strBSDFFolder);
   const int result = CalcRows(interactive, angular, messages);
   if (result == 0) {
     try {
       whole.Commit();
+      files.Commit();
       return 0;
     } catch (const fenrik::dao::DaoException& e) {
       // Results that are not in the file are not results.

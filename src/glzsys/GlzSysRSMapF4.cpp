@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "base/CalcOutputFileJournal.h"
 #include "base/CalcOutputFiles.h"
 #include "base/FileAppendQueue.h"
 #include "base/RunningProgram.h"
@@ -612,6 +613,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
                                                        GetShadeBSDFPaths());
       bool stop = false;
       FlushFileAppends();  // texts queued for this file before it starts again
+      NoteCalcOutputFile(file);
       for (;;) {
         if (std::FILE* f = OpenOutputFile(file, "w")) {
           std::fputs(line.c_str(), f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/CalcInputLimits.h"
+#include "base/CalcOutputFileJournal.h"
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -502,6 +503,9 @@ void CF5Set::CalcFinish() {
 
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
+  // The files the glazing systems calculated on the way write beside the library (a stale lite
+  // system's, a chromogenic system's first run) go with the rows: a refused window puts them back.
+  CCalcOutputFileJournal files;
   const int ret = CalcInTransaction(useGlobalArea, warnMsg);
   if (ret < 0) {
     // A refused run leaves the library as it was but for the window's out-of-date bit, when the
@@ -517,6 +521,7 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   }
   try {
     transaction.Commit();
+    files.Commit();
   } catch (const fenrik::dao::DaoException& e) {
     // Results that are not in the file are not results: the window has failed.
     ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): the results could not be stored: " + e.what());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/optics/OpticalCalcs.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "platform/dao/DaoConnection.h"
@@ -454,6 +457,11 @@ TEST_F(GlzSysCalcTest, ResultsCsvBlockCarriesTheStoredLayerAbsorptances) {
     const std::string path = rs.GetCsvFileName();
     std::remove(path.c_str());
     EXPECT_EQ(rs.Calc(true, false, nullptr), undone ? -1 : 0);
+    if (undone) {
+      // A refused calculation leaves the file as it found it: here, not there.
+      EXPECT_FALSE(std::filesystem::exists(path));
+      continue;
+    }
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto row = Row(kDoubleClear);
@@ -471,7 +479,7 @@ TEST_F(GlzSysCalcTest, ResultsCsvBlockCarriesTheStoredLayerAbsorptances) {
     std::size_t at = head + 4;
     for (int k = 0; k < 6 && at != std::string::npos; ++k) at = text.find(", ", at) + 2;
     EXPECT_EQ(text.substr(at, expected.size()), expected) << text;
-    EXPECT_EQ(expected == "0.25, 0.25, ", undone) << expected;
+    EXPECT_NE(expected, "0.25, 0.25, ");
     std::remove(path.c_str());
   }
   thePreferences.WriteCSVOutput = 0;
@@ -725,6 +733,111 @@ TEST_F(GlzSysCalcTest, EqualSwitchingValuesRefuseTheWholeCalculation) {
       << Messages();
   EXPECT_EQ(SystemRows(54), rows);
   EXPECT_NE(std::stoll(State(54, 0, "Status")) & kStatusOutOfDate, 0);
+}
+
+// Every file under folder (its path below it, its bytes' size and hash), and the folders; empty when
+// it is not there.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return contents;
+  contents["."] = "folder";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_directory()) {
+      contents[name] = "folder";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Its size and its bytes' hash: a listing that can be shown.
+    contents[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes)) +
+                     ", mode " + std::to_string(static_cast<unsigned>(entry.status().permissions()));
+  }
+  return contents;
+}
+
+// A five-state system refused at its state 3 (its glass gone, checked before the state; a layer
+// row the model building refuses, met in the state's own calculation) leaves the BSDF folder
+// beside the library as it found it, whichever state writes the output files (the states before
+// the refused one, the one after it, the base row calculated last): the BSDF XML file, the
+// results CSV and the matrix dump put back byte for byte where they were, removed where they
+// were not, the folder itself too when the run made it. The same run, not refused, writes them.
+TEST_F(GlzSysCalcTest, ARefusedChromogenicRunLeavesTheBsdfFolderAsItWas) {
+  AddChromogenicSystem(56, kModelOptionChromogenic | kModelOptionSwitchingState);
+  AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
+  const CPreferences saved = thePreferences;
+  const BsdfPathOpticalCalcsFunction previousCalcs = SetBsdfPathOpticalCalcs(nullptr);
+  RegisterBsdfPathOpticalCalcs();
+  thePreferences.WriteCSVOutput = 1;
+  thePreferences.AutoBSDFXML = 1;
+  thePreferences.SpecularMatrixOpticalCalc = true;
+  thePreferences.MatrixFullOrvantaSolar = true;
+  thePreferences.MatrixBasis = 0;
+  const std::filesystem::path folder = RunningProgram().m_strBSDFFolder;
+  ASSERT_FALSE(folder.empty());
+  const struct {
+    const char* what;
+    std::string breakIt, mendIt;
+  } refusals[] = {
+      {"state 3's glass gone", "UPDATE Glass SET ID = 9063 WHERE ID = 63", "UPDATE Glass SET ID = 63 WHERE ID = 9063"},
+      {"state 3's layer row refused", "UPDATE GlassList SET ShadeFlag = 1 WHERE ParentID = 56 AND ChromicsIndex = 3 AND Index = 2",
+       "UPDATE GlassList SET ShadeFlag = 0 WHERE ParentID = 56 AND ChromicsIndex = 3 AND Index = 2"},
+  };
+  // Calc itself, and the bulk calculation of the list (each system in a transaction of its own)
+  // and of the batch, in group commits on two threads.
+  const auto bulk = [&](bool whole) {
+    CBatchCommit commits(lib.db);
+    GlzSysBulkOptions options;
+    options.wholeInTransaction = whole;
+    options.threads = 2;
+    options.commitGroup = [&] { commits.CommitNow(); };
+    options.finished = [&] { commits.Commit(); };
+    int result = -2;
+    CalcGlzSysBulk(lib.db, {56}, options, [](std::int32_t) { return true; },
+                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
+                     result = r;
+                     commits.RowDone();
+                   });
+    commits.Commit();
+    return result < 0 ? -1 : result;
+  };
+  for (const int output : {1, 2, 4, 0}) {
+    for (const auto& refusal : refusals) {
+      for (const bool earlierFiles : {true, false}) {
+        const bool inBulk = output == 2 || (output == 0 && !earlierFiles);
+        SCOPED_TRACE(std::string(refusal.what) + ", output state " + std::to_string(output) +
+                     (earlierFiles ? ", earlier files there" : ", no BSDF folder") + (inBulk ? ", bulk" : ", Calc"));
+        thePreferences.ChromgenicStateIndex_OutputFile = output;
+        std::filesystem::remove_all(folder);
+        ui.calls.clear();
+        ASSERT_EQ(Calc(56), 0) << Messages();
+        // The run that is not refused writes its files.
+        const auto written = FolderContents(folder);
+        EXPECT_EQ(written.count("Chromogenic double.xml"), 1u);
+        EXPECT_NE(written.count("Chromogenic double.csv"), 0u);
+        if (earlierFiles) {
+          // An earlier file of each name that is not this run's: it must come back as it was.
+          std::ofstream(folder / "Chromogenic double.xml", std::ios::binary) << "<earlier/>\n";
+          std::ofstream(folder / "Chromogenic double.csv", std::ios::binary | std::ios::app) << "\nearlier line";
+          std::ofstream(folder / "other.txt", std::ios::binary) << "kept";
+          std::filesystem::permissions(folder / "Chromogenic double.xml",
+                                       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        } else {
+          std::filesystem::remove_all(folder);
+        }
+        const auto before = FolderContents(folder);
+        lib.Run(refusal.breakIt);
+        ui.calls.clear();
+        EXPECT_EQ(inBulk ? bulk(output == 2) : Calc(56), -1);
+        EXPECT_EQ(FolderContents(folder), before);
+        EXPECT_NE(std::stoll(State(56, 0, "Status")) & kStatusOutOfDate, 0);
+        lib.Run(refusal.mendIt);
+      }
+    }
+  }
+  SetBsdfPathOpticalCalcs(previousCalcs);
+  thePreferences = saved;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -778,6 +780,122 @@ TEST_F(WindowInputChecksTest, ACalculationRefusedAtAnyStatementKeepsEveryTimesta
       }
     }
   }
+}
+
+// A window whose lite's glazing system is out of date calculates that system first, and the
+// system's run writes its results CSV in the BSDF folder beside the library. When a check of the
+// window's own refuses it after that (its lite too small for its bars; a frame's absorptance of
+// 3 is refused before), the window's Calc undoes the system's rows with its own, and the folder
+// is as it was: an earlier file of that name back byte for byte, a file that was not there gone,
+// the folder gone when the run made it. The bulk calculations (the list's on four threads, the
+// batch's) calculate stale systems ahead of every window and keep them: the folder then holds
+// what the system's own Calc writes, in agreement with its rows.
+TEST_F(WindowInputChecksTest, ARefusedWindowPutsBackTheFilesOfTheSystemItCalculatedFirst) {
+  enum class Path { Record, List, Batch };
+  const struct {
+    int window, system;
+    const char* refusal;
+    const char* said;
+  } cases[] = {
+      {3, 4, "UPDATE DividerList SET NHorizontal = 60, NVertical = 60 WHERE ParentID = 3", "it is too small for its 60 x 60"},
+      {1, 3, "UPDATE frame SET Abs = 3 WHERE ID = 4", "the Material Abs is 3"},
+  };
+  // Systems 3 and 4 hold glass 112.
+  const std::string stale = "UPDATE Glass SET emis1 = 0.3, Timestamp = Timestamp + 1 WHERE ID = 112";
+  const fs::path folder = dir.path / "BSDFs";
+  const std::string savedFolder = RunningProgram().m_strBSDFFolder;
+  const int savedCsv = thePreferences.WriteCSVOutput;
+  RunningProgram().m_strBSDFFolder = folder.string() + "/";
+  thePreferences.WriteCSVOutput = 1;
+  const auto contents = [&] {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    files["(folder)"] = "";
+    return files;
+  };
+  // One run on file: the window's Calc, the list's bulk calculation or the batch's, of window id;
+  // or the system id's own Calc.
+  const auto run = [&](const fs::path& file, std::optional<Path> path, std::int32_t id) {
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(file.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = file.string();
+    BeginCollectingMessages();
+    int result = -2;
+    if (!path) {
+      CGlzSysRS rs(&library);
+      rs.Open();
+      if (rs.FindID(id)) result = rs.Calc(true, false, nullptr);
+    } else if (*path == Path::Record) {
+      CF5Set rs(&library);
+      if (OpenOnID(rs, id)) result = rs.Calc(false, nullptr);
+    } else if (*path == Path::List) {
+      result = librecords::BulkCalc(library, kLibWindow, {id}, {}).calculated == 1 ? 0 : -1;
+    } else {
+      CBatchCommit commits(library);
+      WindowBulkOptions options;
+      options.threads = 1;
+      options.finished = [&] { commits.Commit(); };
+      CalcWindowBulk(library, {id}, options, &commits, {}, [&](std::int32_t, int r, int) { result = r; });
+      commits.Commit();
+    }
+    const std::string said = GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    return std::pair{result, said};
+  };
+  for (const auto& c : cases) {
+    // What the system's own Calc writes on the stale library.
+    fs::remove_all(folder);
+    ASSERT_EQ(run(Library("system.mdb", stale), std::nullopt, c.system).first, 0);
+    const auto written = contents();
+    ASSERT_EQ(written.size(), 2u);  // the results CSV, and the folder
+    // The list's Calc on one thread calculates each window by its Calc; on four, in bulk.
+    for (const auto& [path, threads] : {std::pair{Path::Record, 1}, std::pair{Path::List, 1}, std::pair{Path::List, 4},
+                                        std::pair{Path::Batch, 1}}) {
+      const bool whole = path == Path::Record || (path == Path::List && threads == 1);
+      for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(c.said) + ", " +
+                     (path == Path::Record ? "window's Calc" : path == Path::List ? "list" : "batch") + " on " +
+                     std::to_string(threads) + (earlier ? ", earlier files there" : ", no BSDF folder"));
+        thePreferences.CalcThreads = threads;
+        fs::remove_all(folder);
+        if (earlier) {
+          fs::create_directories(folder);
+          for (const auto& [name, bytes] : written)
+            if (name != "(folder)") std::ofstream(folder / name, std::ios::binary) << "earlier\n";
+          std::ofstream(folder / "other.txt", std::ios::binary) << "kept";
+        }
+        const fs::path file = Library("refused.mdb", stale + "; " + c.refusal);
+        const auto before = contents();
+        const std::string rowsBefore = SystemRows(file, c.system);
+        const auto [result, said] = run(file, path, c.window);
+        EXPECT_NE(result, 0);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (whole) {
+          EXPECT_EQ(SystemRows(file, c.system), rowsBefore);
+          EXPECT_EQ(contents(), before);
+        } else {
+          EXPECT_NE(SystemRows(file, c.system), rowsBefore);
+          // The results CSV is appended to.
+          auto expected = before;
+          for (const auto& [name, bytes] : written) expected[name] = (earlier && name != "(folder)" ? before.at(name) : "") + bytes;
+          EXPECT_EQ(contents(), expected);
+        }
+      }
+    }
+  }
+  RunningProgram().m_strBSDFFolder = savedFolder;
+  thePreferences.WriteCSVOutput = savedCsv;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/CalcOutputFileJournal.h"
 #include "base/FileAppendQueue.h"
 
 namespace {
@@ -31,6 +32,7 @@ bool AppendAngularDataCsvMatrices(const std::string& path, const std::string& ba
                                          const BsdfMatrixSet& set, bool singleBand)
 {
     const DenseMatrix* members[4] = {&set.Tf, &set.Tb, &set.Rf, &set.Rb};
+    NoteCalcOutputAppend(path);
     bool ok = true;
     for (int m = 0; m < 4; ++m)
         ok = members[m]->Dump(path, AngularDataMatrixTitle(band, m, singleBand), true) && ok;
@@ -57,5 +59,6 @@ bool AppendAngularDataCsvIdentifying(const std::string& path,
                                             const AngularDataIdentifying& values)
 {
     // Through the run's queue when one lives: the file is written apart from the calculation.
+    NoteCalcOutputAppend(path);
     return AppendToFile(path, FormatAngularDataCsvIdentifying(values));
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/CalcOutputFileJournal.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 
@@ -78,6 +79,7 @@ BsdfOutputPath ResolveBsdfOutputPath(const std::string& name, const std::string&
     path /= FromUtf8(parts[i]);
     if (!makeFolders) continue;
     std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) NoteCalcOutputFolder(ToUtf8(path));
     if (!std::filesystem::is_directory(path, ec) && !std::filesystem::create_directory(path, ec))
       ShowMessageText("Problem creating directory " + ToUtf8(path));
   }

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/CalcOutputFileJournal.h"
 #include "base/CalcOutputFiles.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -561,6 +562,7 @@ void WriteBsdfFile(CGlzSysRS& row) {
     ShowMessage(target.error);
     return;
   }
+  NoteCalcOutputFile(target.path);
   std::FILE* file = OpenOutputFile(target.path, "w");
   if (!file) return;
   WriteBsdfXmlHeader(file, name, fenrik::text::AnsiToUtf8(row.m_Manufacturer), row.m_Thickness, "Other");

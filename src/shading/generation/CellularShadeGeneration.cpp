@@ -60,8 +60,9 @@ bool GenerateCellularShadeBsdf(const BsdfGenerationRequest& request) {
                                            ? LvxScatChecksumPolicy(AskToRegenerateWhenCurrent)
                                            : LvxScatChecksumPolicy(AskToGenerateWhenStale);
   // A KALDE model is read again with the optical data of its segments.
+  // The count read with its check above: the same decision as the callers' request.rayCount.
   return front.createBSDF(request.inputPath, request.outputPath, request.permeabilityFactor, nullptr, policy,
-                          request.rayCount);
+                          rayCount);
 }
 
 void RegisterCellularShadeGeneration() {

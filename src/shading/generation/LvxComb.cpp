@@ -228,7 +228,16 @@ std::optional<std::string> ReadHoneycombRayCount(int& count) {
   std::optional<std::string> error =
       ReadCellSetting("HoneycombLvxScatRayCount", "a ray count the cellular shade generator can use", value);
   count = static_cast<int>(value);
-  return error;
+  if (error) return error;
+  // The count the generator is run with is decided in one place; a count below the floor is
+  // taken up to it and named once.
+  bool raised = false;
+  if (const std::optional<int> used = HoneycombRayCountSetting(&raised)) count = *used;
+  if (raised)
+    ReportSettingMessage("HoneycombLvxScatRayCount",
+                         HoneycombRayCountRaisedMessage(
+                             RunningProgram().m_IniFile.GetString(kSettingsSection, "HoneycombLvxScatRayCount", "")));
+  return std::nullopt;
 }
 
 std::optional<std::string> ReadHoneycombCellCount(int& count) {

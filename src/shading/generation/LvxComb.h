@@ -55,10 +55,11 @@ std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pl
 
 // The cell settings the generation cannot do without, checked for the cell by their ranges
 // (base/SettingRanges.cpp): HoneycombCellWidth (m, default 2), HoneycombLvxScatRayCount
-// (default 1000) and NumberOfStackedHoneycombCells (default 10). The value read (the default
-// when the setting is not there) goes into the argument; a value out of its range, or not
-// strictly a number, gives the message naming the setting and its range, and the argument
-// keeps the default.
+// (default kDefaultHoneycombRayCount; a count below kMinHoneycombRayCount is taken up to it and
+// named once, base/SettingRanges.h HoneycombRayCountOf) and NumberOfStackedHoneycombCells
+// (default 10). The value read (the default when the setting is not there) goes into the
+// argument; a value out of its range, or not strictly a number, gives the message naming the
+// setting and its range, and the argument keeps the default.
 std::optional<std::string> ReadHoneycombCellWidth(double& width);
 std::optional<std::string> ReadHoneycombCellCount(int& count);
 std::optional<std::string> ReadHoneycombRayCount(int& count);

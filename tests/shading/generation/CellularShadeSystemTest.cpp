@@ -230,6 +230,62 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
 }
 
+// A settings file written before the ray count's floor holds the old default, 1000 rays: the
+// batch calculation takes it up to the floor, says so once by name (a warning, exit code 1)
+// and stores the results a file holding the floor gives; the settings file keeps its text, as
+// the other settings read where they are used keep theirs.
+TEST_F(CellularShadeSystemTest, ASettingsFileHoldingTheOldRayCountCalculatesWithTheFloor) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  const std::string floor = std::to_string(kMinHoneycombRayCount);
+  struct Outcome {
+    int exitCode;
+    std::string log, errors, settings, generated;
+    double shgc, u, tsol;
+  };
+  const auto calculate = [&](const std::string& rays) {
+    const fs::path ini = fs::path(config) / "f7.ini";
+    std::ofstream(ini) << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << rays
+                       << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\nNumberOfStackedHoneycombCells=3\r\n"
+                          "KaldePassword=fixture-only\r\n";
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    Outcome out{run.exitCode, Read(log), run.errors, Read(ini), Read(lib.dir.path / "cell_LvxScat.xml"), 0, 0, 0};
+    out.shgc = Shgc(kCellular);
+    out.u = U(kCellular);
+    out.tsol = Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
+    return out;
+  };
+  const Outcome old = calculate("1000");
+  const Outcome atFloor = calculate(floor);
+  const std::string warning = "The setting HoneycombLvxScatRayCount in section FENRIK7 holds \"1000\", fewer than " +
+                              floor + " rays, with which a cellular shade's results are noisier than a stored result "
+                              "may be; " + floor + " is used.";
+  EXPECT_EQ(old.exitCode, 1) << old.log;
+  EXPECT_EQ(atFloor.exitCode, 0) << atFloor.log;
+  // Once among the run's messages (standard error), however many times the generator reads it.
+  const std::size_t at = old.errors.find(warning);
+  ASSERT_NE(at, std::string::npos) << old.errors;
+  EXPECT_EQ(old.errors.find("HoneycombLvxScatRayCount", at + warning.size()), std::string::npos) << old.errors;
+  EXPECT_NE(old.log.find(warning), std::string::npos) << old.log;
+  EXPECT_EQ(old.log.find("could not be calculated"), std::string::npos) << old.log;
+  EXPECT_EQ(atFloor.log.find("HoneycombLvxScatRayCount"), std::string::npos) << atFloor.log;
+  // The same rays on the same seed: the same generated matrices and the same stored results.
+  ASSERT_FALSE(old.generated.empty());
+  EXPECT_EQ(old.generated, atFloor.generated);
+  EXPECT_GT(old.shgc, 0.0);
+  EXPECT_DOUBLE_EQ(old.shgc, atFloor.shgc);
+  EXPECT_DOUBLE_EQ(old.u, atFloor.u);
+  EXPECT_DOUBLE_EQ(old.tsol, atFloor.tsol);
+  EXPECT_NE(old.settings.find("HoneycombLvxScatRayCount=1000\r\n"), std::string::npos) << old.settings;
+}
+
 // The whole road of a layer of a KALDE model file: the program's model of the cell (its template
 // writer), solved and saved by the KALDE stand-in, read back as a KALDE model, made a layer of
 // type 7 and calculated by the batch in a double glazing, the generator and KALDE run for real.
@@ -447,8 +503,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   const std::string pleatedTwo = PleatedXml(0.03, {0.017, 0.025}, {}, kHalfMillimetre);
   const auto pleatedThickness = [](const std::string& thickness) { return PleatedXml(0.03, {0.02}, {}, thickness); };
   const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
-                              "generator can use: it must be a whole number from " +
-                              std::to_string(kMinHoneycombRayCount) + " to 10000000.";
+                              "generator can use: it must be a whole number from 1 to 10000000.";
   const struct {
     const char* what;
     std::string cell;
@@ -487,8 +542,10 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "number from 0.002 to 1000."},
       {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
        abcRays.c_str()},
-      {"ray count 1", singleCell, "HoneycombLvxScatRayCount=1\r\n",
-       "The setting HoneycombLvxScatRayCount (1) is not a ray count the cellular shade generator can use"},
+      {"ray count 0", singleCell, "HoneycombLvxScatRayCount=0\r\n",
+       "The setting HoneycombLvxScatRayCount (0) is not a ray count the cellular shade generator can use"},
+      {"ray count 1.5", singleCell, "HoneycombLvxScatRayCount=1.5\r\n",
+       "The setting HoneycombLvxScatRayCount (1.5) is not a ray count the cellular shade generator can use"},
       {"stacked cells abc", singleCell, "NumberOfStackedHoneycombCells=abc\r\n",
        "The setting NumberOfStackedHoneycombCells (abc) is not a number of stacked cells the cellular shade model "
        "can use: it must be a whole number from 1 to 1000."},

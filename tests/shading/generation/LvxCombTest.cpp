@@ -10,6 +10,8 @@
 #include "CellularShadeXml.h"
 #include "base/RunningProgram.h"
 #include "base/HoneycombRayFloor.h"
+#include "base/Preferences.h"
+#include "base/SettingRanges.h"
 #include "base/ScriptedUserInterface.h"
 #include "glzsys/CellularShadeServices.h"
 #include "shading/generation/CellularShadeGeneration.h"
@@ -319,7 +321,6 @@ TEST_F(LvxCombTest, SettingsGiveTheCellCountAndWidth) {
 // of another width (-2 taken as 2) or the default ray count in place of text.
 TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
   IniFile& ini = RunningProgram().m_IniFile;
-  const std::string belowFloor = std::to_string(kMinHoneycombRayCount - 1);
   const struct {
     const char* key;
     const char* value;
@@ -331,7 +332,6 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
       {"HoneycombLvxScatRayCount", "99999999999"},
       // Walls narrower than the generator's 2 mm sample, and a ray or two per direction.
       {"HoneycombCellWidth", "1e-9"}, {"HoneycombCellWidth", "0.0019"},
-      {"HoneycombLvxScatRayCount", "1"}, {"HoneycombLvxScatRayCount", belowFloor.c_str()},
       {"HoneycombLvxScatRayCount", "1e3"}, {"HoneycombLvxScatRayCount", "0x10"},
       {"NumberOfStackedHoneycombCells", "abc"}, {"NumberOfStackedHoneycombCells", "0"},
       {"NumberOfStackedHoneycombCells", "4abc"}, {"NumberOfStackedHoneycombCells", "1001"},
@@ -348,8 +348,8 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
                       ") is not a number of stacked cells the cellular shade model can use: it must be a whole "
                       "number from 1 to 1000."
               : std::string("The setting HoneycombLvxScatRayCount (") + c.value +
-                    ") is not a ray count the cellular shade generator can use: it must be a whole number from " +
-                    std::to_string(kMinHoneycombRayCount) + " to 10000000.";
+                    ") is not a ray count the cellular shade generator can use: it must be a whole number from 1 "
+                    "to 10000000.";
     ini.SetString("FENRIK7", c.key, c.value);
     if (width || cells) ExpectRefused(SingleCellXml(), expected);
     ui.calls.clear();
@@ -375,6 +375,85 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
   EXPECT_EQ(rays, inRange);
   ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
   ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
+}
+
+
+// Every reader of the ray count takes a stored count the same way: a whole number from 1 up to
+// the floor is taken up to the floor and named once, in the words of the other settings'
+// messages; the floor and more are used as they stand; a count that is not a whole number, 0
+// or less, or above the maximum is refused by name and never generated with.
+TEST_F(LvxCombTest, ARayCountBelowTheFloorIsTakenUpToItAndNamedOnce) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  const std::string floor = std::to_string(kMinHoneycombRayCount);
+  const std::string below = std::to_string(kMinHoneycombRayCount - 1);
+  const std::string above = std::to_string(kMinHoneycombRayCount + 1);
+  const struct {
+    std::string text;
+    int used;  // 0: refused
+    bool raised;
+  } cases[] = {
+      {"1000", kMinHoneycombRayCount, true}, {below, kMinHoneycombRayCount, true},
+      {"1", kMinHoneycombRayCount, true},    {" 1000 ", kMinHoneycombRayCount, true},
+      {floor, kMinHoneycombRayCount, false}, {above, kMinHoneycombRayCount + 1, false},
+      {"10000000", 10000000, false},         {"0", 0, false},
+      {"-5", 0, false},                      {"1.5", 0, false},
+      {"10000001", 0, false},                {"many", 0, false},
+  };
+  const std::string path = Write(SingleCellXml());
+  for (const auto& c : cases) {
+    SCOPED_TRACE("HoneycombLvxScatRayCount=" + c.text);
+    ForgetReportedSettings();
+    TakeUnreadableSettingLines();
+    ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", c.text);
+    std::vector<int> read;
+    for (int i = 0; i < 2; ++i) {
+      int rays = 0;
+      const std::optional<std::string> error = ReadHoneycombRayCount(rays);
+      if (c.used == 0) {
+        ASSERT_TRUE(error.has_value());
+        const std::string trimmed = c.text.substr(c.text.find_first_not_of(' '));
+        EXPECT_EQ(*error, "The setting HoneycombLvxScatRayCount (" + trimmed +
+                              ") is not a ray count the cellular shade generator can use: it must be a whole number "
+                              "from 1 to 10000000.");
+      } else {
+        EXPECT_FALSE(error.has_value()) << *error;
+        read.push_back(rays);
+      }
+    }
+    const std::vector<std::string> lines = TakeUnreadableSettingLines();
+    if (c.used == 0) {
+      EXPECT_FALSE(HoneycombRayCountSetting().has_value());
+      EXPECT_TRUE(lines.empty());
+      // The generation is refused with the same words.
+      ui.calls.clear();
+      BsdfGenerationRequest request;
+      request.inputPath = path;
+      request.outputPath = (folder / "shade_LvxScat.xml").string();
+      EXPECT_FALSE(fenrik::shading::GenerateCellularShadeBsdf(request));
+      ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u) << Messages();
+      EXPECT_NE(ui.CallsOf("MessageBox")[0].text.find("The setting HoneycombLvxScatRayCount ("), std::string::npos);
+      EXPECT_FALSE(fs::exists(request.outputPath));
+      continue;
+    }
+    // Both readers, the generator's and the callers', take the same count.
+    EXPECT_EQ(read, std::vector<int>(2, c.used));
+    EXPECT_EQ(HoneycombRayCountOrDefault(), c.used);
+    EXPECT_EQ(HoneycombRayCountSetting(), std::optional<int>(c.used));
+    if (c.raised) {
+      ASSERT_EQ(lines.size(), 1u);
+      const std::string trimmed = c.text.substr(c.text.find_first_not_of(' '), c.text.find_last_not_of(' ') -
+                                                                                    c.text.find_first_not_of(' ') + 1);
+      EXPECT_EQ(lines[0], "The setting HoneycombLvxScatRayCount in section FENRIK7 holds \"" + trimmed +
+                              "\", fewer than " + floor +
+                              " rays, with which a cellular shade's results are noisier than a stored result may be; " +
+                              floor + " is used.");
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+  }
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
+  ForgetReportedSettings();
+  TakeUnreadableSettingLines();
 }
 
 }  // namespace

@@ -536,8 +536,7 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
   Layer(33, "Three walls", 2, "BSDFs/three-walls.xml");
   Layer(34, "Pleat of two walls", 2, "BSDFs/pleat-two.xml");
   const std::string abcRays = "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade "
-                              "generator can use: it must be a whole number from " +
-                              std::to_string(kMinHoneycombRayCount) + " to 10000000.";
+                              "generator can use: it must be a whole number from 1 to 10000000.";
   const struct {
     int id;
     const char* key;
@@ -562,7 +561,7 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
       {30, "HoneycombLvxScatRayCount", "abc",
        abcRays.c_str(),
        "single_LvxScat.xml"},
-      {30, "HoneycombLvxScatRayCount", "1", "The setting HoneycombLvxScatRayCount (1) is not a ray count",
+      {30, "HoneycombLvxScatRayCount", "0", "The setting HoneycombLvxScatRayCount (0) is not a ray count",
        "single_LvxScat.xml"},
       {30, "NumberOfStackedHoneycombCells", "abc",
        "The setting NumberOfStackedHoneycombCells (abc) is not a number of stacked cells the cellular shade model can "
