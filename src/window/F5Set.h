@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,8 +252,24 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // as the glazing-system calculation does; false (with the window named) when it fails.
   bool CalcSystemFirst(long glzSysID, int chromicLite);
   // Calculates each lite's plain glazing system whose results a changed record has made stale:
-  // the window's condensation index and its report read the system's results.
+  // the window's condensation index and its report read the system's results. A system a run
+  // of windows has tried already (StaleSystemsTried) is not tried again.
   void CalcStaleLiteSystems();
+  // Why the window cannot be calculated on a lite's plain glazing system whose results are still
+  // stale (its calculation first was refused), naming the window, the system and the lite;
+  // empty when every lite's system is current.
+  std::string StaleLiteSystemRefusal();
+  // The plain glazing systems a run of windows has calculated first (bound while it runs): each
+  // is calculated once, the windows on a refused one refused without a second attempt.
+  struct StaleSystemsTried {
+    StaleSystemsTried();
+    ~StaleSystemsTried();
+    StaleSystemsTried(const StaleSystemsTried&) = delete;
+    StaleSystemsTried& operator=(const StaleSystemsTried&) = delete;
+    std::set<std::int32_t> ids;
+    StaleSystemsTried* previous;
+    static StaleSystemsTried* Current();
+  };
   // The state rows a chromogenic window is shown and calculated with, each made when missing
   // (Window and GlzSysList rows, as the calculation makes them). 0 when no lite asks for
   // chromogenic states, else the kind of the chromogenic layer: kGlazingTypeElectrochromic,
