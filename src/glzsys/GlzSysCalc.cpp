@@ -22,6 +22,7 @@
 #include "base/UserInterface.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
@@ -521,7 +522,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   for (const ChromogenicState& s : states) measured.push_back(s.Index);
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
   outputState = ResolveRequestedChromogenicState(
-                    kind, measured, switching.Valid && HasExtraStateOption() && states.size() >= 5, outputState)
+                    kind, measured, CalculatesSwitchingState(switching.Valid, HasExtraStateOption(), states.size()), outputState)
                     .state;
 
   bool showFailure = true;
@@ -555,7 +556,8 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
     }
     const int stateCount = static_cast<int>(states.size());
     const bool electrochromicSwitching =
-        kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5;
+        kind == kGlazingTypeElectrochromic &&
+        CalculatesSwitchingState(switching.Valid, HasExtraStateOption(), static_cast<std::size_t>(stateCount));
     if (stateRefused && (electrochromicSwitching || kind == kGlazingTypeThermochromic)) {
       // The switching state is interpolated between all the states: not with one of them missing.
       ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
@@ -568,7 +570,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
       CopyIntoStateRow(stateRow, -1);
       if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) throw CalcFailure{};
     } else if (kind == kGlazingTypeThermochromic) {
-      if (stateCount < 5) throw CalcFailure{};
+      if (!EnoughStatesToInterpolate(static_cast<std::size_t>(stateCount))) throw CalcFailure{};
       PumpMessages();
       SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
       CopyIntoStateRow(stateRow, -1);

@@ -18,6 +18,7 @@
 #include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int kMinimumMeasuredStates = 5;
 constexpr float kZeroCelsius = 273.15f;
 constexpr std::size_t kWarnMsgLength = 256;
 
@@ -171,7 +171,8 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   for (int j = 0; j < layer.measured; ++j) measured.push_back(layer.states[static_cast<std::size_t>(j)].Index);
   layer.output = ResolveRequestedChromogenicState(
       electro > 0 ? kGlazingTypeElectrochromic : thermo > 0 ? kGlazingTypeThermochromic : 0, measured,
-      layer.custom.Valid && layer.customerFlag && layer.measured >= kMinimumMeasuredStates, outputState);
+      CalculatesSwitchingState(layer.custom.Valid, layer.customerFlag, static_cast<std::size_t>(layer.measured)),
+      outputState);
   outputState = layer.output.state;
   LogEntry("F5Preferences.ChromgenicStateIndex_OutputFile: " + Text(outputState));
   return layer;
@@ -190,7 +191,8 @@ bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const Chrom
     return true;
   }
   // Too few states to iterate on: the window refuses that itself.
-  if (layer.type == kGlazingTypeThermochromic) return layer.measured < kMinimumMeasuredStates || has(-1);
+  if (layer.type == kGlazingTypeThermochromic)
+    return !EnoughStatesToInterpolate(static_cast<std::size_t>(layer.measured)) || has(-1);
   return true;
 }
 
@@ -597,7 +599,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         }
         // The switching state's row is made beside the measured ones: it is calculated in batch
         // as in the editor, never left a copy of the base row without results.
-        if (customState && layer.measured >= kMinimumMeasuredStates) {
+        if (CalculatesSwitchingState(layer.custom.Valid, layer.customerFlag, static_cast<std::size_t>(layer.measured))) {
           const bool ok = CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) == 0;
           if (!ok) ret = -1;
           if (named == -1) namedStateCalculated = ok;
@@ -611,7 +613,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
       } else if (layer.type == kGlazingTypeThermochromic) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
-        if (layer.measured < kMinimumMeasuredStates) {
+        if (!EnoughStatesToInterpolate(static_cast<std::size_t>(layer.measured))) {
           LogEntry("numberOfMeasuredChromicsStates < MINIMUM_NUMBER_MEASURE_CHROMICS_STATE throwing -1");
           throw -1;
         }
