@@ -473,17 +473,10 @@ int CGlzSysRS::CalcRows(bool interactive, bool angular, char16_t* messages) {
     thePreferences.ChromgenicStateIndex_OutputFile = 0;
     result = doCalc(interactive, angular, false, messages);
   } else {
-    // Every state in one transaction: a calculation that fails in any state (the switching
-    // state too) leaves every row as it was, but for the system's out-of-date bit.
-    CGlzSysRowTransaction transaction(m_pDatabase);
+    // Every state in Calc's one transaction: a calculation that fails in any state (the
+    // switching state too) leaves every row as it was, but for the system's out-of-date bit.
     result = CalcChromogenicStates(interactive, angular);
-    if (result == 0) {
-      transaction.Commit();
-    } else {
-      transaction.Rollback();
-      MarkRolledBackFailure();
-      if (result == kCalcStoppedWithoutLog) return -1;
-    }
+    if (result == kCalcStoppedWithoutLog) return -1;
   }
   Log(result == 0 ? "CGlzSysRS::Calc successed" : "CGlzSysRS::Calc failed");
   return result;
