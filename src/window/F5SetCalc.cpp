@@ -433,36 +433,35 @@ CF5Set::StaleSystemsTried::StaleSystemsTried() : previous(staleSystemsTried) { s
 CF5Set::StaleSystemsTried::~StaleSystemsTried() { staleSystemsTried = previous; }
 CF5Set::StaleSystemsTried* CF5Set::StaleSystemsTried::Current() { return staleSystemsTried; }
 
-void CF5Set::CalcStaleLiteSystems() {
+std::string CF5Set::CalcStaleLiteSystems() {
+  StaleSystemsTried* tried = StaleSystemsTried::Current();
   for (int i = 0; i < m_NVisionAreas; ++i) {
     const std::optional<std::int32_t> system = BaseLiteSystem(i);
     if (!system) continue;
-    StaleSystemsTried* tried = StaleSystemsTried::Current();
-    if (tried && tried->ids.count(*system)) continue;
-    CGlzSysRS glzsys(m_pDatabase);
-    // A chromogenic system's states are calculated with the window's; a missing system is left
-    // to the window's own checks.
-    if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption()) continue;
-    const std::string changed = glzsys.ChangedReference();
-    if (changed.empty()) continue;
-    if (tried) tried->ids.insert(*system);
-    LogEntry("The glazing system " + std::to_string(*system) + " of lite " + std::to_string(i + 1) +
-             " is calculated first: " + changed);
-    // A refused system stays stale: StaleLiteSystemRefusal refuses the window on it.
-    glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
-  }
-}
-
-std::string CF5Set::StaleLiteSystemRefusal() {
-  for (int i = 0; i < m_NVisionAreas; ++i) {
-    const std::optional<std::int32_t> system = BaseLiteSystem(i);
-    if (!system) continue;
-    CGlzSysRS glzsys(m_pDatabase);
-    if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption()) continue;
-    if (const std::string changed = glzsys.ChangedReference(); !changed.empty())
-      return "Window " + std::to_string(m_ID) + " (" + m_Name + "): its glazing system " + std::to_string(*system) +
-             " of lite " + std::to_string(i + 1) + " could not be calculated, and its stored results are not current: " +
-             changed + " The window is not calculated.";
+    std::string stale;
+    if (tried && tried->looked.count(*system)) {
+      const auto found = tried->stale.find(*system);
+      if (found == tried->stale.end()) continue;
+      stale = found->second;
+    } else {
+      CGlzSysRS glzsys(m_pDatabase);
+      // A chromogenic system's states are calculated with the window's; a missing system is left
+      // to the window's own checks.
+      if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption()) continue;
+      const std::string changed = glzsys.ChangedReference();
+      if (tried) tried->looked.insert(*system);
+      if (changed.empty()) continue;
+      LogEntry("The glazing system " + std::to_string(*system) + " of lite " + std::to_string(i + 1) +
+               " is calculated first: " + changed);
+      glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+      stale = glzsys.ChangedReference();
+      if (stale.empty()) continue;
+      if (tried) tried->stale[*system] = stale;
+    }
+    // Its old results are not calculated with.
+    return "Window " + std::to_string(m_ID) + " (" + m_Name + "): its glazing system " + std::to_string(*system) +
+           " of lite " + std::to_string(i + 1) + " could not be calculated, and its stored results are not current: " +
+           stale + " The window is not calculated.";
   }
   return {};
 }
@@ -514,18 +513,23 @@ int CF5Set::CalcChecks(bool useGlobalArea, char16_t* warnMsg) {
     given += ")";
   }
   LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + given);
-  std::string refused = CheckCalcInputRows();
-  // A lite's system whose calculation first was refused: its old results are not calculated with.
-  if (refused.empty()) refused = StaleLiteSystemRefusal();
-  if (!refused.empty()) {
+  if (const std::string refused = CheckCalcInputRows(); !refused.empty()) {
     ShowMessage(refused);
     // The results the row holds are not those of its present input: never shown as current.
     SetResultsOutOfDate(true, false);
     return -1;
   }
   const int ret = prepareCalc();
-  if (ret) LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
-  return ret;
+  if (ret) {
+    LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
+    return ret;
+  }
+  if (const std::string refused = CalcStaleLiteSystems(); !refused.empty()) {
+    ShowMessage(refused);
+    SetResultsOutOfDate(true, false);
+    return -1;
+  }
+  return 0;
 }
 
 void CF5Set::CalcFinish() {
@@ -561,7 +565,6 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
 int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   m_CalcChromogenic = false;
-  CalcStaleLiteSystems();
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
   int chromicLite = -1;

@@ -589,7 +589,7 @@ namespace {
 // condensation indexes and reports read those systems' results. One the lists have marked out of
 // date already is as stale; one only marked (a refused run, its records unchanged) is left to the
 // window's own checks, as a single window's calculation leaves it. A refused system stays stale:
-// the windows on it are refused by name (CF5Set::StaleLiteSystemRefusal), and not tried again.
+// the windows on it are refused by name (CF5Set::CalcStaleLiteSystems), and not tried again.
 void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids,
                           CF5Set::StaleSystemsTried& tried) {
   if (ids.empty()) return;
@@ -608,16 +608,18 @@ void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::i
     }
   }
   if (systems.empty()) return;
+  // Each looked at here: the windows' own checks take what this found.
+  tried.looked.insert(systems.begin(), systems.end());
   for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(db, resultcurrency::ResultTable::GlazingSystem, systems)) {
-    if (row.state != 0 || tried.ids.count(row.id)) continue;
+    if (row.state != 0) continue;
     CGlzSysRS glzsys(&db);
     if (!glzsys.SelectState(row.id, 0) || glzsys.GetChromogenicOption()) continue;
     // The stored bit hides the reason: the referenced records tell.
     const std::string changed = row.marked ? glzsys.ChangedReference() : row.reason;
     if (changed.empty()) continue;
-    tried.ids.insert(row.id);
     LogEntry("The glazing system " + std::to_string(row.id) + " is calculated first: " + changed);
     glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+    if (std::string stale = glzsys.ChangedReference(); !stale.empty()) tried.stale[row.id] = std::move(stale);
   }
 }
 }  // namespace
