@@ -37,8 +37,9 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
     if (read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
     if (!value && read.switching.Valid) value = read.switching.PropertyValue;
     if (!value) {
-      why = switching + "its chromogenic product " + std::to_string(read.layer.productID) +
-            " has no switching value.";
+      why = switching + (read.thermochromic() ? "the layer temperatures its iteration stopped at are not stored."
+                                              : "its chromogenic product " + std::to_string(read.layer.productID) +
+                                                    " has no switching value.");
       return false;
     }
     if (!InterpolateChromogenicLayer(read.states, *value, glass)) {
