@@ -83,7 +83,6 @@ struct Gap {
 };
 struct ShadingLayer {
   std::int32_t type = 0, materialID = 0, stamp = 0;
-  bool materialIsNull = false;
 };
 struct SystemRow {
   std::int32_t id = 0, state = 0, status = 0, env = 0, envStamp = 0, nLayers = 0, stamp = 0, options = 0;
@@ -130,7 +129,7 @@ class SystemReferences {
     if (db.HasTable("ShadingLayer")) {
       ReadRows(db, "ShadingLayer", "SELECT [ID], [Type], [ShadeMaterialID], [Timestamp] FROM [ShadingLayer]",
                " WHERE ", "ID", ids ? &shadingLayers : nullptr, 4, [&](const std::vector<std::int32_t>& r) {
-                 shadingLayers_.emplace(r[0], ShadingLayer{r[1], r[2], r[3], false});
+                 shadingLayers_.emplace(r[0], ShadingLayer{r[1], r[2], r[3]});
                  materials.insert(r[2]);
                });
     }

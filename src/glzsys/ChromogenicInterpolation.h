@@ -13,6 +13,15 @@
 // Fewer states than this leave the layer's own data in place.
 inline constexpr std::size_t kMinChromogenicStates = 5;
 
+// Whether the calculations make an electrochromic layer's switching state (-1): its product has
+// a valid switching row, the glazing system the option to calculate it, and the layer enough
+// measured states to interpolate between.
+inline bool CalculatesSwitchingState(bool switchingRowValid, bool systemOption, std::size_t measured) {
+  return switchingRowValid && systemOption && measured >= kMinChromogenicStates;
+}
+// Whether a thermochromic layer has enough measured states to iterate on.
+inline bool EnoughStatesToInterpolate(std::size_t measured) { return measured >= kMinChromogenicStates; }
+
 // Shape-preserving piecewise cubic Hermite interpolation (Fritsch-Carlson slopes, three-point
 // end slopes) of the points (x, y) at v; x strictly ascending. No extrapolation: outside the
 // points' range the nearest end value. False, with out untouched, when x is not strictly

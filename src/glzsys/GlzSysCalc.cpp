@@ -23,6 +23,7 @@
 #include "base/UserInterface.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
@@ -479,17 +480,10 @@ int CGlzSysRS::CalcRows(bool interactive, bool angular, char16_t* messages) {
     thePreferences.ChromgenicStateIndex_OutputFile = 0;
     result = doCalc(interactive, angular, false, messages);
   } else {
-    // Every state in one transaction: a calculation that fails in any state (the switching
-    // state too) leaves every row as it was, but for the system's out-of-date bit.
-    CGlzSysRowTransaction transaction(m_pDatabase);
+    // Every state in Calc's one transaction: a calculation that fails in any state (the
+    // switching state too) leaves every row as it was, but for the system's out-of-date bit.
     result = CalcChromogenicStates(interactive, angular);
-    if (result == 0) {
-      transaction.Commit();
-    } else {
-      transaction.Rollback();
-      MarkRolledBackFailure();
-      if (result == kCalcStoppedWithoutLog) return -1;
-    }
+    if (result == kCalcStoppedWithoutLog) return -1;
   }
   Log(result == 0 ? "CGlzSysRS::Calc successed" : "CGlzSysRS::Calc failed");
   return result;
@@ -528,7 +522,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   for (const ChromogenicState& s : states) measured.push_back(s.Index);
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
   outputState = ResolveRequestedChromogenicState(
-                    kind, measured, switching.Valid && HasExtraStateOption() && states.size() >= 5, outputState)
+                    kind, measured, CalculatesSwitchingState(switching.Valid, HasExtraStateOption(), states.size()), outputState)
                     .state;
 
   bool showFailure = true;
@@ -562,7 +556,8 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
     }
     const int stateCount = static_cast<int>(states.size());
     const bool electrochromicSwitching =
-        kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5;
+        kind == kGlazingTypeElectrochromic &&
+        CalculatesSwitchingState(switching.Valid, HasExtraStateOption(), static_cast<std::size_t>(stateCount));
     if (stateRefused && (electrochromicSwitching || kind == kGlazingTypeThermochromic)) {
       // The switching state is interpolated between all the states: not with one of them missing.
       ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
@@ -575,7 +570,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
       CopyIntoStateRow(stateRow, -1);
       if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) throw CalcFailure{};
     } else if (kind == kGlazingTypeThermochromic) {
-      if (stateCount < 5) throw CalcFailure{};
+      if (!EnoughStatesToInterpolate(static_cast<std::size_t>(stateCount))) throw CalcFailure{};
       PumpMessages();
       SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
       CopyIntoStateRow(stateRow, -1);

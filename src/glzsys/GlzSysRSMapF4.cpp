@@ -246,12 +246,15 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     }
     if (!anyGlass) Fail(32892);
     // A layer row that says it is a shade names its shading layer in ShadeList; without that
-    // row there is no shade to calculate (and none is made up).
+    // row there is no shade to calculate (and none is made up). The base rows' shades are
+    // checked where their openings are read (6.); here a state's own rows' others.
     {
       CShadeListRS shades(m_pDatabase);
       bool opened = false;
       for (int k = 0; k < layers; ++k) {
-        if (!isShade[static_cast<std::size_t>(k)]) continue;
+        if (!isShade[static_cast<std::size_t>(k)] ||
+            std::find(shadePositions.begin(), shadePositions.end(), k) != shadePositions.end())
+          continue;
         if (!opened) OpenOnParent(shades, m_ID);
         opened = true;
         if (!shades.FindIndex(m_ID, k, false)) FailWith(NoShadeRowText(k));

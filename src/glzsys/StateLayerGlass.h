@@ -6,11 +6,15 @@
 // switching value the calculation took (the product's switching row; for a thermochromic layer
 // iterated on its temperature, the temperature the iteration stopped at).
 #include <cstdint>
+#include <string>
 
 class CGlassRS;
 
 // Opens glassID (the glass of the system's layer row at 0-based position in state) into glass
 // and, in the switching state of the chromogenic layer, puts the interpolated optics into it (a
-// working copy, never saved, without a spectral data file of its own). False when the glass
-// record does not exist.
-bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass);
+// working copy, never saved, without a spectral data file of its own). False, with why (naming
+// the system and the layer), when the glass record does not exist or the switching state's layer
+// cannot be read (its glazing system's base row, its product's switching value, an interpolation
+// that fails, a library that cannot be read): the product's own glass never stands in for it.
+bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass,
+                         std::string& why);

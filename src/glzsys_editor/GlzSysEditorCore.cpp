@@ -265,7 +265,7 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
     m_switching = read.switching;
     m_stateCount = read.count();
   }
-  if (m_stateCount < 5 && m_set->HasExtraStateOption()) m_set->SetModelOption4(false);
+  if (!EnoughStatesToInterpolate(static_cast<std::size_t>(m_stateCount)) && m_set->HasExtraStateOption()) m_set->SetModelOption4(false);
   if (m_stateCount > 0) {
     CGlassRS glass(m_set->m_pDatabase);
     if (OpenOnID(glass, m_states.front().GlassID)) {
@@ -307,7 +307,7 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
   m_stateTabs.clear();
   if (m_chromKind == 9) {
     m_stateTabs = {"Light", "Dark"};
-    if (m_stateCount >= 5) {
+    if (EnoughStatesToInterpolate(static_cast<std::size_t>(m_stateCount))) {
       m_switchingShown = true;
       if (m_switching.Valid) {
         m_switchingValue = Fmt(m_switching.PropertyValue, 3, 0);
@@ -321,7 +321,7 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
       }
     }
     if (!m_states.empty()) m_switchingUnits = m_states.front().PropertyType;
-  } else if (m_chromKind == 10 && m_stateCount >= 5) {
+  } else if (m_chromKind == 10 && EnoughStatesToInterpolate(static_cast<std::size_t>(m_stateCount))) {
     m_switchingShown = true;
     m_switchingUnits = GetUnitLabel(1);
     if (const std::optional<float> iterated = IteratedSwitchingTemperature(*m_set, read)) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,8 +253,22 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // as the glazing-system calculation does; false (with the window named) when it fails.
   bool CalcSystemFirst(long glzSysID, int chromicLite);
   // Calculates each lite's plain glazing system whose results a changed record has made stale:
-  // the window's condensation index and its report read the system's results.
-  void CalcStaleLiteSystems();
+  // the window's condensation index and its report read the system's results. Why the window
+  // cannot be calculated (naming the window, the system and the lite) when such a system is
+  // still stale after it (its calculation refused); empty when every lite's system is current.
+  std::string CalcStaleLiteSystems();
+  // The plain glazing systems a run of windows has looked at first (bound while it runs): each is
+  // looked at and calculated once, the windows on one still stale refused without a second try.
+  struct StaleSystemsTried {
+    StaleSystemsTried();
+    ~StaleSystemsTried();
+    StaleSystemsTried(const StaleSystemsTried&) = delete;
+    StaleSystemsTried& operator=(const StaleSystemsTried&) = delete;
+    std::set<std::int32_t> looked;
+    std::map<std::int32_t, std::string> stale;  // still stale after its calculation, and why
+    StaleSystemsTried* previous;
+    static StaleSystemsTried* Current();
+  };
   // The state rows a chromogenic window is shown and calculated with, each made when missing
   // (Window and GlzSysList rows, as the calculation makes them). 0 when no lite asks for
   // chromogenic states, else the kind of the chromogenic layer: kGlazingTypeElectrochromic,

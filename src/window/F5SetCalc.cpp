@@ -19,6 +19,7 @@
 #include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int kMinimumMeasuredStates = 5;
 constexpr float kZeroCelsius = 273.15f;
 constexpr std::size_t kWarnMsgLength = 256;
 
@@ -172,7 +172,8 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   for (int j = 0; j < layer.measured; ++j) measured.push_back(layer.states[static_cast<std::size_t>(j)].Index);
   layer.output = ResolveRequestedChromogenicState(
       electro > 0 ? kGlazingTypeElectrochromic : thermo > 0 ? kGlazingTypeThermochromic : 0, measured,
-      layer.custom.Valid && layer.customerFlag && layer.measured >= kMinimumMeasuredStates, outputState);
+      CalculatesSwitchingState(layer.custom.Valid, layer.customerFlag, static_cast<std::size_t>(layer.measured)),
+      outputState);
   outputState = layer.output.state;
   LogEntry("F5Preferences.ChromgenicStateIndex_OutputFile: " + Text(outputState));
   return layer;
@@ -191,7 +192,8 @@ bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const Chrom
     return true;
   }
   // Too few states to iterate on: the window refuses that itself.
-  if (layer.type == kGlazingTypeThermochromic) return layer.measured < kMinimumMeasuredStates || has(-1);
+  if (layer.type == kGlazingTypeThermochromic)
+    return !EnoughStatesToInterpolate(static_cast<std::size_t>(layer.measured)) || has(-1);
   return true;
 }
 
@@ -424,18 +426,45 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   return false;
 }
 
-void CF5Set::CalcStaleLiteSystems() {
+namespace {
+thread_local CF5Set::StaleSystemsTried* staleSystemsTried = nullptr;
+}  // namespace
+
+CF5Set::StaleSystemsTried::StaleSystemsTried() : previous(staleSystemsTried) { staleSystemsTried = this; }
+CF5Set::StaleSystemsTried::~StaleSystemsTried() { staleSystemsTried = previous; }
+CF5Set::StaleSystemsTried* CF5Set::StaleSystemsTried::Current() { return staleSystemsTried; }
+
+std::string CF5Set::CalcStaleLiteSystems() {
+  StaleSystemsTried* tried = StaleSystemsTried::Current();
   for (int i = 0; i < m_NVisionAreas; ++i) {
     const std::optional<std::int32_t> system = BaseLiteSystem(i);
     if (!system) continue;
-    CGlzSysRS glzsys(m_pDatabase);
-    // A chromogenic system's states are calculated with the window's; a failed system is left
-    // to the window's own checks.
-    if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption() || glzsys.ChangedReference().empty()) continue;
-    LogEntry("The glazing system " + std::to_string(*system) + " of lite " + std::to_string(i + 1) +
-             " is calculated first: " + glzsys.ChangedReference());
-    glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+    std::string stale;
+    if (tried && tried->looked.count(*system)) {
+      const auto found = tried->stale.find(*system);
+      if (found == tried->stale.end()) continue;
+      stale = found->second;
+    } else {
+      CGlzSysRS glzsys(m_pDatabase);
+      // A chromogenic system's states are calculated with the window's; a missing system is left
+      // to the window's own checks.
+      if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption()) continue;
+      const std::string changed = glzsys.ChangedReference();
+      if (tried) tried->looked.insert(*system);
+      if (changed.empty()) continue;
+      LogEntry("The glazing system " + std::to_string(*system) + " of lite " + std::to_string(i + 1) +
+               " is calculated first: " + changed);
+      glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+      stale = glzsys.ChangedReference();
+      if (stale.empty()) continue;
+      if (tried) tried->stale[*system] = stale;
+    }
+    // Its old results are not calculated with.
+    return "Window " + std::to_string(m_ID) + " (" + m_Name + "): its glazing system " + std::to_string(*system) +
+           " of lite " + std::to_string(i + 1) + " could not be calculated, and its stored results are not current: " +
+           stale + " The window is not calculated.";
   }
+  return {};
 }
 
 bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
@@ -492,8 +521,16 @@ int CF5Set::CalcChecks(bool useGlobalArea, char16_t* warnMsg) {
     return -1;
   }
   const int ret = prepareCalc();
-  if (ret) LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
-  return ret;
+  if (ret) {
+    LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
+    return ret;
+  }
+  if (const std::string refused = CalcStaleLiteSystems(); !refused.empty()) {
+    ShowMessage(refused);
+    SetResultsOutOfDate(true, false);
+    return -1;
+  }
+  return 0;
 }
 
 void CF5Set::CalcFinish() {
@@ -535,7 +572,6 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
   m_CalcChromogenic = false;
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
-  CalcStaleLiteSystems();
   int chromicLite = -1;
   long chromicGlzSys = -1;
   if (!hasChromicsGlazing(chromicLite, chromicGlzSys)) {
@@ -571,7 +607,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         }
         // The switching state's row is made beside the measured ones: it is calculated in batch
         // as in the editor, never left a copy of the base row without results.
-        if (customState && layer.measured >= kMinimumMeasuredStates) {
+        if (CalculatesSwitchingState(layer.custom.Valid, layer.customerFlag, static_cast<std::size_t>(layer.measured))) {
           const bool ok = CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) == 0;
           if (!ok) ret = -1;
           if (named == -1) namedStateCalculated = ok;
@@ -585,7 +621,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
       } else if (layer.type == kGlazingTypeThermochromic) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
-        if (layer.measured < kMinimumMeasuredStates) {
+        if (!EnoughStatesToInterpolate(static_cast<std::size_t>(layer.measured))) {
           LogEntry("numberOfMeasuredChromicsStates < MINIMUM_NUMBER_MEASURE_CHROMICS_STATE throwing -1");
           throw -1;
         }

@@ -586,8 +586,12 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
 namespace {
 // The plain glazing systems of the windows' lites whose results a changed record made stale are
 // calculated first, one by one on this thread, before anything of the run is read: the windows'
-// condensation indexes and reports read those systems' results.
-void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids) {
+// condensation indexes and reports read those systems' results. One the lists have marked out of
+// date already is as stale; one only marked (a refused run, its records unchanged) is left to the
+// window's own checks, as a single window's calculation leaves it. A refused system stays stale:
+// the windows on it are refused by name (CF5Set::CalcStaleLiteSystems), and not tried again.
+void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids,
+                          CF5Set::StaleSystemsTried& tried) {
   if (ids.empty()) return;
   const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
   std::vector<std::int32_t> systems;
@@ -604,12 +608,18 @@ void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::i
     }
   }
   if (systems.empty()) return;
+  // Each looked at here: the windows' own checks take what this found.
+  tried.looked.insert(systems.begin(), systems.end());
   for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(db, resultcurrency::ResultTable::GlazingSystem, systems)) {
-    if (row.state != 0 || row.marked) continue;
+    if (row.state != 0) continue;
     CGlzSysRS glzsys(&db);
     if (!glzsys.SelectState(row.id, 0) || glzsys.GetChromogenicOption()) continue;
-    LogEntry("The glazing system " + std::to_string(row.id) + " is calculated first: " + row.reason);
+    // The stored bit hides the reason: the referenced records tell.
+    const std::string changed = row.marked ? glzsys.ChangedReference() : row.reason;
+    if (changed.empty()) continue;
+    LogEntry("The glazing system " + std::to_string(row.id) + " is calculated first: " + changed);
     glzsys.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr);
+    if (std::string stale = glzsys.ChangedReference(); !stale.empty()) tried.stale[row.id] = std::move(stale);
   }
 }
 }  // namespace
@@ -617,7 +627,8 @@ void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::i
 int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const WindowBulkOptions& options,
                    CBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
                    const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow) {
-  CalcStaleLiteSystems(db, ids);
+  CF5Set::StaleSystemsTried tried;
+  CalcStaleLiteSystems(db, ids, tried);
   BulkCalcSteps<Job> steps;
   steps.threads = options.threads < 1 ? 1 : options.threads;
   // The windows' rows land in transactions, however many rows they hold.

@@ -428,3 +428,51 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsI
     }
   }
 }
+
+// The switching state's chromogenic layer that cannot be read after the calculation, the stored
+// results left as they were (an electrochromic product's two states moved to one switching value;
+// the layer temperatures a thermochromic iteration stopped at cleared from the state's layer row):
+// every writer of the state's layers refuses the report by name and writes no file, never giving
+// the product's own glass for the layer. Electrochromic and thermochromic, numbered from 0 and
+// from 1; the system's and the window's IDF files, the EnergyPlus data file, the BSDF IDF file
+// (of the electrochromic products).
+TEST_F(ChromogenicSwitchingReports, ASwitchingLayerThatCannotBeReadIsRefusedByEveryWriter) {
+  for (const Product& p : kProducts) {
+    SCOPED_TRACE(p.name);
+    if (p.kind == 9)
+      lib.Run("UPDATE Chromogenics SET PropertyValue = (SELECT PropertyValue FROM Chromogenics WHERE ParentID = " +
+              std::to_string(100 + p.glass) + " AND [Index] = " + std::to_string(p.first) +
+              ") WHERE ParentID = " + std::to_string(100 + p.glass) + " AND [Index] = " + std::to_string(p.first + 1));
+    else
+      lib.Run("UPDATE GlassList SET T1SHGC = NULL, T2SHGC = NULL WHERE ParentID = " + std::to_string(p.system) +
+              " AND ChromicsIndex = -1 AND [Index] = 1");
+    struct Writer {
+      const char* command;
+      const char* type;
+      int record;
+      const char* written;  // the file it would write beside -Output
+    };
+    const Writer writers[] = {
+        {"-glzReport", "Energy Plus IDF", p.system, "_Avg.idf"},
+        {"-windowReport", "Energy Plus IDF", p.OneLite(), "_Avg.idf"},
+        {"-windowReport", "Energy Plus", p.OneLite(), ".idf"},
+        {"-windowReport", "Energy Plus", p.TwoLites(), ".idf"},
+        {"-glzReport", "Energy Plus BSDF IDF", p.system, "_Bsdf.idf"},
+    };
+    int n = 0;
+    for (const Writer& w : writers) {
+      // The BSDF file calculates each record anew first: its iteration finds the temperatures again.
+      if (p.kind == 10 && std::string(w.written) == "_Bsdf.idf") continue;
+      SCOPED_TRACE(std::string(w.command) + " " + w.type + " " + std::to_string(w.record));
+      const std::string stem = (out.path / ("broken" + std::to_string(p.system) + "_" + std::to_string(n++))).string();
+      const bool window = std::string(w.command) == "-windowReport";
+      const auto run = Run({"-ChromogenicStateIndex", "-1", w.command, w.type, window ? "-WindowIDStart" : "-GlzSysIDStart",
+                            std::to_string(w.record), window ? "-WindowIDStop" : "-GlzSysIDStop",
+                            std::to_string(w.record), "-Output", stem + ".idf"});
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      EXPECT_NE(run.errors.find("lazing system " + std::to_string(p.system)), std::string::npos) << run.errors;
+      EXPECT_FALSE(std::filesystem::exists(stem + w.written)) << run.errors;
+      EXPECT_FALSE(std::filesystem::exists(stem + "_Spec.idf")) << run.errors;
+    }
+  }
+}

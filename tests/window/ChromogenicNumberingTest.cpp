@@ -339,12 +339,17 @@ TEST_F(ChromogenicNumberingTest, ARequestedStateMeansOneThingToEveryCalculationA
           EXPECT_EQ(report.errors.find("not one of its glazing's states"), std::string::npos) << report.errors;
         } else {
           EXPECT_EQ(report.exitCode, 2) << report.errors;
-          for (const std::string head : {"Glazing system " + std::to_string(p.system), "Window " + std::to_string(WindowOf(p.system))})
-            EXPECT_NE(report.errors.find(head + ": the chromogenic state " + std::to_string(taken) +
-                                         " that the ChromgenicStateIndex_OutputFile setting names is not one of its "
-                                         "glazing's states"),
-                      std::string::npos)
-                << report.errors;
+          // Said once for each record, in the words of the rule.
+          for (const std::string head : {"Glazing system " + std::to_string(p.system), "Window " + std::to_string(WindowOf(p.system))}) {
+            const std::string said = head + ": the chromogenic state " + std::to_string(taken) +
+                                     " that the ChromgenicStateIndex_OutputFile setting names is not one of its "
+                                     "glazing's states";
+            const std::size_t at = report.errors.find(said);
+            EXPECT_NE(at, std::string::npos) << report.errors;
+            if (at != std::string::npos) {
+              EXPECT_EQ(report.errors.find(said, at + 1), std::string::npos) << report.errors;
+            }
+          }
         }
         if (taken == p.last) {
           EXPECT_EQ(ReportBody(file + "_glz.txt"), ReportBody(reference + "_glz.txt"));

@@ -3,6 +3,7 @@
 // of one window's records may carry over to the next, whatever the program keeps of earlier
 // reads), and a window recalculated after an edit of its glazing must get the new numbers.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "../support/ShadingLibraryRows.h"
 #include "WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/GlassRS.h"
 #include "shading/ShadingLayerRS.h"
@@ -520,4 +523,120 @@ TEST_F(WindowRecalculationTest, AWriteBackTakingItsRowsAsWrittenStoresWhatOneRea
     EXPECT_LT(rs.GetFieldValue(1).AsDouble(), 0.99) << w.id;
   }
   db.Close();
+}
+
+// A calculated window whose lite's glazing system a changed glass has made stale, the system's
+// calculation first refused (its results write refused by a rule of the file, or the glass made
+// one the calculation refuses; the system marked out of date by the lists or not): the window is
+// refused by name, once, and none of its rows changes but its out-of-date bit; a window on a
+// system that calculates is calculated. The window alone in the program (its Calc) and the batch
+// run, on one thread and on four.
+TEST_F(WindowRecalculationTest, AWindowWhoseStaleSystemIsRefusedIsRefusedByName) {
+  lib.db.Close();
+  namespace fs = std::filesystem;
+  const fs::path calculated = lib.dir.path / "calculated.db";
+  fs::copy_file(File(), calculated);
+  testing_support::WriteCalcThreads(lib.dir.path, 1);
+  testing_support::RunF7InFolder(lib.dir.path, {"-db", calculated.string(), "-idStart", "1", "-idStop", "8",
+                                                "-calcGlz", "-calcWin", "-exit"});
+  const auto current = [](const fs::path& file, int window) {
+    fenrik::dao::DaoDatabase d;
+    d.Open(file.string(), false, true);
+    return resultcurrency::IsCurrent(d, resultcurrency::ResultTable::Window, window, 0);
+  };
+  ASSERT_TRUE(current(calculated, 1));
+  ASSERT_TRUE(current(calculated, 8));
+  // The rows of window 1 in every table its calculation writes, its Status without the bit.
+  const auto windowRows = [](const fs::path& file, int* status) {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file.string());
+    std::string text;
+    for (const auto& [table, key] : {std::pair{"Window", "ID"}, std::pair{"GlzSysList", "ParentID"},
+                                     std::pair{"FrameList", "ParentID"}, std::pair{"DividerList", "ParentID"}}) {
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM [") + table + "] WHERE [" + key + "] = 1");
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        text += table;
+        for (int f = 0; f < rs.GetFieldCount(); ++f) {
+          std::string value = rs.GetFieldValue(f).AsString();
+          if (std::string(table) == "Window" && rs.GetFieldInfo(f).name == "Status") {
+            *status = rs.GetFieldValue(f).AsLong();
+            value = std::to_string(*status & ~0x10);
+          }
+          text += "|" + value;
+        }
+        text += "\n";
+      }
+    }
+    db.Close();
+    return text;
+  };
+  int statusBefore = 0;
+  const std::string before = windowRows(calculated, &statusBefore);
+  ASSERT_EQ(statusBefore & 0x10, 0);
+
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> sql;
+    bool othersCalculate;  // window 8, on another system of the glass, is calculated
+  };
+  const std::string stale = "UPDATE Glass SET emis2 = 0.2, Timestamp = Timestamp + 1 WHERE ID = " +
+                            std::to_string(kFlatClear3);
+  const Refusal refusals[] = {
+      {"the system's results refused by a rule of the file",
+       {stale, "CREATE TRIGGER refuse BEFORE UPDATE OF UvalCenterWinter ON GlzSys WHEN NEW.ID = " +
+                   std::to_string(kPlain) + " BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"},
+       true},
+      {"the glass of no thickness",
+       {"UPDATE Glass SET Thickness = 0, Timestamp = Timestamp + 1 WHERE ID = " + std::to_string(kFlatClear3)},
+       false},
+  };
+  const std::string named = "Window 1 (one lite): its glazing system " + std::to_string(kPlain) +
+                            " of lite 1 could not be calculated";
+  const auto times = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const Refusal& r : refusals) {
+    for (const bool marked : {false, true}) {
+      for (const int threads : {0, 1, 4}) {  // 0: the window's own Calc in this program
+        SCOPED_TRACE(std::string(r.name) + (marked ? ", marked by the lists" : "") + ", threads " +
+                     std::to_string(threads));
+        fs::copy_file(calculated, File(), fs::copy_options::overwrite_existing);
+        {
+          sqlite3* raw = nullptr;
+          ASSERT_EQ(sqlite3_open(File().c_str(), &raw), SQLITE_OK);
+          std::vector<std::string> statements = r.sql;
+          if (marked) statements.push_back("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kPlain));
+          for (const std::string& statement : statements)
+            EXPECT_EQ(sqlite3_exec(raw, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+          sqlite3_close(raw);
+        }
+        std::string said;
+        if (threads == 0) {
+          lib.db.fenrik::dao::DaoDatabase::Open(File());
+          BeginCollectingMessages();
+          ClearCollectedMessages();
+          EXPECT_LT(Calc(1), 0);
+          said = GetCollectedMessages();
+          ClearCollectedMessages();
+          ShowCollectedMessages();
+          lib.db.Close();
+        } else {
+          testing_support::WriteCalcThreads(lib.dir.path, threads);
+          const int exitCode = testing_support::RunF7InFolder(
+              lib.dir.path, {"-db", File(), "-idStart", "1", "-idStop", "8", "-calcWin", "-exit"});
+          said = testing_support::TextWithoutBanner(lib.dir.path / "stderr.txt");
+          EXPECT_EQ(exitCode, 2) << said;
+          if (r.othersCalculate) EXPECT_TRUE(current(File(), 8)) << said;
+        }
+        EXPECT_EQ(times(said, named), 1) << said;
+        int status = 0;
+        EXPECT_EQ(windowRows(File(), &status), before);
+        EXPECT_NE(status & 0x10, 0);
+        EXPECT_FALSE(current(File(), 1));
+      }
+    }
+  }
 }

@@ -222,11 +222,18 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
   };
   Out("GLASS DATA       : Layer#  Thickness  Cond  Tsol  Rfsol  Rbsol  Tvis  Rfvis  Rbvis   Tir  EmissF   EmissB   "
       "SpectralDataFile\n");
+  // A layer whose row or state optics cannot be read is no data file, never a layer left out.
+  std::string refusal;
   forEachLite([&](int i, std::int32_t id, int chromics, int layers) {
-    for (int j = 0; j < layers; ++j) {
+    for (int j = 0; j < layers && refusal.empty(); ++j) {
       CGlassListRS row;
       CGlassRS g;
-      if (!row.FindLayer(id, j, chromics) || !ReadStateLayerGlass(id, chromics, j, row.m_ID, g)) continue;
+      if (!row.FindLayer(id, j, chromics)) {
+        refusal = "Glazing system " + std::to_string(id) + " has no layer row " + std::to_string(j + 1) +
+                  " in state " + std::to_string(chromics) + ".";
+        break;
+      }
+      if (!ReadStateLayerGlass(id, chromics, j, row.m_ID, g, refusal)) break;
       const bool flip = row.m_Flip != 0;
       const std::string prefix = j == 0 ? Format(" System%d         :", i + 1) : std::string(18, ' ');
       Out(Format("%s %3d    %6.3f    %6.3f %4.3f  %4.3f  %4.3f %4.3f  %4.3f  %4.3f %4.3f   %4.3f    %4.3f   ", prefix.c_str(),
@@ -236,6 +243,10 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
           (g.m_SpectralData != 0 ? DataFileText(g.m_Name) : std::string("None")) + "\n");
     }
   });
+  if (!refusal.empty()) {
+    ShowMessage(Format("Window %d: ", w.ID) + refusal + " No data file was written.");
+    return -1;
+  }
   Out("GAP DATA         : Gap# Thick nGasses\n");
   forEachLite([&](int i, std::int32_t id, int, int layers) {
     CGapListRS row;

@@ -109,8 +109,8 @@ void LoadLayer(const ExportedSystem& s, int i, GlassLayer& out) {
     Fail("Energy Plus and DOE-2 reports are not currently available for windows with shading layers.");
   // The layer's optics in the exported state as the calculation took them (the switching state's
   // interpolated layer too).
-  if (!ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass))
-    Fail("Glass " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
+  if (std::string why; !ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass, why))
+    Fail(why + " It cannot be exported.");
   out.flipped = out.row.m_Flip != 0;
 }
 

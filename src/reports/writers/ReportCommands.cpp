@@ -374,7 +374,7 @@ std::optional<int> NamedElectrochromicState(const std::vector<int>& measured, bo
 
 // Whether the calculations of the system make its electrochromic layer's switching state (-1).
 bool CalculatesSwitchingState(const CGlzSysRS& system, const ChromogenicState& switching, std::size_t measured) {
-  return switching.Valid && system.HasExtraStateOption() && measured >= kMinChromogenicStates;
+  return ::CalculatesSwitchingState(switching.Valid, system.HasExtraStateOption(), measured);
 }
 
 ReportedStateList ReportedStates(CF5Set& window, bool batch) {

@@ -766,7 +766,25 @@ std::int32_t CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
   return id > 0 ? static_cast<std::int32_t>(id) : -1;
 }
 
+bool CWindowEdit::WindowResultsCurrent() {
+  if (m_refreshing == 0) return m_set->IsUpToDate();
+  if (m_currentKnown < 0) m_currentKnown = m_set->IsUpToDate() ? 1 : 0;
+  return m_currentKnown == 1;
+}
+
 void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
+  // The results' currency is asked once while the page is filled from the record: nothing that
+  // does changes what they were calculated from.
+  struct Refresh {
+    CWindowEdit& edit;
+    bool active;
+    Refresh(CWindowEdit& e, bool filling) : edit(e), active(filling) {
+      if (active && edit.m_refreshing++ == 0) edit.m_currentKnown = -1;
+    }
+    ~Refresh() {
+      if (active && --edit.m_refreshing == 0) edit.m_currentKnown = -1;
+    }
+  } refresh(*this, !pDX->m_bSaveAndValidate);
   LogEntry("Begin CWindowEdit::DoDataExchange");
   if (!IsPositioned()) {
     LogEntry("End CWindowEdit::DoDataExchange");
@@ -1358,7 +1376,7 @@ void CWindowEdit::ShowFeedbackValues() {
     put(3, m_set->glass_edge_areas[iFeedback], p, kAreaQuantity);
     CGlzSysListRS list;
     list.Open();
-    if (m_set->IsUpToDate() && list.FindEntry(m_set->m_ID, iFeedback, 0)) {
+    if (WindowResultsCurrent() && list.FindEntry(m_set->m_ID, iFeedback, 0)) {
       put(4, list.m_Uvalue, p, kUQuantity);
       put(5, list.m_SC, p, 0);
       put(6, list.m_SHGC, p, 0);
@@ -1417,7 +1435,7 @@ void CWindowEdit::ShowResults() {
   if (!IsPositioned()) return;
   Control(kChromDetail)->hide();
   // A whole window always conducts heat: a U-factor of 0 was never calculated.
-  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0 && !m_typedSizePending;
+  const bool current = WindowResultsCurrent() && m_set->m_UvalWinter > 0 && !m_typedSizePending;
   const int p = thePreferences.DisplayPrecision;
   const auto put = [&](int id, double v, int quantity, int decimals) {
     SetText(id, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());

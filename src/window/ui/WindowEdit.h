@@ -150,6 +150,11 @@ class CWindowEdit : public CF5DaoRecordView {
   // A width, height or tilt typed and not yet left differs from the stored one.
   bool m_typedSizePending = false;
   void ShowResults();
+  // Whether the window's stored results are current (CF5Set::IsUpToDate, a query of every record
+  // they were calculated from): asked once while a refresh of the page (DoDataExchange) runs.
+  bool WindowResultsCurrent();
+  int m_refreshing = 0;
+  int m_currentKnown = -1;  // -1 not asked in this refresh, else 0 or 1
   // The record a calculation of the shown window would miss, named; empty when none is.
   std::string MissingRecordText();
 
