@@ -36,6 +36,8 @@ struct Edit {
 // System 3 on the mixture 107 of gases 100 and 101; system 6 (in no window) on the vacuum gap 300
 // of pillar 1.
 const std::vector<std::string> kOnMixture = {"UPDATE GapList SET ID = 107 WHERE ParentID = 3"};
+const char* const kEarlierCopy =
+    "UPDATE GapList SET GasTimestamp = (SELECT Timestamp FROM Gap WHERE ID = 107) WHERE ParentID = 3";
 const std::vector<std::string> kOnVacuum = {"UPDATE GapList SET ID = 300, Thickness = 0.2 WHERE ParentID = 6"};
 
 // The example library: systems 3 and 4 hold glass 112, system 3 gas 2; system 5 a venetian blind
@@ -81,6 +83,14 @@ const Edit kEdits[] = {
     {"mixture",
      {"UPDATE GapMixtures SET Percentage = 0.5 WHERE ParentID = 107",
       "UPDATE Gap SET Timestamp = Timestamp + 1 WHERE ID = 107"},
+     {3},
+     {1, 2, 4},
+     kOnMixture},
+    // A copy stored by earlier versions (the mixture's own stamp) holds until a gas it mixes is
+    // newer than the mixture.
+    {"copy of an earlier version", {kEarlierCopy}, {}, {}, kOnMixture},
+    {"mixed gas after a copy of an earlier version",
+     {kEarlierCopy, "UPDATE Gap SET ConductivityA = ConductivityA * 2, Timestamp = Timestamp + 1 WHERE ID = 101"},
      {3},
      {1, 2, 4},
      kOnMixture},
