@@ -45,7 +45,9 @@ fs::path MakeLibrary(const fs::path& dir) {
                                      {"DividerList", "ParentID"}})
       copy(table, key, window, id);
   }
-  benchlib::Exec(db, sql + "UPDATE Glass SET Timestamp = Timestamp + 1 WHERE ID = 111; COMMIT;");
+  // The copies of system 3 on the example's mixture 107, whose mixed gases count too.
+  benchlib::Exec(db, sql + "UPDATE Glass SET Timestamp = Timestamp + 1 WHERE ID = 111; UPDATE GapList SET ID = 107 "
+                           "WHERE ParentID >= 1000 AND ParentID % 7 = 2; COMMIT;");
   sqlite3_close(db);
   return file;
 }

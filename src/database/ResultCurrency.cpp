@@ -71,6 +71,103 @@ Stamps ReadStamps(DaoDatabase& db, const std::string& table, const std::set<std:
   return stamps;
 }
 
+// The gases of a set of IDs with what their stamp copies are made of: for a mixture the gases it
+// mixes, for a vacuum gap its pillar.
+class GasReferences {
+ public:
+  GasReferences(DaoDatabase& db, const std::set<std::int32_t>* ids) {
+    std::set<std::int32_t> mixtures, vacuums;
+    ReadRows(db, "Gap", "SELECT [ID], [Timestamp], [nGasses], [Vacuum], [PillarID] FROM [Gap]", " WHERE ", "ID", ids,
+             5, [&](const std::vector<std::int32_t>& r) {
+               Gas& gas = gases_[r[0]];
+               gas.stamp = r[1];
+               gas.mixture = r[2] > 0;
+               gas.pillar = r[3] != 0 ? std::optional<std::int32_t>(r[4]) : std::nullopt;
+               if (gas.mixture) mixtures.insert(r[0]);
+               if (gas.pillar) vacuums.insert(*gas.pillar);
+             });
+    std::set<std::int32_t> components;
+    if (!mixtures.empty()) {
+      std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> rows;  // (mixture, Index) -> gas
+      ReadRows(db, "GapMixtures", "SELECT [ParentID], [Index], [GapID] FROM [GapMixtures]", " WHERE ", "ParentID",
+               ids ? &mixtures : nullptr, 3, [&](const std::vector<std::int32_t>& r) {
+                 rows.emplace(std::make_pair(r[0], r[1]), r[2]);
+               });
+      for (const auto& [key, gas] : rows) {
+        const auto it = gases_.find(key.first);
+        if (it == gases_.end() || !it->second.mixture) continue;
+        it->second.components.push_back(gas);
+        components.insert(gas);
+      }
+    }
+    componentStamps_ = ReadStamps(db, "Gap", ids ? &components : nullptr);
+    if (!vacuums.empty()) pillarStamps_ = ReadStamps(db, "VacuumGapPillar", ids ? &vacuums : nullptr);
+  }
+
+  // The stamp copy of gas id as it now stands; nullopt for a missing gas.
+  std::optional<std::int32_t> Copy(std::int32_t id) const {
+    const auto it = gases_.find(id);
+    if (it == gases_.end()) return std::nullopt;
+    const Gas& gas = it->second;
+    if (!gas.mixture && !gas.pillar) return gas.stamp;
+    // FNV-1a over the stamps, a missing record counted as such.
+    std::uint32_t hash = 2166136261u;
+    const auto add = [&](std::uint32_t value) {
+      for (int b = 0; b < 4; ++b) {
+        hash ^= (value >> (8 * b)) & 0xFFu;
+        hash *= 16777619u;
+      }
+    };
+    const auto addStamp = [&](const Stamps& stamps, std::int32_t ref) {
+      const auto found = stamps.find(ref);
+      add(found == stamps.end() ? 0u : 1u);
+      add(found == stamps.end() ? 0u : static_cast<std::uint32_t>(found->second));
+    };
+    add(static_cast<std::uint32_t>(gas.stamp));
+    add(static_cast<std::uint32_t>(gas.components.size()));
+    for (const std::int32_t component : gas.components) addStamp(componentStamps_, component);
+    if (gas.pillar) addStamp(pillarStamps_, *gas.pillar);
+    return static_cast<std::int32_t>(hash);
+  }
+
+  // Why the stamp copy stored of gas id (in gap k) does not match; empty when it does. A copy
+  // stored before the mixed gases and the pillar counted (the gas's own Timestamp) still matches
+  // while none of them is newer than the gas.
+  std::string Why(std::int32_t id, std::int32_t stored, int k) const {
+    const std::string gap = " (gap " + std::to_string(k + 1) + ")";
+    const auto it = gases_.find(id);
+    if (it == gases_.end()) return "Gas " + std::to_string(id) + gap + " is missing.";
+    const Gas& gas = it->second;
+    for (const std::int32_t component : gas.components)
+      if (!componentStamps_.count(component))
+        return "Gas " + std::to_string(component) + ", mixed in gas " + std::to_string(id) + gap + ", is missing.";
+    if (gas.pillar && !pillarStamps_.count(*gas.pillar))
+      return "The pillar " + std::to_string(*gas.pillar) + " of gas " + std::to_string(id) + gap + " is missing.";
+    if (stored == *Copy(id)) return {};
+    if (gas.mixture || gas.pillar) {
+      bool older = stored == gas.stamp;
+      for (const std::int32_t component : gas.components) older = older && componentStamps_.at(component) <= gas.stamp;
+      if (gas.pillar) older = older && pillarStamps_.at(*gas.pillar) <= gas.stamp;
+      if (older) return {};
+    }
+    const std::string what = gas.mixture && gas.pillar ? ", a gas it mixes or its pillar"
+                             : gas.mixture             ? " or a gas it mixes"
+                             : gas.pillar              ? " or its pillar"
+                                                       : "";
+    return "Gas " + std::to_string(id) + gap + what + " changed after this glazing system was calculated.";
+  }
+
+ private:
+  struct Gas {
+    std::int32_t stamp = 0;
+    bool mixture = false;
+    std::optional<std::int32_t> pillar;  // a vacuum gap's pillar
+    std::vector<std::int32_t> components;
+  };
+  std::unordered_map<std::int32_t, Gas> gases_;
+  Stamps componentStamps_, pillarStamps_;
+};
+
 struct Layer {
   std::int32_t id = 0, glassStamp = 0;
   bool shading = false;
@@ -124,7 +221,7 @@ class SystemReferences {
     for (const auto& [key, g] : gaps_) gases.insert(g.id);
     envStamps_ = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
     glassStamps_ = ReadStamps(db, "Glass", ids ? &glasses : nullptr);
-    gasStamps_ = ReadStamps(db, "Gap", ids ? &gases : nullptr);
+    gases_.emplace(db, ids ? &gases : nullptr);
     std::set<std::int32_t> materials;
     if (db.HasTable("ShadingLayer")) {
       ReadRows(db, "ShadingLayer", "SELECT [ID], [Type], [ShadeMaterialID], [Timestamp] FROM [ShadingLayer]",
@@ -199,10 +296,7 @@ class SystemReferences {
     for (int k = 0; k + 1 < s.nLayers; ++k) {
       const auto gap = gaps_.find({s.id, k + 1});
       if (gap == gaps_.end()) return "Gap " + std::to_string(k + 1) + " is missing.";
-      const auto gas = gasStamps_.find(gap->second.id);
-      if (gas == gasStamps_.end() || gas->second != gap->second.stamp)
-        return "Gas " + std::to_string(gap->second.id) + " (gap " + std::to_string(k + 1) + ")" +
-               (gas != gasStamps_.end() ? " changed after this glazing system was calculated." : " is missing.");
+      if (std::string why = gases_->Why(gap->second.id, gap->second.stamp, k); !why.empty()) return why;
     }
     return {};
   }
@@ -213,7 +307,8 @@ class SystemReferences {
   std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, Layer> layers_;  // (system, Index, state)
   std::map<Key, Shade> shades_;
   std::map<Key, Gap> gaps_;
-  Stamps envStamps_, glassStamps_, gasStamps_, materialStamps_;
+  Stamps envStamps_, glassStamps_, materialStamps_;
+  std::optional<GasReferences> gases_;
   std::unordered_map<std::int32_t, ShadingLayer> shadingLayers_;
 };
 
@@ -394,6 +489,11 @@ std::string WhyNotCurrent(DaoDatabase& db, ResultTable table, std::int32_t id, s
   if (!found) return "The results are missing.";
   const std::vector<StaleRow> stale = Stale(db, table, &wanted, std::make_pair(id, state), !ignoreStatusBit);
   return stale.empty() ? std::string() : stale.front().reason;
+}
+
+std::int32_t GasStampCopy(DaoDatabase& db, std::int32_t gasID) {
+  const std::set<std::int32_t> wanted{gasID};
+  return GasReferences(db, &wanted).Copy(gasID).value_or(0);
 }
 
 std::vector<StaleRow> MarkStaleRows(DaoDatabase& db, ResultTable table) {

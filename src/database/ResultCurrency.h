@@ -9,7 +9,9 @@
 //   glazing system: its conditions (EnvTimestamp); for each layer the base GlassList row, then
 //     the glass (GlassTimestamp), or the ShadeList row, the shading layer (ShadeTimestamp) and,
 //     but for BSDF-file, fritted-glass and KALDE-model layers, its shade material
-//     (ShadeMaterialTimestamp); for each gap the GapList row and its gas (GasTimestamp).
+//     (ShadeMaterialTimestamp); for each gap the GapList row and its gas (GasTimestamp, the
+//     copy GasStampCopy gives: for a mixture or a vacuum gap the gases it mixes and its pillar
+//     count too).
 //   window: its conditions (EnvTimestamp); for each lite its GlzSysList row and the glazing
 //     system's row of the lite's state (GlzSysTimestamp), whose own referenced records must be
 //     unchanged too (the conditions aside: the window's are its own); the divider of a lite with
@@ -47,6 +49,12 @@ std::string WhyNotCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::
 inline bool IsCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::int32_t id, std::int32_t state) {
   return WhyNotCurrent(db, table, id, state).empty();
 }
+
+// The copy of a gas's stamp a glazing system keeps in GasTimestamp when it is calculated: the
+// gas's Timestamp for a pure gas; for a mixture (nGasses above 0) or a vacuum gap a fingerprint of
+// its Timestamp with the Timestamps of the gases its GapMixtures rows name (in Index order) and of
+// its pillar, so that a change of any of them, either way, is seen. 0 for a missing gas.
+std::int32_t GasStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t gasID);
 
 // Stores the out-of-date bit on every row StaleRows finds whose Status lacks it (without
 // stamping Timestamp), when the database can be updated; returns the stale rows either way.

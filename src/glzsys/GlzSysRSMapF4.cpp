@@ -14,6 +14,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Utilities.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
@@ -509,7 +510,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       RequireInputs(gap, self + ", gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")", "Gap",
                     {"Pressure"});
       out->GapPressure[ku] = gap.m_Pressure;
-      out->GapTimestamp[ku] = gap.m_Timestamp;
+      // A mixture's copy counts the gases it mixes, a vacuum gap's its pillar.
+      out->GapTimestamp[ku] = resultcurrency::GasStampCopy(*m_pDatabase, gap.m_ID);
       if (gap.m_Vacuum && out->GapWidth[ku] > vacuumMaxGapMM) Fail(274);
       auto& index = gases.ComponentIndex[ku];
       auto& fraction = gases.ComponentFraction[ku];

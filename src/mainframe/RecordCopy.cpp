@@ -607,6 +607,21 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
                                               : CopyEdgeCorrelation("DividerEdge", "EdgeCorrelation", key);
     if (to != key) overrides.emplace_back("EdgeCorrelation", DaoVariant(to));
   }
+  // The gases a mixture mixes go with it as referenced records (placed, reused and asked about
+  // like a system's gaps), so that its GapMixtures rows name the gases as the target holds them.
+  // A pure gas's rows (it mixes nothing) are written as they stand.
+  std::map<std::int32_t, std::int32_t> mixedGases;
+  if (type == kLibGap && (Long(*srcRow, "nGasses") > 0 || Long(*srcRow, "Vacuum") != 0)) {
+    for (const Row& row : ReadRows(m_src, "GapMixtures", "[ParentID]=" + Id(srcID))) {
+      const std::int32_t gas = Long(row, "GapID", -1);
+      if (mixedGases.count(gas)) continue;
+      if (gas == srcID) return Fail("it mixes itself");
+      Maps nested;
+      const std::int32_t to = Copy(kLibGap, gas, nested);
+      if (to < 0) return FailedReference(kLibGap, gas);
+      mixedGases[gas] = to;
+    }
+  }
   // The references of the row itself are settled first, so that an identical record of the
   // target is recognised also when a referenced record took another ID there.
   // The conditions and a shading layer's material are not required: a failed copy leaves its
@@ -772,7 +787,10 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     }
     case kLibGap: {
       Delete(m_dst, "GapMixtures", "[ParentID]=" + Id(dstID));
-      for (const Row& row : ReadRows(m_src, "GapMixtures", parentWhere)) writeChild("GapMixtures", row, "", 0);
+      for (const Row& row : ReadRows(m_src, "GapMixtures", parentWhere)) {
+        const auto gas = mixedGases.find(Long(row, "GapID", -1));
+        writeChild("GapMixtures", row, "GapID", gas == mixedGases.end() ? Long(row, "GapID", -1) : gas->second);
+      }
       return dstID;
     }
     case kLibEnvCond:

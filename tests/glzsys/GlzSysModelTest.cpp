@@ -127,12 +127,23 @@ TEST_F(GlzSysModelTest, TripleSystemMixtureFractions) {
   EXPECT_FLOAT_EQ(gases.ComponentFraction[1][1], 0.1f);
   EXPECT_EQ(record->GapGas[1].ID, kMix);
   EXPECT_EQ(record->GapGas[1].nGasses, 2);
-  EXPECT_EQ(record->GapTimestamp[1], 700);
   EXPECT_FLOAT_EQ(record->GapWidth[1], 10.0f);
   EXPECT_EQ(record->LayerID[2], kClear3);
   float average = 0.0f;
   EXPECT_NEAR(GetTotalGapWidth(*record, &average), 0.022f, 1e-7f);
   EXPECT_FLOAT_EQ(average, 11.0f);
+  // The stamp copy of the pure gas is its stamp; the mixture's moves with a gas it mixes too,
+  // either way, and comes back with it.
+  const std::int32_t mixture = record->GapTimestamp[1];
+  for (const char* change : {"Timestamp + 1", "Timestamp - 2", "Timestamp + 1"}) {
+    SCOPED_TRACE(change);
+    lib.Run(std::string("UPDATE Gap SET Timestamp = ") + change + " WHERE ID = " + std::to_string(kArgon));
+    const std::int32_t before = record->GapTimestamp[1];
+    ASSERT_TRUE(Build(kTriple)) << Messages();
+    EXPECT_EQ(record->GapTimestamp[0], lib.Count("SELECT Timestamp FROM Gap WHERE ID = " + std::to_string(kArgon)));
+    EXPECT_NE(record->GapTimestamp[1], before);
+  }
+  EXPECT_EQ(record->GapTimestamp[1], mixture);
 }
 
 TEST_F(GlzSysModelTest, VacuumGapWidthLimitAndPillars) {

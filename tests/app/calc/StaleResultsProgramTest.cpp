@@ -30,7 +30,15 @@ struct Edit {
   std::vector<std::string> statements;
   std::set<int> systems;  // the glazing systems built on the record
   std::set<int> windows;  // the windows built on it, through a system or themselves
+  std::vector<std::string> before = {};  // changes to the example library, calculated before the edit
 };
+
+// System 3 on the mixture 107 of gases 100 and 101; system 6 (in no window) on the vacuum gap 300
+// of pillar 1.
+const std::vector<std::string> kOnMixture = {"UPDATE GapList SET ID = 107 WHERE ParentID = 3"};
+const char* const kEarlierCopy =
+    "UPDATE GapList SET GasTimestamp = (SELECT Timestamp FROM Gap WHERE ID = 107) WHERE ParentID = 3";
+const std::vector<std::string> kOnVacuum = {"UPDATE GapList SET ID = 300, Thickness = 0.2 WHERE ParentID = 6"};
 
 // The example library: systems 3 and 4 hold glass 112, system 3 gas 2; system 5 a venetian blind
 // (shading layer 301 of shade material 201) over glass 102; windows 1 to 4 use systems 3 and 4,
@@ -60,6 +68,37 @@ const Edit kEdits[] = {
      {},
      {1}},
     {"divider", {"UPDATE divider SET Uval = Uval + 1, Timestamp = Timestamp + 1 WHERE ID = 1"}, {}, {3}},
+    // A gas a mixture mixes, its stamp moved either way (a copy of an older record), and a vacuum
+    // gap's pillar: the system keeps one stamp copy for the gap.
+    {"mixed gas",
+     {"UPDATE Gap SET ConductivityA = ConductivityA * 2, Timestamp = Timestamp + 1 WHERE ID = 101"},
+     {3},
+     {1, 2, 4},
+     kOnMixture},
+    {"older mixed gas",
+     {"UPDATE Gap SET ViscosityA = ViscosityA * 2, Timestamp = Timestamp - 1 WHERE ID = 100"},
+     {3},
+     {1, 2, 4},
+     kOnMixture},
+    {"mixture",
+     {"UPDATE GapMixtures SET Percentage = 0.5 WHERE ParentID = 107",
+      "UPDATE Gap SET Timestamp = Timestamp + 1 WHERE ID = 107"},
+     {3},
+     {1, 2, 4},
+     kOnMixture},
+    // A copy stored by earlier versions (the mixture's own stamp) holds until a gas it mixes is
+    // newer than the mixture.
+    {"copy of an earlier version", {kEarlierCopy}, {}, {}, kOnMixture},
+    {"mixed gas after a copy of an earlier version",
+     {kEarlierCopy, "UPDATE Gap SET ConductivityA = ConductivityA * 2, Timestamp = Timestamp + 1 WHERE ID = 101"},
+     {3},
+     {1, 2, 4},
+     kOnMixture},
+    {"pillar",
+     {"UPDATE VacuumGapPillar SET Spacing = Spacing / 2, Timestamp = Timestamp + 1 WHERE ID = 1"},
+     {6},
+     {},
+     kOnVacuum},
 };
 
 struct Output {
@@ -130,10 +169,19 @@ class StaleResultsProgramTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path()))
       if (entry.path().extension() == ".kld")
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
-    fenrik::dao::DaoDatabase d;
-    d.Open(db.string());
-    for (const std::string& statement : edit.statements) d.Execute(statement, fenrik::dao::dbFailOnError);
-    d.Close();
+    const auto execute = [&](const std::vector<std::string>& statements) {
+      fenrik::dao::DaoDatabase d;
+      d.Open(db.string());
+      for (const std::string& statement : statements) d.Execute(statement, fenrik::dao::dbFailOnError);
+      d.Close();
+    };
+    if (!edit.before.empty()) {
+      execute(edit.before);
+      EXPECT_EQ(Run(db, {"-idStart", "1", "-idStop", "1000", "-calcGlz", "-calcWin"}), 0);
+      EXPECT_TRUE(StaleIds(db, ResultTable::GlazingSystem).empty());
+      EXPECT_TRUE(StaleIds(db, ResultTable::Window).empty());
+    }
+    execute(edit.statements);
     return db;
   }
 

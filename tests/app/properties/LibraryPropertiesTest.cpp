@@ -576,8 +576,9 @@ std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& fold
 }
 
 // The edits of a record that the library's systems or windows were calculated from, as a user's
-// Save makes them (a value changed, Timestamp moved on): each glass, gas and shading layer (with
-// its shade material) a system uses, the conditions, and each window's first frame.
+// Save makes them (a value changed, Timestamp moved on): each glass, gas (a gas a mixture mixes
+// too), vacuum gap's pillar and shading layer (with its shade material) a system uses, the
+// conditions, and each window's first frame.
 std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& lib) {
   std::vector<std::vector<std::string>> edits;
   std::set<int> glasses, gases, shades;
@@ -590,16 +591,23 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
     }
     for (const GenGap& g : s.gaps) gases.insert(g.gasId);
   }
-  // A system on a mixture keeps the stamp of the mixture, not of the gases it mixes: a change of
-  // a mixed gas is not seen until the system is calculated again, so those gases are not edited.
+  // The gases a mixture in a gap mixes, and the pillar of a vacuum gap, are read with it.
   for (const GenMixture& m : lib.mixtures)
-    for (const auto& [gas, fraction] : m.parts) gases.erase(gas);
+    if (gases.count(m.id))
+      for (const auto& [gas, fraction] : m.parts) gases.insert(gas);
+  std::set<int> pillars;  // by the vacuum gap: the example's 300 and the drawn ones
+  if (gases.count(300)) pillars.insert(300);
+  for (const GenVacuum& v : lib.vacuums)
+    if (gases.count(v.gapId)) pillars.insert(v.gapId);
   for (const int g : glasses)
     edits.push_back({"UPDATE Glass SET emis2 = emis2 * 0.5, Tsol = Tsol * 0.9, Timestamp = Timestamp + 1 WHERE ID = " +
                      std::to_string(g)});
   for (const int g : gases)
     edits.push_back({"UPDATE Gap SET ConductivityA = ConductivityA * 1.5, Timestamp = Timestamp + 1 WHERE ID = " +
                      std::to_string(g)});
+  for (const int gap : pillars)
+    edits.push_back({"UPDATE VacuumGapPillar SET Spacing = Spacing * 0.5, Timestamp = Timestamp + 1 WHERE ID = "
+                     "(SELECT PillarID FROM Gap WHERE ID = " + std::to_string(gap) + ")"});
   for (const int sh : shades) {
     const std::string id = std::to_string(sh);
     edits.push_back({"UPDATE ShadingLayer SET PermeabilityFactor = 0.5 * PermeabilityFactor + 0.1, Timestamp = "

@@ -1,0 +1,214 @@
+// A glazing system on a mixture of user gases or on a vacuum gap of a user pillar, calculated, is
+// copied into another library (through an export database and its import, or straight from
+// library to library) whose gases and pillar under the same IDs are missing, other ones or the
+// same ones: in the target its stored results are current and a fresh calculation there gives the
+// source's U-factor and SHGC.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "../../support/ProgramRun.h"
+#include "../../support/TestLibraryDatabase.h"
+#include "database/ResultCurrency.h"
+#include "database/SchemaV59.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
+#include "platform/dao/DaoDatabase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using resultcurrency::ResultTable;
+
+void Execute(const fs::path& db, const std::vector<std::string>& statements) {
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  for (const std::string& sql : statements) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+    sqlite3_free(error);
+  }
+  sqlite3_close(handle);
+}
+
+double Number(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  sqlite3_open(db.c_str(), &handle);
+  sqlite3_stmt* st = nullptr;
+  double value = -999;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    value = sqlite3_column_double(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(handle);
+  return value;
+}
+
+// A copy of row `from` of table (Gap or VacuumGapPillar) of the example library as row `to`, a
+// user record named name, with more changes when given.
+std::vector<std::string> RowCopy(const std::string& table, int from, int to, const std::string& name,
+                                 const std::string& more = "") {
+  return {"CREATE TEMP TABLE g AS SELECT * FROM " + table + " WHERE ID = " + std::to_string(from),
+          "UPDATE g SET ID = " + std::to_string(to) + ", Name = '" + name + "'" +
+              (table == "Gap" ? ", Status = 0" : "") + more,
+          "INSERT INTO " + table + " SELECT * FROM g", "DROP TABLE g"};
+}
+std::vector<std::string> GasCopy(int from, int to, const std::string& name) { return RowCopy("Gap", from, to, name); }
+
+// The user pillar 5 (pillar 1 at half its spacing) and the vacuum gap 310 on it.
+std::vector<std::string> OwnPillar() {
+  std::vector<std::string> all = RowCopy("VacuumGapPillar", 1, 5, "Own pillar", ", Spacing = Spacing / 2");
+  for (const auto& s : RowCopy("Gap", 300, 310, "Own vacuum", ", PillarID = 5")) all.push_back(s);
+  return all;
+}
+
+// The user gases 400 (air) and 401 (argon) and their mixture 410 (10 % / 90 %).
+std::vector<std::string> OwnGases() {
+  std::vector<std::string> all = GasCopy(100, 400, "Own air");
+  for (const auto& s : GasCopy(101, 401, "Own argon")) all.push_back(s);
+  for (const auto& s : GasCopy(107, 410, "Own air/argon")) all.push_back(s);
+  all.push_back("INSERT INTO GapMixtures (ParentID, [Index], GapID, Percentage) VALUES (410, 1, 400, 0.1)");
+  all.push_back("INSERT INTO GapMixtures (ParentID, [Index], GapID, Percentage) VALUES (410, 2, 401, 0.9)");
+  return all;
+}
+
+class MixtureCopyProgramTest : public ::testing::Test {
+ protected:
+  testing_support::TempFolder dir;
+
+  fs::path Library(const std::string& name, const std::vector<std::string>& statements) {
+    const fs::path folder = dir.path / name;
+    fs::create_directories(folder);
+    const fs::path db = folder / "lib.mdb";
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path()))
+      if (entry.path().extension() == ".kld")
+        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    Execute(db, statements);
+    return db;
+  }
+
+  int Calc(const fs::path& db, std::int32_t id) {
+    testing_support::WriteCalcThreads(db.parent_path(), 2);
+    return testing_support::RunF7InFolder(db.parent_path(), {"-db", db.string(), "-idStart", std::to_string(id),
+                                                             "-idStop", std::to_string(id), "-calcGlz", "-exit"});
+  }
+
+  // Copies glazing system id of from into to, as an import into the open library or an export.
+  static std::int32_t CopySystem(const fs::path& from, const fs::path& to, std::int32_t id, bool intoOpenLibrary) {
+    fenrik::dao::DaoDatabase src, dst;
+    src.Open(from.string());
+    dst.Open(to.string());
+    librecords::CopyQuestions q;
+    q.askOverwrite = [](const std::string&) { return 0; };
+    q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+    librecords::RecordCopier copier(src, dst, from.string(), to.string(), true, q);
+    copier.m_intoOpenLibrary = intoOpenLibrary;
+    const std::int32_t copied = copier.CopyLibraryRecord(kLibGlzSys, id);
+    src.Close();
+    dst.Close();
+    return copied;
+  }
+
+  // Imports glazing system id of the export database from into the library to as the list's
+  // Import does: the ID the copy took there (the largest, as the target's own 3 and 6 are taken).
+  static std::int32_t ImportSystem(const fs::path& from, const fs::path& to, std::int32_t id) {
+    fenrik::dao::DaoDatabase dst;
+    dst.Open(to.string());
+    librecords::CopyQuestions q;
+    q.askOverwrite = [](const std::string&) { return 0; };
+    q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+    const int copied = librecords::ImportRecordsFromDatabase(dst, to.string(), kLibGlzSys, {id}, from.string(), true, q);
+    dst.Close();
+    return copied == 1 ? static_cast<std::int32_t>(Number(to, "SELECT MAX(ID) FROM GlzSys")) : -1;
+  }
+
+  static bool Current(const fs::path& db, std::int32_t id) {
+    fenrik::dao::DaoDatabase d;
+    d.Open(db.string(), false, true);
+    const std::string why = resultcurrency::WhyNotCurrent(d, ResultTable::GlazingSystem, id, 0);
+    d.Close();
+    EXPECT_EQ(why, "");
+    return why.empty();
+  }
+};
+
+TEST_F(MixtureCopyProgramTest, ACopiedSystemOnAMixtureOrAVacuumGapCalculatesAsInItsSourceWhateverTheTargetHoldsUnderTheirIds) {
+  // Systems 3 and 6 of the example library, the gap of 3 on the user mixture 410, of 6 on the
+  // vacuum gap 310 of the user pillar 5.
+  std::vector<std::string> source = OwnGases();
+  for (const auto& s : OwnPillar()) source.push_back(s);
+  source.push_back("UPDATE GapList SET ID = 410 WHERE ParentID = 3");
+  source.push_back("UPDATE GapList SET ID = 310, Thickness = 0.2 WHERE ParentID = 6");
+  const fs::path src = Library("source", source);
+  std::map<int, std::pair<double, double>> results;  // by system: U, SHGC
+  for (const int system : {3, 6}) {
+    ASSERT_EQ(Calc(src, system), 0);
+    ASSERT_TRUE(Current(src, system));
+    const std::string row = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system);
+    results[system] = {Number(src, "SELECT UvalCenterWinter" + row), Number(src, "SELECT SHGC" + row)};
+    ASSERT_GT(results[system].first, 0.2);
+    ASSERT_GT(results[system].second, 0.05);
+  }
+
+  struct Target {
+    const char* name;
+    std::vector<std::string> statements;
+  };
+  std::vector<std::string> other = GasCopy(102, 400, "Their krypton");
+  for (const auto& s : GasCopy(103, 401, "Their xenon")) other.push_back(s);
+  for (const auto& s : RowCopy("VacuumGapPillar", 1, 5, "Their pillar", ", Spacing = Spacing * 2")) other.push_back(s);
+  std::vector<std::string> same = OwnGases();
+  for (const auto& s : OwnPillar()) same.push_back(s);
+  for (const char* s : {"DELETE FROM Gap WHERE ID IN (310, 410)", "DELETE FROM GapMixtures WHERE ParentID = 410"})
+    same.push_back(s);
+  const Target targets[] = {
+      {"the target lacks the gases", {}},
+      {"the target holds other gases under their IDs", other},
+      {"the target holds the same gases", same},
+  };
+  for (const auto& [system, result] : results)
+  for (const Target& t : targets) {
+    for (const bool throughExport : {true, false}) {
+      const auto [u, shgc] = result;
+      SCOPED_TRACE("system " + std::to_string(system) + ", " + t.name +
+                   (throughExport ? ", exported and imported" : ", library to library"));
+      const std::string name = std::string(throughExport ? "export-" : "direct-") + std::to_string(system) + "-" +
+                               std::to_string(&t - targets);
+      const fs::path dst = Library(name, t.statements);
+      std::int32_t id = system;
+      if (throughExport) {
+        const fs::path exported = dst.parent_path() / "export.mdb";
+        fenrik::database::CreateBlankDatabase(exported, false);
+        id = CopySystem(src, exported, id, false);
+        ASSERT_GE(id, 0);
+        id = ImportSystem(exported, dst, id);
+      } else {
+        id = CopySystem(src, dst, id, true);
+      }
+      ASSERT_GT(id, 0);
+      // The target's own gases stay as they were.
+      if (&t == &targets[1])
+        EXPECT_EQ(Number(dst, "SELECT COUNT(*) FROM Gap WHERE ID = 400 AND Name = 'Their krypton'") +
+                      Number(dst, "SELECT COUNT(*) FROM VacuumGapPillar WHERE ID = 5 AND Name = 'Their pillar'"),
+                  2);
+      // The copy names the gases as the target holds them: its results are current there ...
+      EXPECT_TRUE(Current(dst, id));
+      EXPECT_NEAR(Number(dst, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)), u, 1e-6);
+      // ... and calculated again there they are the source's.
+      const int calculated = Calc(dst, id);
+      EXPECT_EQ(calculated, 0) << testing_support::TextWithoutBanner(dst.parent_path() / "stderr.txt");
+      if (calculated != 0) continue;
+      const std::string row = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
+      EXPECT_NEAR(Number(dst, "SELECT UvalCenterWinter" + row), u, 1e-5 * u);
+      EXPECT_NEAR(Number(dst, "SELECT SHGC" + row), shgc, 1e-5);
+      EXPECT_TRUE(Current(dst, id));
+    }
+  }
+}
+
+}  // namespace
