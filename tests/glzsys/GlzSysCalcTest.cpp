@@ -1096,3 +1096,68 @@ TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfD
     }
   }
 }
+
+// A gas whose property the solver needs is 0 at the gap's temperature (a library edited outside
+// the program): the solver's error refuses the system on every calculating path, for a gas of
+// its own and for a gas inside a mixture. Nothing is written but the out-of-date bit.
+TEST_F(GlzSysCalcTest, AGasWithoutAPropertyRefusesTheSystemOnEveryPath) {
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  const auto bulk = [&](std::int32_t id, bool whole, int threads) {
+    CBatchCommit commits(lib.db);
+    GlzSysBulkOptions options;
+    options.wholeInTransaction = whole;
+    options.threads = threads;
+    options.commitGroup = [&] { commits.CommitNow(); };
+    options.finished = [&] { commits.Commit(); };
+    int result = -2;
+    CalcGlzSysBulk(lib.db, {id}, options, [](std::int32_t) { return true; },
+                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
+                     result = r;
+                     commits.RowDone();
+                   });
+    commits.Commit();
+    return result < 0 ? -1 : result;
+  };
+  struct Path {
+    const char* what;
+    std::function<int(std::int32_t)> calc;
+  };
+  const Path paths[] = {{"Calc", [&](std::int32_t id) { return Calc(id); }},
+                        {"the batch switch", [&](std::int32_t id) { return bulk(id, false, 1); }},
+                        {"the batch switch, four threads", [&](std::int32_t id) { return bulk(id, false, 4); }},
+                        {"the lists' Calc", [&](std::int32_t id) { return bulk(id, true, 1); }},
+                        {"the lists' Calc, four threads", [&](std::int32_t id) { return bulk(id, true, 4); }}};
+  struct Holder {
+    const char* what;
+    int gas;
+    int system;
+  };
+  // Air in the clear double; argon inside the mixture of the triple's second gap.
+  const Holder holders[] = {{"a gas of its own", kAir, kDoubleClear}, {"a gas inside a mixture", kArgon, kTriple}};
+  const char* const properties[] = {"ConductivityA = 0, ConductivityB = 0, ConductivityC = 0",
+                                    "ViscosityA = 0, ViscosityB = 0, ViscosityC = 0", "CpA = 0, CpB = 0, CpC = 0"};
+  for (const Holder& h : holders) ASSERT_EQ(Calc(h.system), 0) << Messages();
+  const std::filesystem::path original = lib.dir.path / "original.db";
+  lib.db.Close();
+  std::filesystem::copy_file(file, original);
+  testing_support::SqliteDumpOptions withoutBits;
+  withoutBits.withoutOutOfDate = true;
+  for (const Path& path : paths)
+    for (const Holder& h : holders)
+      for (const char* property : properties) {
+        SCOPED_TRACE(std::string(path.what) + ", " + h.what + ", " + property);
+        std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+        PlainSql(file, std::string("UPDATE Gap SET ") + property + " WHERE ID = " + std::to_string(h.gas));
+        const std::vector<std::string> before = testing_support::SqliteDump(file, withoutBits);
+        lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+        ui.calls.clear();
+        EXPECT_EQ(path.calc(h.system), -1);
+        EXPECT_NE(Messages().find("has no physical properties"), std::string::npos) << Messages();
+        lib.db.Close();
+        EXPECT_TRUE(testing_support::SqliteDump(file, withoutBits) == before);
+        EXPECT_EQ(PlainSql(file, "SELECT Status & 16 FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                     std::to_string(h.system)),
+                  "16");
+      }
+  lib.db.fenrik::dao::DaoDatabase::Open(file.string());
+}

@@ -507,3 +507,66 @@ TEST_F(TamperedLibraryTest, ShadeMaterials) { RunColumns({"ShadeMaterial"}); }
 TEST_F(TamperedLibraryTest, WindowsFramesAndDividers) { RunColumns({"Window", "FrameList", "DividerList", "frame", "divider"}); }
 
 }  // namespace
+
+// A gas whose property the solver needs comes to nothing at the gap's temperature (every fit
+// coefficient of it 0, or its molecular weight 0): a library edited outside the program. The
+// solver's error refuses the record on -calcGlz and -calcWin alike, for a gas of its own and
+// for a gas inside a mixture: exit code 2, the system named, no stored row changed.
+TEST_F(TamperedLibraryTest, AGasWithoutAPropertyRefusesTheRecordItIsIn) {
+  lib.db.Close();
+  struct Case {
+    const char* what;
+    const char* set;
+  };
+  const Case properties[] = {
+      {"conductivity", "ConductivityA = 0, ConductivityB = 0, ConductivityC = 0"},
+      {"viscosity", "ViscosityA = 0, ViscosityB = 0, ViscosityC = 0"},
+      {"specific heat", "CpA = 0, CpB = 0, CpC = 0"},
+      {"molecular weight", "MolecularWeight = 0"},
+  };
+  struct Holder {
+    const char* what;
+    int gas;
+    int system;
+  };
+  // Air in the plain double; argon inside the argon/air mixture of the other.
+  const Holder holders[] = {{"a gas of its own", kAir, kPlain}, {"a gas inside a mixture", kArgon, kMixed}};
+  const std::string file = (Folder() / "case.db").string();
+  for (const Case& p : properties) {
+    for (const Holder& h : holders) {
+      for (const bool window : {false, true}) {
+        SCOPED_TRACE(std::string(p.what) + " of " + h.what + (window ? " / -calcWin" : " / -calcGlz"));
+        fs::remove(file);
+        fs::copy_file(Folder() / "lib.db", file);
+        {
+          CF5Database db;
+          db.fenrik::dao::DaoDatabase::Open(file);
+          // The window's lite is on the system under test.
+          db.Execute("UPDATE GlzSysList SET GlzSysID = " + std::to_string(h.system) + " WHERE ParentID = " +
+                         std::to_string(kWindow),
+                     fenrik::dao::dbFailOnError);
+          db.Close();
+        }
+        // Calculated first on the sound gas, so that there are results to keep.
+        ASSERT_EQ(Calc(file, window, window ? kWindow : h.system).exitCode, 0);
+        {
+          CF5Database db;
+          db.fenrik::dao::DaoDatabase::Open(file);
+          db.Execute(std::string("UPDATE Gap SET ") + p.set + " WHERE ID = " + std::to_string(h.gas),
+                     fenrik::dao::dbFailOnError);
+          db.Close();
+        }
+        const std::map<std::string, std::string> before = Results(file);
+        const ProgramResult run = Calc(file, window, window ? kWindow : h.system);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        std::string said = run.errors;
+        std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(said.find("glazing system " + std::to_string(h.system)), std::string::npos) << run.errors;
+        if (window) {
+          EXPECT_NE(said.find("window " + std::to_string(kWindow)), std::string::npos) << run.errors;
+        }
+        EXPECT_EQ(Results(file), before);
+      }
+    }
+  }
+}
