@@ -917,3 +917,56 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsOfSharedAndMissingRecordsOnEightThreads
 }
 
 }  // namespace
+
+// A gas without the specific heat the solver needs (a library edited outside the program), a gas
+// of its own and one inside a mixture: each window with a lite on it is refused by name and
+// left as it was, on eight threads as on one, and a window whose other lite is sound too; the
+// windows after it are calculated.
+TEST_F(WindowBulkCalcThreadsTest, WindowsOnAGasWithoutAPropertyAreRefusedOnEightThreadsAsOnOne) {
+  constexpr int kNoHeat = 603, kNoHeatMix = 604, kOnGas = 61, kOnMix = 62;
+  lib.Run("INSERT INTO Gap SELECT 603, Status, Timestamp, 'Argon without heat', nGasses, MolecularWeight, ConductivityA, "
+          "ConductivityB, ConductivityC, 0, 0, 0, ViscosityA, ViscosityB, ViscosityC, Comment, Certification, Pressure, "
+          "SpecificHeatRatio, PillarID, Vacuum, PillarTimestamp FROM Gap WHERE ID = " + std::to_string(kArgon));
+  lib.Run("INSERT INTO Gap SELECT 604, Status, Timestamp, 'Air and argon without heat', nGasses, MolecularWeight, "
+          "ConductivityA, ConductivityB, ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Comment, "
+          "Certification, Pressure, SpecificHeatRatio, PillarID, Vacuum, PillarTimestamp FROM Gap WHERE ID = " +
+          std::to_string(kMix));
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (604, 1, 1, 0.2)");
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (604, 2, 603, 0.8)");
+  AddWindowGlazing(kOnGas, {kFlatClear3, kFlatClear3}, -1);
+  lib.Run("UPDATE GapList SET ID = " + std::to_string(kNoHeat) + " WHERE ParentID = " + std::to_string(kOnGas));
+  AddWindowGlazing(kOnMix, {kFlatClear3, kFlatClear3}, -1);
+  lib.Run("UPDATE GapList SET ID = " + std::to_string(kNoHeatMix) + " WHERE ParentID = " + std::to_string(kOnMix));
+  const int onGas = last_ + 1, onMix = last_ + 2, besideSound = last_ + 3, after = last_ + 4;
+  AddWindow(onGas, kOneLite, kOneW, kOneH, {{kOnGas}});
+  AddWindow(onMix, kOneLite, kOneW, kOneH, {{kOnMix}});
+  AddWindow(besideSound, kSideBySide, kSideW, kOneH, {{kPlain}, {kOnMix}});
+  AddWindow(after, kOneLite, kOneW, kOneH, {{kPlain}});
+  last_ = after;
+  const auto [one, eight] = CalcOnOneAndEightThreads();
+  EXPECT_EQ(one.exitCode, 2) << one.log;
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    for (const int id : {onGas, onMix, besideSound}) {
+      SCOPED_TRACE(id);
+      EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, id, "UvalWinter")), 9.5f);
+      EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, id, "SHGC")), 0.99f);
+      // Named by the solver's message, or as a window on a lite system the run refused before it.
+      EXPECT_NE(r->log.find("Window " + std::to_string(id) + (id == onGas ? ", Glazing System" : " (Window")),
+                std::string::npos)
+          << r->log;
+    }
+    for (const int system : {kOnGas, kOnMix})
+      EXPECT_NE(r->log.find("Glazing System " + std::to_string(system) + ". Calculation Error: Gas component"),
+                std::string::npos)
+          << r->log;
+    EXPECT_EQ(r->log.find("Window " + std::to_string(after)), std::string::npos) << r->log;
+    // The lite systems themselves store nothing either.
+    for (const int system : {kOnGas, kOnMix})
+      EXPECT_EQ(Number(r->db, "SELECT COUNT(*) FROM GlzSys WHERE UvalCenterWinter > 0 AND ID = " +
+                                  std::to_string(system)),
+                0);
+    EXPECT_EQ(static_cast<long long>(WindowNumber(*r, after, "Status")) & 0x10, 0);
+    EXPECT_LT(WindowNumber(*r, after, "UvalWinter"), 9.0);
+  }
+}
