@@ -970,3 +970,28 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsOnAGasWithoutAPropertyAreRefusedOnEight
     EXPECT_LT(WindowNumber(*r, after, "UvalWinter"), 9.0);
   }
 }
+
+// A glazing system with two chromogenic layers (a library edited outside the program): the
+// windows on it are refused, on eight threads as on one, not calculated after the message.
+TEST_F(WindowBulkCalcThreadsTest, WindowsOnASystemOfTwoChromogenicLayersAreRefusedOnEightThreadsAsOnOne) {
+  constexpr int kTwoChromic = 63;
+  AddSystem(kTwoChromic, "Two electrochromic", 2, kModelOptionChromogenic);
+  lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = 63");
+  AddLayer(kTwoChromic, 0, kChromic, false);
+  AddLayer(kTwoChromic, 1, kChromic, false);
+  AddGap(kTwoChromic, 0, kAir, 12.7f);
+  const int refused = last_ + 1, after = last_ + 2;
+  AddWindow(refused, kOneLite, kOneW, kOneH, {{kTwoChromic}});
+  AddWindow(after, kOneLite, kOneW, kOneH, {{kPlain}});
+  last_ = after;
+  const auto [one, eight] = CalcOnOneAndEightThreads();
+  EXPECT_EQ(one.exitCode, 2) << one.log;
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, refused, "UvalWinter")), 9.5f);
+    EXPECT_EQ(Number(r->db, "SELECT COUNT(*) FROM Window WHERE ChromicsIndex <> 0 AND ID = " + std::to_string(refused)),
+              0);
+    EXPECT_NE(r->log.find("only one chromogenic layer"), std::string::npos) << r->log;
+    EXPECT_LT(WindowNumber(*r, after, "UvalWinter"), 9.0);
+  }
+}
