@@ -969,6 +969,33 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsOnAGasWithoutAPropertyAreRefusedOnEight
     EXPECT_EQ(static_cast<long long>(WindowNumber(*r, after, "Status")) & 0x10, 0);
     EXPECT_LT(WindowNumber(*r, after, "UvalWinter"), 9.0);
   }
+
+  // The list's Calc, in this process as the program runs it, on one thread and on eight.
+  RegisterGlzSysServices();
+  RegisterWindowFrameServices();
+  RegisterListCalcServices();
+  fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
+  ReadEdgeCorrelationTables(lib.db);
+  const fs::path copy = lib.dir.path / "copy.db";
+  const std::vector<std::int32_t> ids = {onGas, onMix, besideSound, after};
+  const auto [listOne, listEight] =
+      testing_support::ListCalcOnOneAndEightThreads(lib.dir.path / "lib.db", copy, kLibWindow, ids);
+  SetShadingLayerLookup(nullptr);
+  SetShadingLayerPreparer(nullptr);
+  SetBsdfPathOpticalCalcs(nullptr);
+  for (const auto* list : {&listOne, &listEight}) {
+    SCOPED_TRACE(list == &listOne ? "the list's Calc, one thread" : "the list's Calc, eight threads");
+    EXPECT_EQ(list->first.failed, 3) << list->second;
+    EXPECT_EQ(list->first.calculated, 1) << list->second;
+    EXPECT_NE(list->second.find("has no physical properties"), std::string::npos) << list->second;
+    const fs::path file = list == &listOne ? lib.dir.path / "lib.db" : copy;
+    for (const int id : {onGas, onMix, besideSound})
+      EXPECT_FLOAT_EQ(static_cast<float>(Number(file, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                                          std::to_string(id))),
+                      9.5f)
+          << id;
+  }
 }
 
 // A glazing system with two chromogenic layers (a library edited outside the program): the
