@@ -1220,7 +1220,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   if (!oneWrite) Edit();
   // The projected area CalcArea left to this write.
   if (m_PendingProjectedArea) {
-    MarkFieldDirty(&m_ProjectedArea, true, true);
+    MarkFieldDirty(&m_ProjectedArea, m_PendingProjectedAreaStamp, true);
     m_PendingProjectedArea = false;
   }
   Update();
