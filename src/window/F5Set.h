@@ -234,6 +234,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // write in doCalcWrite; StorePendingProjectedArea stores it as CalcArea would have when that
   // write was not reached (a refused or failed write-back).
   bool m_PendingProjectedArea = false;
+  bool m_PendingProjectedAreaStamp = false;  // whether that area differs from the stored one
   void StorePendingProjectedArea();
 
   // ---- Calculation ----------------------------------------------------------------------------

@@ -1192,10 +1192,12 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
       results.FindID(m_ID);
     }
     results.Edit();
+    // Stamped only when the window's name or type changed, as the window's own row.
+    const bool renamed = results.m_Name != m_Name || results.m_WintypeID != m_WintypeID;
     results.m_Name = m_Name;
     results.m_WintypeID = m_WintypeID;
-    results.MarkFieldDirty(&results.m_Name, true, true);
-    results.MarkFieldDirty(&results.m_WintypeID, true, true);
+    results.MarkFieldDirty(&results.m_Name, renamed, true);
+    results.MarkFieldDirty(&results.m_WintypeID, renamed, true);
     results.Update();
     results.FindID(m_ID);
     model.Window.Status = static_cast<std::int16_t>(results.m_Status & 0xFFFF);
@@ -1220,7 +1222,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   if (!oneWrite) Edit();
   // The projected area CalcArea left to this write.
   if (m_PendingProjectedArea) {
-    MarkFieldDirty(&m_ProjectedArea, true, true);
+    MarkFieldDirty(&m_ProjectedArea, m_PendingProjectedAreaStamp, true);
     m_PendingProjectedArea = false;
   }
   Update();

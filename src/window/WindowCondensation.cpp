@@ -200,18 +200,21 @@ void CF5Set::StoreCI(const CIEvaluation& evaluation, bool deflectionResults) {
       status |= kWindowStatusNoCR;
       warnIfNeeded();
     }
-    SetFieldAndUpdate(*this, m_Status, status, true);
-    SetFieldAndUpdate(*this, m_CI, ci, true);
+    // Results stamp the record only when they change what it holds: a run that finds the
+    // window as it was, or a refused one, leaves its Timestamp as it was.
+    SetFieldAndUpdate(*this, m_Status, status, status != m_Status);
+    SetFieldAndUpdate(*this, m_CI, ci, !(ci == m_CI));
   } else {
     CWindowDeflectionResultsRS rs(m_pDatabase);
     rs.Open();
     if (rs.FindID(m_ID)) {
       rs.Edit();
-      rs.m_Status = outcome.calculated ? 0 : (rs.m_Status | kWindowStatusNoCR);
-      rs.MarkFieldDirty(&rs.m_Status, true);
+      const std::int32_t status = outcome.calculated ? 0 : (rs.m_Status | kWindowStatusNoCR);
+      rs.MarkFieldDirty(&rs.m_Status, status != rs.m_Status);
+      rs.m_Status = status;
       if (!outcome.calculated) warnIfNeeded();
+      rs.MarkFieldDirty(&rs.m_CI, !(ci == rs.m_CI));
       rs.m_CI = ci;
-      rs.MarkFieldDirty(&rs.m_CI, true);
       rs.Update();
     }
     rs.Close();

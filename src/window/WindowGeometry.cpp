@@ -477,14 +477,18 @@ void CF5Set::StorePendingAreas() {
 void CF5Set::CalcArea() {
   LogEntry("Begin CF5Set::CalcArea");
   const float area = m_Height * m_Width * 1e-6f;
+  // A derived value: the record is stamped only when the area it stores changes, so that a run
+  // that finds the window as it was (or is refused) leaves its Timestamp as it was.
+  const bool changed = !(area == m_ProjectedArea);
   if (m_HoldAreas) {
     m_ProjectedArea = area;
   } else if (m_AreasWithResults) {
-    // Left to the row's last write, which stamps it.
+    // Left to the row's last write, which stamps it when the area changed.
     m_ProjectedArea = area;
     m_PendingProjectedArea = true;
+    m_PendingProjectedAreaStamp = changed;
   } else {
-    SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
+    SetFieldAndUpdate(*this, m_ProjectedArea, area, changed);
   }
   if (LogEntriesKept()) {
     LogEntry("area: " + LogNumber(area) + " width: " + LogNumber(m_Width) + " height " + LogNumber(m_Height));
@@ -499,7 +503,7 @@ void CF5Set::StorePendingProjectedArea() {
   // whatever else the members of this one now hold that was not stored.
   CF5Set row(m_pDatabase);
   if (!OpenWhere(row, "ID=" + std::to_string(m_ID)) || !row.FindIndex(m_ID, m_ChromicsIndex, false)) return;
-  SetFieldAndUpdate(row, row.m_ProjectedArea, m_ProjectedArea, true);
+  SetFieldAndUpdate(row, row.m_ProjectedArea, m_ProjectedArea, !(row.m_ProjectedArea == m_ProjectedArea));
 }
 
 void CF5Set::CopyWindowGeometry(const CF5Set& source) {

@@ -898,4 +898,79 @@ TEST_F(WindowInputChecksTest, ARefusedWindowPutsBackTheFilesOfTheSystemItCalcula
   thePreferences.WriteCSVOutput = savedCsv;
 }
 
+
+// A window calculated again with nothing changed stores what it held: its rows as they were,
+// Timestamp included (the record last written long ago, so that a stamp now shows), so that a
+// run over a library (a list's Calc of every record, say) that finds a window as it was leaves
+// no trace on it. Every window of the library; the list's Calc, the batch's run on one thread
+// and on four, and the record's own Calc.
+TEST_F(WindowInputChecksTest, AWindowCalculatedAgainUnchangedKeepsItsTimestamp) {
+  enum class Path { List, Batch, Record };
+  const auto calc = [&](const fs::path& file, std::int32_t id, Path path, int threads) {
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(file.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = file.string();
+    thePreferences.CalcThreads = threads;
+    BeginCollectingMessages();
+    const std::vector<std::int32_t> ids = {id};
+    if (path == Path::List) {
+      librecords::BulkCalc(library, kLibWindow, ids, {});
+    } else if (path == Path::Record) {
+      CF5Set rs(&library);
+      if (OpenOnID(rs, id)) rs.Calc(false, nullptr);
+    } else {
+      CBatchCommit commits(library);
+      WindowBulkOptions options;
+      options.threads = threads;
+      options.finished = [&] { commits.Commit(); };
+      CalcWindowBulk(library, ids, options, &commits, {}, {});
+      commits.Commit();
+    }
+    const std::string said = GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    return said;
+  };
+  const fs::path calculated = Library("calculated.mdb", "");
+  std::vector<std::int32_t> ids;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(calculated.string().c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(
+        raw, "SELECT ID FROM Window WHERE ID > 0 AND ChromicsIndex = 0 ORDER BY ID",
+        [](void* to, int, char** values, char**) {
+          static_cast<std::vector<std::int32_t>*>(to)->push_back(std::atoi(values[0]));
+          return 0;
+        },
+        &ids, nullptr);
+    sqlite3_close(raw);
+  }
+  ASSERT_FALSE(ids.empty());
+  for (const std::int32_t id : ids) calc(calculated, id, Path::List, 1);
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(calculated.string().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE Window SET Timestamp = 100", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  for (const std::int32_t id : ids) {
+    for (const auto& [path, threads] : {std::pair{Path::List, 1}, std::pair{Path::List, 4}, std::pair{Path::Batch, 1},
+                                        std::pair{Path::Batch, 4}, std::pair{Path::Record, 1}}) {
+      const char* pathName = path == Path::List ? "list" : path == Path::Batch ? "batch" : "record";
+      SCOPED_TRACE("window " + std::to_string(id) + ", " + pathName + " on " + std::to_string(threads));
+      const fs::path file = dir.path / "again.mdb";
+      fs::copy_file(calculated, file, fs::copy_options::overwrite_existing);
+      const std::vector<std::string> before = testing_support::SqliteDump(file, {});
+      calc(file, id, path, threads);
+      const std::vector<std::string> after = testing_support::SqliteDump(file, {});
+      EXPECT_TRUE(after == before) << DumpDifference(before, after);
+    }
+  }
+}
+
 }  // namespace
