@@ -20,13 +20,11 @@ namespace testing_support {
 
 using ListCalcRun = std::pair<librecords::BulkCalcResult, std::string>;  // the counts, the messages
 
-// The list's Calc of some records of the library `file`, opened as the main database for the run,
-// on `threads` threads, asking `beforeRecord` before each record; its groups of records commit
-// after `groupInterval`.
-inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, int table,
-                              const std::vector<std::int32_t>& ids,
-                              const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
-                              std::chrono::milliseconds groupInterval = std::chrono::milliseconds(250)) {
+// Runs `work` on the library `file`, opened as the main database for it, with `threads` calculation
+// threads and the messages collected; the main database before is installed again afterwards.
+// Returns the messages the work said.
+inline std::string OnLibraryAsMain(const std::filesystem::path& file, int threads,
+                                   const std::function<void(CF5Database& library)>& work) {
   CF5Database library;
   library.fenrik::dao::DaoDatabase::Open(file.string());
   CF5Database& main = GetMainDatabase();
@@ -35,13 +33,27 @@ inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, in
   RunningProgram().m_strMainDatabasePath = file.string();
   thePreferences.CalcThreads = threads;
   BeginCollectingMessages();
-  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, beforeRecord, groupInterval);
+  work(library);
   const std::string messages = GetCollectedMessages();
   ShowCollectedMessages();
   SetMainDatabase(&main);
   RunningProgram().m_strMainDatabasePath = mainPath;
   library.Close();
-  return {result, messages};
+  return messages;
+}
+
+// The list's Calc of some records of the library `file`, opened as the main database for the run,
+// on `threads` threads, asking `beforeRecord` before each record; its groups of records commit
+// after `groupInterval`.
+inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, int table,
+                              const std::vector<std::int32_t>& ids,
+                              const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
+                              std::chrono::milliseconds groupInterval = std::chrono::milliseconds(250)) {
+  librecords::BulkCalcResult result;
+  std::string messages = OnLibraryAsMain(file, threads, [&](CF5Database& library) {
+    result = librecords::BulkCalc(library, table, ids, beforeRecord, groupInterval);
+  });
+  return {result, std::move(messages)};
 }
 
 // `beforeEight` runs with the copy installed, before the eight-thread run (e.g. to empty caches).

@@ -710,16 +710,8 @@ TEST_F(WindowInputChecksTest, ACalculationRefusedAtAnyStatementKeepsEveryTimesta
   // One run with statement nth refused (0: none): the statements that wrote rows, and whether
   // the refusal came.
   const auto run = [&](const fs::path& file, const Kind& kind, Path path, int threads, int nth) {
-    CF5Database library;
-    library.fenrik::dao::DaoDatabase::Open(file.string());
-    CF5Database& main = GetMainDatabase();
-    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
-    SetMainDatabase(&library);
-    RunningProgram().m_strMainDatabasePath = file.string();
-    thePreferences.CalcThreads = threads;
-    BeginCollectingMessages();
     std::pair<std::set<int>, bool> outcome;
-    {
+    testing_support::OnLibraryAsMain(file, threads, [&](CF5Database& library) {
       testing_support::RefusedStatement rule(library.Connection()->Db());
       rule.Arm(nth);
       const std::vector<std::int32_t> ids = {kind.id};
@@ -755,12 +747,7 @@ TEST_F(WindowInputChecksTest, ACalculationRefusedAtAnyStatementKeepsEveryTimesta
         // A refused run may say so by throwing; what it left counts.
       }
       outcome = {rule.RowWritingStatements(), rule.Refused()};
-    }
-    GetCollectedMessages();
-    ShowCollectedMessages();
-    SetMainDatabase(&main);
-    RunningProgram().m_strMainDatabasePath = mainPath;
-    library.Close();
+    });
     return outcome;
   };
   for (const Kind& kind : kinds) {
@@ -907,34 +894,22 @@ TEST_F(WindowInputChecksTest, ARefusedWindowPutsBackTheFilesOfTheSystemItCalcula
 TEST_F(WindowInputChecksTest, AWindowCalculatedAgainUnchangedKeepsItsTimestamp) {
   enum class Path { List, Batch, Record };
   const auto calc = [&](const fs::path& file, std::int32_t id, Path path, int threads) {
-    CF5Database library;
-    library.fenrik::dao::DaoDatabase::Open(file.string());
-    CF5Database& main = GetMainDatabase();
-    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
-    SetMainDatabase(&library);
-    RunningProgram().m_strMainDatabasePath = file.string();
-    thePreferences.CalcThreads = threads;
-    BeginCollectingMessages();
-    const std::vector<std::int32_t> ids = {id};
-    if (path == Path::List) {
-      librecords::BulkCalc(library, kLibWindow, ids, {});
-    } else if (path == Path::Record) {
-      CF5Set rs(&library);
-      if (OpenOnID(rs, id)) rs.Calc(false, nullptr);
-    } else {
-      CBatchCommit commits(library);
-      WindowBulkOptions options;
-      options.threads = threads;
-      options.finished = [&] { commits.Commit(); };
-      CalcWindowBulk(library, ids, options, &commits, {}, {});
-      commits.Commit();
-    }
-    const std::string said = GetCollectedMessages();
-    ShowCollectedMessages();
-    SetMainDatabase(&main);
-    RunningProgram().m_strMainDatabasePath = mainPath;
-    library.Close();
-    return said;
+    return testing_support::OnLibraryAsMain(file, threads, [&](CF5Database& library) {
+      const std::vector<std::int32_t> ids = {id};
+      if (path == Path::List) {
+        librecords::BulkCalc(library, kLibWindow, ids, {});
+      } else if (path == Path::Record) {
+        CF5Set rs(&library);
+        if (OpenOnID(rs, id)) rs.Calc(false, nullptr);
+      } else {
+        CBatchCommit commits(library);
+        WindowBulkOptions options;
+        options.threads = threads;
+        options.finished = [&] { commits.Commit(); };
+        CalcWindowBulk(library, ids, options, &commits, {}, {});
+        commits.Commit();
+      }
+    });
   };
   const fs::path calculated = Library("calculated.mdb", "");
   std::vector<std::int32_t> ids;
