@@ -52,6 +52,25 @@ class GlzSysCalcTest : public GlzSysCalcFixture {
     EXPECT_TRUE(rs.SelectState(id, 0));
     return rs.Calc(true, false, messages);
   }
+  // The batch switch's run (whole: the lists' Calc, each system in a transaction of its own) of
+  // system id on `threads` threads, its groups committed by the run: 0 or 1 when it was stored,
+  // -1 when it was refused.
+  int CalcInBulk(std::int32_t id, bool whole, int threads) {
+    CBatchCommit commits(lib.db);
+    GlzSysBulkOptions options;
+    options.wholeInTransaction = whole;
+    options.threads = threads;
+    options.commitGroup = [&] { commits.CommitNow(); };
+    options.finished = [&] { commits.Commit(); };
+    int result = -2;
+    CalcGlzSysBulk(lib.db, {id}, options, [](std::int32_t) { return true; },
+                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
+                     result = r;
+                     commits.RowDone();
+                   });
+    commits.Commit();
+    return result < 0 ? -1 : result;
+  }
   std::string State(int id, int state, const std::string& column) {
     return lib.Text("SELECT " + column + " FROM GlzSys WHERE ID = " + std::to_string(id) +
                     " AND ChromicsIndex = " + std::to_string(state));
@@ -786,22 +805,7 @@ TEST_F(GlzSysCalcTest, ARefusedChromogenicRunLeavesTheBsdfFolderAsItWas) {
   };
   // Calc itself, and the bulk calculation of the list (each system in a transaction of its own)
   // and of the batch, in group commits on two threads.
-  const auto bulk = [&](bool whole) {
-    CBatchCommit commits(lib.db);
-    GlzSysBulkOptions options;
-    options.wholeInTransaction = whole;
-    options.threads = 2;
-    options.commitGroup = [&] { commits.CommitNow(); };
-    options.finished = [&] { commits.Commit(); };
-    int result = -2;
-    CalcGlzSysBulk(lib.db, {56}, options, [](std::int32_t) { return true; },
-                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
-                     result = r;
-                     commits.RowDone();
-                   });
-    commits.Commit();
-    return result < 0 ? -1 : result;
-  };
+  const auto bulk = [&](bool whole) { return CalcInBulk(56, whole, 2); };
   for (const int output : {1, 2, 4, 0}) {
     for (const auto& refusal : refusals) {
       for (const bool earlierFiles : {true, false}) {
@@ -1013,22 +1017,7 @@ TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfD
     const char* what;
     std::function<int()> calc;
   };
-  const auto bulk = [&](bool whole, int threads) {
-    CBatchCommit commits(lib.db);
-    GlzSysBulkOptions options;
-    options.wholeInTransaction = whole;
-    options.threads = threads;
-    options.commitGroup = [&] { commits.CommitNow(); };
-    options.finished = [&] { commits.Commit(); };
-    int result = -2;
-    CalcGlzSysBulk(lib.db, {kDoubleClear}, options, [](std::int32_t) { return true; },
-                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
-                     result = r;
-                     commits.RowDone();
-                   });
-    commits.Commit();
-    return result < 0 ? -1 : result;
-  };
+  const auto bulk = [&](bool whole, int threads) { return CalcInBulk(kDoubleClear, whole, threads); };
   const Path paths[] = {{"Calc", [&] { return Calc(kDoubleClear); }},
                         {"Calc with the angular tables", angular},
                         {"the batch switch", [&] { return bulk(false, 1); }},
@@ -1102,22 +1091,7 @@ TEST_F(GlzSysCalcTest, ACalculationRefusedAtAnyStatementChangesNoRowButTheOutOfD
 // its own and for a gas inside a mixture. Nothing is written but the out-of-date bit.
 TEST_F(GlzSysCalcTest, AGasWithoutAPropertyRefusesTheSystemOnEveryPath) {
   const std::filesystem::path file = lib.dir.path / "lib.db";
-  const auto bulk = [&](std::int32_t id, bool whole, int threads) {
-    CBatchCommit commits(lib.db);
-    GlzSysBulkOptions options;
-    options.wholeInTransaction = whole;
-    options.threads = threads;
-    options.commitGroup = [&] { commits.CommitNow(); };
-    options.finished = [&] { commits.Commit(); };
-    int result = -2;
-    CalcGlzSysBulk(lib.db, {id}, options, [](std::int32_t) { return true; },
-                   [&](std::int32_t, int r, int, const CGlzSysRS*) {
-                     result = r;
-                     commits.RowDone();
-                   });
-    commits.Commit();
-    return result < 0 ? -1 : result;
-  };
+  const auto bulk = [&](std::int32_t id, bool whole, int threads) { return CalcInBulk(id, whole, threads); };
   struct Path {
     const char* what;
     std::function<int(std::int32_t)> calc;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include <stdexcept>
+
+#include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
 #include "ProgramRun.h"
 #include "shading/ShadingLayerXml.h"
@@ -37,6 +40,22 @@ inline std::string WriteCellModelFile(const GenShade& sh, const std::filesystem:
   if (run.exitCode != 0)
     return "KALDE did not solve the model of shade " + std::to_string(sh.id) + ": " + run.errors;
   return "";
+}
+
+// Writes beside a library in folder the file every drawn shade of lib names: a KALDE model
+// (solved by the stand-in beside f7), a cell description or a diffusing sheet's BSDF file, as
+// the shading-layer editor's relative paths have them. Throws what failed.
+inline void WriteShadeLayerFiles(const GenLibrary& lib, const std::filesystem::path& folder) {
+  for (const GenShade& sh : lib.shades)
+    if (sh.KaldeModel()) {
+      const std::string fault =
+          WriteCellModelFile(sh, folder, std::filesystem::path(F7Program()).parent_path() / "kalde");
+      if (!fault.empty()) throw std::runtime_error(fault);
+    } else if (sh.Cellular()) {
+      WriteText((folder / sh.FileName()).string(), sh.CellXml());
+    } else if (sh.type == 2) {
+      WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    }
 }
 
 }  // namespace testing_support

@@ -108,16 +108,7 @@ std::string CheckOpeningRecordsChangesNothing(const GenLibrary& lib, const fs::p
   const fs::path db = folder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
   ApplySql(db, LibrarySql(lib, {}));
-  for (const GenShade& sh : lib.shades)
-    if (sh.KaldeModel()) {
-      const std::string fault =
-          WriteCellModelFile(sh, folder, fs::path(F7Program()).parent_path() / "kalde");
-      if (!fault.empty()) throw std::runtime_error(fault);
-    } else if (sh.Cellular()) {
-      WriteText((folder / sh.FileName()).string(), sh.CellXml());
-    } else if (sh.type == 2) {
-      WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
-    }
+  WriteShadeLayerFiles(lib, folder);
   ScriptedUserInterface ui;
   ScopedUserInterface scope{ui};
   RunningProgram().m_strMainDatabasePath = db.string();

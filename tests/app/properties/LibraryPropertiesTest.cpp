@@ -148,18 +148,7 @@ fs::path WriteLibrary(const GenLibrary& lib, const fs::path& folder, const Write
   const fs::path db = folder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
   ApplySql(db, LibrarySql(lib, opt));
-  // The BSDF files of the diffusing sheets lie beside the library, as the shading-layer editor's
-  // relative paths have them.
-  for (const GenShade& sh : lib.shades)
-    if (sh.KaldeModel()) {
-      const std::string fault =
-          WriteCellModelFile(sh, folder, fs::path(F7Program()).parent_path() / "kalde");
-      if (!fault.empty()) throw std::runtime_error(fault);
-    } else if (sh.Cellular()) {
-      WriteText((folder / sh.FileName()).string(), sh.CellXml());
-    } else if (sh.type == 2) {
-      WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
-    }
+  WriteShadeLayerFiles(lib, folder);
   return db;
 }
 
