@@ -493,8 +493,8 @@ std::string FirstLayerRow(const std::string& report) {
 // A thermochromic window calculated under other conditions than its glazing system (a hot summer
 // outside) stores the results of its own iteration; its report shows the switching layer at the
 // temperature of that iteration, the layer the system shows when it is calculated under the
-// window's conditions, not the layer of the system's conditions; the report changes no stored
-// digit. Thermochromic products numbered from 0 and from 1.
+// window's conditions, not the layer of the system's conditions, as do the window's EnergyPlus
+// data file and IDF file; the report changes no stored digit. Thermochromic products numbered from 0 and from 1.
 TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsReportsTheLayerOfItsOwnIteration) {
   AddHotSummerConditions();
   for (const Product& p : {kProducts[2], kProducts[3]}) {
@@ -518,6 +518,16 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsRepo
     ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
     EXPECT_EQ(lib.Text(results), stored);
     const std::string reported = FirstLayerRow(r.text);
+    // The files that list the window's layers, beside the report.
+    std::vector<std::string> files;
+    // (Their date lines aside.)
+    const auto undated = [](const std::string& text) {
+      std::string kept;
+      for (const std::string& line : Lines(text))
+        if (line.rfind("Date", 0) != 0) kept += line + "\n";
+      return kept;
+    };
+    for (const char* type : {"Energy Plus", "Energy Plus IDF"}) files.push_back(undated(WindowReport(type, window, -1).text));
     // The second path: the system itself calculated under the window's conditions.
     lib.Run("UPDATE GlzSys SET EnvConditions = 6 WHERE ID = " + std::to_string(p.system));
     const auto glz = Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"});
@@ -526,6 +536,14 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsRepo
     ASSERT_FALSE(underWindowConditions.empty());
     EXPECT_NE(underWindowConditions, underSystemConditions);
     EXPECT_EQ(reported, underWindowConditions) << r.text.substr(0, 2400);
+    // ... and the files list the layer the window's files list once the system is calculated so.
+    int n = 0;
+    for (const char* type : {"Energy Plus", "Energy Plus IDF"}) {
+      SCOPED_TRACE(type);
+      const std::string again = undated(WindowReport(type, window, -1).text);
+      EXPECT_FALSE(again.empty());
+      EXPECT_EQ(files[static_cast<std::size_t>(n++)], again);
+    }
     EXPECT_EQ(lib.Text(results), stored);
   }
 }
