@@ -112,6 +112,16 @@ class ChromogenicSwitchingReports : public GlzSysCalcFixture {
                   " AND [Index] = " + std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
   }
 
+  // Conditions 6: conditions 5 with a hotter summer outside.
+  void AddHotSummerConditions() {
+    lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+            "UvalOutside FROM EnvCond WHERE ID = 5");
+    lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
+            "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
+            "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+            "WHERE ParentID = 5");
+  }
+
   struct Report {
     testing_support::ProgramRun run;
     std::string text;  // the report, the data file, or the IDF file with the objects
@@ -394,13 +404,7 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
 // U-factor, SHGC and visible transmittance), also under conditions of its own, where its iteration
 // settles at another layer temperature than its glazing systems' own calculation.
 TEST_F(ChromogenicSwitchingReports, AThermochromicWindowIsReportedWithTheDigitsItStored) {
-  // Conditions 6: conditions 5 with a hotter summer outside.
-  lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
-          "UvalOutside FROM EnvCond WHERE ID = 5");
-  lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
-          "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
-          "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
-          "WHERE ParentID = 5");
+  AddHotSummerConditions();
   for (const Product& p : {kProducts[2], kProducts[3]}) {
     SCOPED_TRACE(p.name);
     const int window = p.system + 300;
@@ -474,5 +478,72 @@ TEST_F(ChromogenicSwitchingReports, ASwitchingLayerThatCannotBeReadIsRefusedByEv
       EXPECT_FALSE(std::filesystem::exists(stem + w.written)) << run.errors;
       EXPECT_FALSE(std::filesystem::exists(stem + "_Spec.idf")) << run.errors;
     }
+  }
+}
+
+// The first layer row of a report's layer table (the chromogenic layer of these systems), from
+// its solar transmittance on.
+std::string FirstLayerRow(const std::string& report) {
+  const std::vector<std::string> lines = Lines(report);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+    if (lines[k].rfind("Outside", 0) == 0) return lines[k + 1].size() > 30 ? lines[k + 1].substr(28) : lines[k + 1];
+  return {};
+}
+
+// A thermochromic window calculated under other conditions than its glazing system (a hot summer
+// outside) stores the results of its own iteration; its report shows the switching layer at the
+// temperature of that iteration, the layer the system shows when it is calculated under the
+// window's conditions, not the layer of the system's conditions, as do the window's EnergyPlus
+// data file and IDF file; the report changes no stored digit. Thermochromic products numbered from 0 and from 1.
+TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsReportsTheLayerOfItsOwnIteration) {
+  AddHotSummerConditions();
+  for (const Product& p : {kProducts[2], kProducts[3]}) {
+    SCOPED_TRACE(p.name);
+    const int window = p.OneLite();
+    const auto systemLayer = [&] {
+      const std::string output = (out.path / ("g" + std::to_string(p.system) + ".txt")).string();
+      const auto run = Run({"-ChromogenicStateIndex", "-1", "-glzReport", "Detailed", "-GlzSysIDStart",
+                            std::to_string(p.system), "-GlzSysIDStop", std::to_string(p.system), "-Output", output});
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      return FirstLayerRow(Read(output));
+    };
+    const std::string underSystemConditions = systemLayer();
+    lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID = " + std::to_string(window));
+    const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    const std::string results = "SELECT UvalWinter || ' ' || SHGC || ' ' || Tvis FROM Window WHERE ID = " +
+                                std::to_string(window) + " AND ChromicsIndex = -1";
+    const std::string stored = lib.Text(results);
+    const Report r = WindowReport("Detailed", window, -1);
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
+    EXPECT_EQ(lib.Text(results), stored);
+    const std::string reported = FirstLayerRow(r.text);
+    // The files that list the window's layers, beside the report.
+    std::vector<std::string> files;
+    // (Their date lines aside.)
+    const auto undated = [](const std::string& text) {
+      std::string kept;
+      for (const std::string& line : Lines(text))
+        if (line.rfind("Date", 0) != 0) kept += line + "\n";
+      return kept;
+    };
+    for (const char* type : {"Energy Plus", "Energy Plus IDF"}) files.push_back(undated(WindowReport(type, window, -1).text));
+    // The second path: the system itself calculated under the window's conditions.
+    lib.Run("UPDATE GlzSys SET EnvConditions = 6 WHERE ID = " + std::to_string(p.system));
+    const auto glz = Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"});
+    ASSERT_EQ(glz.exitCode, 0) << glz.errors;
+    const std::string underWindowConditions = systemLayer();
+    ASSERT_FALSE(underWindowConditions.empty());
+    EXPECT_NE(underWindowConditions, underSystemConditions);
+    EXPECT_EQ(reported, underWindowConditions) << r.text.substr(0, 2400);
+    // ... and the files list the layer the window's files list once the system is calculated so.
+    int n = 0;
+    for (const char* type : {"Energy Plus", "Energy Plus IDF"}) {
+      SCOPED_TRACE(type);
+      const std::string again = undated(WindowReport(type, window, -1).text);
+      EXPECT_FALSE(again.empty());
+      EXPECT_EQ(files[static_cast<std::size_t>(n++)], again);
+    }
+    EXPECT_EQ(lib.Text(results), stored);
   }
 }

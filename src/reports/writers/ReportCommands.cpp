@@ -1,6 +1,7 @@
 #include "reports/writers/ReportCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
+#include "libraries/EnvCondRS.h"
 #include "libraries/RequestedChromogenicState.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/paths/OutputFileCheck.h"
@@ -84,7 +86,11 @@ class StandardBasisCalculation {
 // Without this the state would be read with the base layer's glass. Held for one reading.
 class SwitchingStateReading {
  public:
-  SwitchingStateReading(std::int32_t systemID, int state) {
+  // With a window, a thermochromic lite whose system was calculated under other conditions than
+  // the window is read at the layer temperature the window's own iteration settles on, found
+  // again on the engine alone (nothing is stored): the system's switching row holds the
+  // temperature of the system's conditions.
+  SwitchingStateReading(std::int32_t systemID, int state, CF5Set* window = nullptr) {
     if (state != -1) return;
     interpolate_ = true;
     CGlzSysRS system;
@@ -94,10 +100,60 @@ class SwitchingStateReading {
     if (!iterated) return;
     trial_.emplace(read.layer.productID);
     trial_->Set(*iterated);
+    if (window && window->m_EnvConditions != system.m_EnvConditions)
+      IterateOnWindow(*window, systemID, read.layer.position, ShgcCaseMeanTemperature(system.m_EnvConditions));
   }
   bool Interpolate() const { return interpolate_; }
 
  private:
+  // The mean inside-outside air temperature of the SHGC case of conditions envID, degrees C.
+  static float ShgcCaseMeanTemperature(std::int32_t envID) {
+    CConditionsRS rows;
+    rows.Open();
+    const float out = rows.FindOutside(envID, 1) ? rows.m_T : 0.0f;
+    const float in = rows.FindInside(envID, 1) ? rows.m_T : 0.0f;
+    rows.Close();
+    return (out + in) / 2.0f;
+  }
+  // The mean temperature of the layer at position in the engine's last run, degrees C.
+  static std::optional<float> EngineLayerTemperature(std::int32_t systemID, int position) {
+    const F4Model& model = TheF4Model();
+    if (position < 0 || position >= kF4GlzSysMaxLayers || (model.Window.Status & kF4StatusInvalid)) return std::nullopt;
+    const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+    for (int z = 0; z < systems; ++z) {
+      const F4GlzSysRecord& r = model.GlzSysTable[static_cast<std::size_t>(z)];
+      if (r.ID != systemID) continue;
+      const auto& layer = r.LayerResults[static_cast<std::size_t>(position)];
+      return (layer.T1SHGC + layer.T2SHGC) / 2.0f - 273.15f;
+    }
+    return std::nullopt;
+  }
+  // The window calculation's iteration, by its settings and from its first guess, on the engine's
+  // run without deflection (the run the report shows); the trial is left at the temperature it
+  // converged on, or at the system's when it did not.
+  void IterateOnWindow(CF5Set& window, std::int32_t systemID, int position, float guess) {
+    const float systemTemperature = trial_->value();
+    const int maxIterator = SettingInt("ThermochromicConvergenceMaxIterations", 100);
+    const float tolerance = SettingFloat("ThermochromicConvergenceTolerance", 0.01f);
+    F4Model& model = TheF4Model();
+    for (int count = 0; count < maxIterator; ++count) {
+      trial_->Set(guess);
+      if (window.SetF4Window(true)) break;
+      for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
+      int run = 0;
+      try {
+        run = f4calc(1, 0, 0);
+      } catch (...) {
+        run = 0;
+      }
+      const std::optional<float> calced = run == 1 ? EngineLayerTemperature(systemID, position) : std::nullopt;
+      if (!calced) break;
+      if (std::fabs(guess - *calced) <= tolerance) return;
+      guess = *calced;
+    }
+    trial_->Set(systemTemperature);
+  }
+
   bool interpolate_ = false;
   std::optional<ChromogenicSwitchingTrial> trial_;
 };
@@ -298,7 +354,8 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc
     int chromicLite = -1;
     long chromicSystem = -1;
     const bool chromic = state == -1 && window.hasChromicsGlazing(chromicLite, chromicSystem);
-    const SwitchingStateReading switching(chromic ? static_cast<std::int32_t>(chromicSystem) : 0, chromic ? -1 : 0);
+    const SwitchingStateReading switching(chromic ? static_cast<std::int32_t>(chromicSystem) : 0, chromic ? -1 : 0,
+                                          chromic ? &window : nullptr);
     if (window.SetF4Window(switching.Interpolate())) {
       AddInfoToDefaultLog("if(ret)");
       ShowMessage(window.MappingFailureText());
