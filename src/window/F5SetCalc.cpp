@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "window/F5Set.h"
+#include "window/ThermochromicIteration.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
 #include "window/WindowResultCheck.h"
@@ -278,27 +280,10 @@ void EnsureStateRows(CF5Set& w, const ChromicLayer& layer, int chromicLite) {
   LogEntry("End vision areas section");
 }
 
-// The mean inside-outside air temperature of the glazing system's SHGC case, degrees C.
-float ShgcCaseMeanTemperature(fenrik::dao::DaoDatabase* db, std::int32_t envID) {
-  CConditionsRS rows(db);
-  rows.Open();
-  const float out = rows.FindOutside(envID, 1) ? rows.m_T : 0.0f;
-  const float in = rows.FindInside(envID, 1) ? rows.m_T : 0.0f;
-  rows.Close();
-  return (out + in) / 2.0f;
-}
-
 // The mean temperature of the chromogenic layer in the SHGC run just made, degrees C: from the
 // engine's record of the glazing system, else from the layer's row.
 float CalculatedLayerTemperature(fenrik::dao::DaoDatabase* db, long glzSysID, int position) {
-  const F4Model& model = TheF4Model();
-  const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
-  for (int z = 0; z < systems && position >= 0 && position < kF4GlzSysMaxLayers; ++z) {
-    const F4GlzSysRecord& r = model.GlzSysTable[static_cast<std::size_t>(z)];
-    if (r.ID != glzSysID || (model.Window.Status & kF4StatusInvalid)) continue;
-    const auto& layer = r.LayerResults[static_cast<std::size_t>(position)];
-    return (layer.T1SHGC + layer.T2SHGC) / 2.0f - kZeroCelsius;
-  }
+  if (const std::optional<float> engine = EngineLayerTemperature(glzSysID, position)) return *engine;
   CGlassListRS layer(db);
   layer.Open();
   if (!layer.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), position, 0, true) ||
@@ -310,36 +295,23 @@ float CalculatedLayerTemperature(fenrik::dao::DaoDatabase* db, long glzSysID, in
 // Iterates the thermochromic layer's temperature until the run's layer temperature agrees with
 // it; false when it did not converge.
 bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer, bool useGlobalArea) {
-  const int maxIterator = SettingInt("ThermochromicConvergenceMaxIterations", 100);
-  const float tolerance = SettingFloat("ThermochromicConvergenceTolerance", 0.01f);
-  LogEntry("maxIterator: " + Text(maxIterator));
   fenrik::dao::DaoDatabase* db = win.m_pDatabase;
   CGlzSysRS glzsys(db);
   glzsys.Open();
   glzsys.FindID(static_cast<std::int32_t>(glzSysID));
-  float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
+  const float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
   glzsys.Close();
   // The temperature tried is the switching value of the layer's product (not of whatever glass
   // its base layer row holds) for this calculation only: the product keeps its switching row, or
   // its lack of one, whatever the calculation ends in.
   if (layer.states.empty()) throw -1;
   ChromogenicSwitchingTrial trial(layer.glassID);
-  for (int count = 0; count < maxIterator; ++count) {
+  return IterateLayerTemperature(trial, guessedTemp, [&]() -> std::optional<float> {
     PumpMessages();
-    trial.Set(guessedTemp);
     // A state that could not be calculated has no layer temperature to go on with.
     if (win.doCalc(useGlobalArea, true, nullptr) != 0) throw -1;
-    const float calcedTemp = CalculatedLayerTemperature(db, glzSysID, layer.position);
-    const float diffTemp = guessedTemp - calcedTemp;
-    LogEntry("calcedTemp: " + Text(calcedTemp) + " diffTemp " + Text(diffTemp) + " guessedTemp: " + Text(guessedTemp) +
-             " tolerance: " + Text(tolerance));
-    if (std::fabs(diffTemp) <= tolerance) {
-      LogEntry("diffTemp <= tolerance.  breaking");
-      return true;
-    }
-    guessedTemp = calcedTemp;
-  }
-  return maxIterator < 0;
+    return CalculatedLayerTemperature(db, glzSysID, layer.position);
+  });
 }
 
 // The rows one window calculation writes land in one transaction (nested in the caller's when

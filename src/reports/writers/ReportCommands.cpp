@@ -1,7 +1,6 @@
 #include "reports/writers/ReportCommands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -25,7 +24,6 @@
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
-#include "libraries/EnvCondRS.h"
 #include "libraries/RequestedChromogenicState.h"
 #include "platform/dao/DaoEngine.h"
 #include "platform/paths/OutputFileCheck.h"
@@ -37,6 +35,7 @@
 #include "reports/writers/GlazingSystemReport.h"
 #include "reports/writers/WindowReport.h"
 #include "window/F5Set.h"
+#include "window/ThermochromicIteration.h"
 
 namespace {
 
@@ -101,44 +100,20 @@ class SwitchingStateReading {
     trial_.emplace(read.layer.productID);
     trial_->Set(*iterated);
     if (window && window->m_EnvConditions != system.m_EnvConditions)
-      IterateOnWindow(*window, systemID, read.layer.position, ShgcCaseMeanTemperature(system.m_EnvConditions));
+      IterateOnWindow(*window, systemID, read.layer.position,
+                      ShgcCaseMeanTemperature(nullptr, system.m_EnvConditions));
   }
   bool Interpolate() const { return interpolate_; }
 
  private:
-  // The mean inside-outside air temperature of the SHGC case of conditions envID, degrees C.
-  static float ShgcCaseMeanTemperature(std::int32_t envID) {
-    CConditionsRS rows;
-    rows.Open();
-    const float out = rows.FindOutside(envID, 1) ? rows.m_T : 0.0f;
-    const float in = rows.FindInside(envID, 1) ? rows.m_T : 0.0f;
-    rows.Close();
-    return (out + in) / 2.0f;
-  }
-  // The mean temperature of the layer at position in the engine's last run, degrees C.
-  static std::optional<float> EngineLayerTemperature(std::int32_t systemID, int position) {
-    const F4Model& model = TheF4Model();
-    if (position < 0 || position >= kF4GlzSysMaxLayers || (model.Window.Status & kF4StatusInvalid)) return std::nullopt;
-    const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
-    for (int z = 0; z < systems; ++z) {
-      const F4GlzSysRecord& r = model.GlzSysTable[static_cast<std::size_t>(z)];
-      if (r.ID != systemID) continue;
-      const auto& layer = r.LayerResults[static_cast<std::size_t>(position)];
-      return (layer.T1SHGC + layer.T2SHGC) / 2.0f - 273.15f;
-    }
-    return std::nullopt;
-  }
   // The window calculation's iteration, by its settings and from its first guess, on the engine's
   // run without deflection (the run the report shows); the trial is left at the temperature it
   // converged on, or at the system's when it did not.
   void IterateOnWindow(CF5Set& window, std::int32_t systemID, int position, float guess) {
     const float systemTemperature = trial_->value();
-    const int maxIterator = SettingInt("ThermochromicConvergenceMaxIterations", 100);
-    const float tolerance = SettingFloat("ThermochromicConvergenceTolerance", 0.01f);
     F4Model& model = TheF4Model();
-    for (int count = 0; count < maxIterator; ++count) {
-      trial_->Set(guess);
-      if (window.SetF4Window(true)) break;
+    const bool converged = IterateLayerTemperature(*trial_, guess, [&]() -> std::optional<float> {
+      if (window.SetF4Window(true)) return std::nullopt;
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
       int run = 0;
       try {
@@ -146,12 +121,9 @@ class SwitchingStateReading {
       } catch (...) {
         run = 0;
       }
-      const std::optional<float> calced = run == 1 ? EngineLayerTemperature(systemID, position) : std::nullopt;
-      if (!calced) break;
-      if (std::fabs(guess - *calced) <= tolerance) return;
-      guess = *calced;
-    }
-    trial_->Set(systemTemperature);
+      return run == 1 ? EngineLayerTemperature(systemID, position) : std::nullopt;
+    });
+    if (!converged) trial_->Set(systemTemperature);
   }
 
   bool interpolate_ = false;
