@@ -808,36 +808,28 @@ TEST_F(WindowInputChecksTest, ARefusedWindowPutsBackTheFilesOfTheSystemItCalcula
   // One run on file: the window's Calc, the list's bulk calculation or the batch's, of window id;
   // or the system id's own Calc.
   const auto run = [&](const fs::path& file, std::optional<Path> path, std::int32_t id) {
-    CF5Database library;
-    library.fenrik::dao::DaoDatabase::Open(file.string());
-    CF5Database& main = GetMainDatabase();
-    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
-    SetMainDatabase(&library);
-    RunningProgram().m_strMainDatabasePath = file.string();
-    BeginCollectingMessages();
     int result = -2;
-    if (!path) {
-      CGlzSysRS rs(&library);
-      rs.Open();
-      if (rs.FindID(id)) result = rs.Calc(true, false, nullptr);
-    } else if (*path == Path::Record) {
-      CF5Set rs(&library);
-      if (OpenOnID(rs, id)) result = rs.Calc(false, nullptr);
-    } else if (*path == Path::List) {
-      result = librecords::BulkCalc(library, kLibWindow, {id}, {}).calculated == 1 ? 0 : -1;
-    } else {
-      CBatchCommit commits(library);
-      WindowBulkOptions options;
-      options.threads = 1;
-      options.finished = [&] { commits.Commit(); };
-      CalcWindowBulk(library, {id}, options, &commits, {}, [&](std::int32_t, int r, int) { result = r; });
-      commits.Commit();
-    }
-    const std::string said = GetCollectedMessages();
-    ShowCollectedMessages();
-    SetMainDatabase(&main);
-    RunningProgram().m_strMainDatabasePath = mainPath;
-    library.Close();
+    // On the threads the caller set.
+    const std::string said =
+        testing_support::OnLibraryAsMain(file, thePreferences.CalcThreads, [&](CF5Database& library) {
+      if (!path) {
+        CGlzSysRS rs(&library);
+        rs.Open();
+        if (rs.FindID(id)) result = rs.Calc(true, false, nullptr);
+      } else if (*path == Path::Record) {
+        CF5Set rs(&library);
+        if (OpenOnID(rs, id)) result = rs.Calc(false, nullptr);
+      } else if (*path == Path::List) {
+        result = librecords::BulkCalc(library, kLibWindow, {id}, {}).calculated == 1 ? 0 : -1;
+      } else {
+        CBatchCommit commits(library);
+        WindowBulkOptions options;
+        options.threads = 1;
+        options.finished = [&] { commits.Commit(); };
+        CalcWindowBulk(library, {id}, options, &commits, {}, [&](std::int32_t, int r, int) { result = r; });
+        commits.Commit();
+      }
+    });
     return std::pair{result, said};
   };
   for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/ExampleLibraryCopy.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/TestLibraryDatabase.h"
 #include "platform/dao/DaoDatabase.h"
@@ -81,11 +82,7 @@ class ReportsKeepResultsTest : public ::testing::Test {
   testing_support::TempFolder dir;
 
   fs::path Prepare(Library kind) {
-    const fs::path db = dir.path / "lib.db";
-    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
-    for (const auto& entry : fs::directory_iterator(fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path()))
-      if (entry.path().extension() == ".kld")
-        fs::copy_file(entry.path(), dir.path / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path db = testing_support::CopyExampleLibrary(dir.path, "lib.db");
     if (kind == Library::kCalculated) return db;
     fenrik::dao::DaoDatabase d;
     d.Open(db.string());

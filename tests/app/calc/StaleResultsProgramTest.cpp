@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../support/ExampleLibraryCopy.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/TestLibraryDatabase.h"
 #include "database/ResultCurrency.h"
@@ -164,11 +165,7 @@ class StaleResultsProgramTest : public ::testing::Test {
   fs::path Library(const std::string& name, const Edit& edit) {
     const fs::path folder = dir.path / name;
     fs::create_directories(folder);
-    const fs::path db = folder / "lib.mdb";
-    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
-    for (const auto& entry : fs::directory_iterator(fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path()))
-      if (entry.path().extension() == ".kld")
-        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path db = testing_support::CopyExampleLibrary(folder, "lib.mdb");
     const auto execute = [&](const std::vector<std::string>& statements) {
       fenrik::dao::DaoDatabase d;
       d.Open(db.string());
