@@ -2,6 +2,9 @@
 // Answers the modal dialog a test is about to open: the action runs on it as soon as the event
 // loop the dialog starts shows it (polled, so the action never races the dialog).
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QStringList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -44,5 +47,33 @@ inline int EndPendingModals() {
   PendingModals().clear();
   return ended;
 }
+
+// While it lives, accepts every modal dialog that shows and keeps its text (that of its labels,
+// joined by spaces), one entry a box, in order.
+class EveryModalBox {
+ public:
+  EveryModalBox() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        QStringList texts;
+        for (QLabel* label : box->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) texts << label->text();
+        boxes_ << texts.join(QStringLiteral(" "));
+        box->accept();
+      }
+    });
+    timer_.start();
+  }
+  // Stops answering; the boxes seen so far.
+  const QStringList& Stop() {
+    timer_.stop();
+    return boxes_;
+  }
+
+ private:
+  QTimer timer_;
+  QStringList boxes_;
+};
 
 }  // namespace testing_support

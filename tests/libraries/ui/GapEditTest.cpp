@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "../../support/NextModal.h"
 #include "EditorTestSupport.h"
 #include "base/ui/QtUserInterface.h"
 #include "base/Units.h"
@@ -173,27 +174,14 @@ TEST_F(GapEditTest, APressureRuleRefusedIsSaidOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     const std::string pressure = GapText(id, "Pressure");
     Type(C(view, 1409), c.typed);
-    QStringList boxes;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      // The program's message box: its text is that of its labels.
-      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        QStringList texts;
-        for (QLabel* label : box->findChildren<QLabel*>())
-          if (!label->text().isEmpty()) texts << label->text();
-        boxes << texts.join(QStringLiteral(" "));
-        box->accept();
-      }
-    });
-    closer.start();
+    testing_support::EveryModalBox closer;  // the program's message boxes
     UserInterface* scripted = InstallUserInterface(&real);
     if (c.leave) QTest::keyClick(C(view, 1409), c.leave);
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
     static_cast<QPushButton*>(C(view, 1165))->click();
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
     InstallUserInterface(scripted);
-    closer.stop();
+    const QStringList boxes = closer.Stop();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
     EXPECT_NE(boxes[0].toStdString().find(c.says), std::string::npos) << boxes[0].toStdString();
     EXPECT_EQ(GapText(id, "Pressure"), pressure);

@@ -1,6 +1,7 @@
 // The glass editor on a small library database: what it shows in SI and IP units, the copy
 // rules, the states grid of a chromogenic layer and navigation over its state layers, values
 // refused by their checks, and a new glass that survives closing the database.
+#include "../../support/NextModal.h"
 #include "libraries/ui/GlassEdit.h"
 #include "libraries/ui/ShadingMaterialEdit.h"
 
@@ -608,20 +609,7 @@ TEST_F(GlassEditTest, ASumRefusedIsSaidOnce) {
     Type(*view, 1004, "0.7");
     Type(*view, 1005, "0.5");
     QApplication::processEvents();
-    QStringList boxes;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      // The program's message box: its text is that of its labels.
-      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        QStringList texts;
-        for (QLabel* label : box->findChildren<QLabel*>())
-          if (!label->text().isEmpty()) texts << label->text();
-        boxes << texts.join(QStringLiteral(" "));
-        box->accept();
-      }
-    });
-    closer.start();
+    testing_support::EveryModalBox closer;  // the program's message boxes
     UserInterface* scripted = InstallUserInterface(&real);
     if (leave == kTab) QTest::keyClick(view->FindControl(1005), Qt::Key_Tab);
     if (leave == kReturn) QTest::keyClick(view->FindControl(1005), Qt::Key_Return);
@@ -629,7 +617,7 @@ TEST_F(GlassEditTest, ASumRefusedIsSaidOnce) {
     view->OnSaveButton();
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
     InstallUserInterface(scripted);
-    closer.stop();
+    const QStringList boxes = closer.Stop();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(boxes[0].contains("The sum of glass Tsol and Rsol must be <= 1.0")) << boxes[0].toStdString();
     EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol FROM Glass WHERE ID=2")), 0.45, 1e-6);
