@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/archive/TextCodec.h"
 #include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 
@@ -223,30 +224,19 @@ std::string RegistryText(const std::string& bytes, const fs::path& file) {
       const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
       return le ? (a | (b << 8)) : ((a << 8) | b);
     };
-    for (std::size_t i = 2; i < bytes.size(); i += 2) {
-      std::uint32_t cp = unit(i);
-      if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-        i += 2;
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i < bytes.size(); i += 2) units += static_cast<char16_t>(unit(i));
+    // A lone surrogate is refused here rather than read as U+FFFD: the file is not what it says.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const char16_t u = units[i];
+      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
         throw RegistryError("registry file " + file.string() + " is UTF-16 text with a broken surrogate pair");
       }
-      if (cp < 0x80) {
-        text += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        text += static_cast<char>(0xC0 | (cp >> 6));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        text += static_cast<char>(0xE0 | (cp >> 12));
-        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        text += static_cast<char>(0xF0 | (cp >> 18));
-        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-      }
     }
+    text = fenrik::text::Utf16ToUtf8(units);
   } else {
     text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
   }

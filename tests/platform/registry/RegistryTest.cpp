@@ -202,6 +202,35 @@ TEST_F(RegistryTest, AFileThatIsNotTextIsRefusedByNameAndKept) {
   EXPECT_EQ(ReadAll(RegistryFile(Scope::Machine)), bytes);
 }
 
+// UTF-16 text with a surrogate that has no partner (a high one alone, a low one alone, a high
+// one last), or cut short by a byte, is refused by name and kept, never read with a character
+// put in its place.
+TEST_F(RegistryTest, BrokenUtf16IsRefusedByNameAndKept) {
+  fs::create_directories(folder_);
+  const struct {
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {std::string("\xFF\xFE[\0K\0]\0\n\0n\0=\0\x3D\xD8x\0\n\0", 18), "broken surrogate pair"},
+      {std::string("\xFF\xFE[\0K\0]\0\n\0n\0=\0\x00\xDCx\0\n\0", 18), "broken surrogate pair"},
+      {std::string("\xFE\xFF\0[\0K\0]\0\n\xD8\x3D", 12), "broken surrogate pair"},
+      {std::string("\xFF\xFE[\0K\0]", 7), "cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::ofstream(RegistryFile(Scope::Machine), std::ios::binary | std::ios::trunc) << c.bytes;
+    try {
+      (void)GetValue(Scope::Machine, "K", "n");
+      ADD_FAILURE() << "read as a registry file";
+    } catch (const RegistryError& e) {
+      EXPECT_NE(std::string(e.what()).find(RegistryFile(Scope::Machine).string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_ANY_THROW(SetValue(Scope::Machine, "K", "n", RegistryValue::String("x")));
+    EXPECT_EQ(ReadAll(RegistryFile(Scope::Machine)), c.bytes);
+  }
+}
+
 TEST_F(RegistryTest, ValueNamesThatLookLikeCommentsOrAreEmptyAreKept) {
   const std::string key = "SOFTWARE\\VARN";
   CreateKey(Scope::User, key);
