@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <map>
 
 namespace lvxscat {
 namespace {
@@ -24,7 +24,7 @@ struct Face {
     Vec3 normal{};      // unit, right-hand rule of the points
     double offset = 0.0;// normal . p for points p of the plane
     int axisU = 0, axisV = 1; // the projection plane of the inside test
-    const CellPolygon* source = nullptr;
+    SideOptics front, back; // the polygon's, or a coincident pair's (see the constructor)
 };
 
 bool PrepareFace(const CellPolygon& polygon, const Vec3& shift, Face& face)
@@ -52,7 +52,8 @@ bool PrepareFace(const CellPolygon& polygon, const Vec3& shift, Face& face)
             drop = k;
     face.axisU = drop == 0 ? 1 : 0;
     face.axisV = drop == 2 ? 1 : 2;
-    face.source = &polygon;
+    face.front = polygon.front;
+    face.back = polygon.back;
     return true;
 }
 
@@ -120,7 +121,10 @@ public:
         zEnterBottom_ = zBottom_ - margin;
         // A copy shifted by a period can land exactly on another polygon of a repeated
         // geometry (stacked cells): one surface, kept once, or rays would meet it twice.
-        std::set<std::vector<long long>> seen;
+        // Two coincident polygons facing opposite ways are the two sides of one wall (a shade
+        // model gives each side of a wall its own polygon, seen from its front only): one
+        // surface, each side taking the optics of the polygon that faces that way.
+        std::map<std::vector<long long>, std::vector<std::size_t>> seen;
         for (const CellPolygon& polygon : scene.polygons) {
             Face probe;
             if (!PrepareFace(polygon, {0.0, 0.0, 0.0}, probe))
@@ -140,8 +144,30 @@ public:
             for (double dx : sx)
                 for (double dy : sy) {
                     Face face;
-                    if (PrepareFace(polygon, {dx, dy, 0.0}, face) && seen.insert(Key(face)).second)
+                    if (!PrepareFace(polygon, {dx, dy, 0.0}, face))
+                        continue;
+                    std::vector<std::size_t>& same = seen[Key(face)];
+                    bool kept = false;
+                    for (const std::size_t i : same) {
+                        Face& other = faces_[i];
+                        const double along = Dot(other.normal, face.normal);
+                        if (along > 0.0) {
+                            kept = true; // the same surface again
+                            break;
+                        }
+                        // The other side of other's surface: face's front looks where other's
+                        // back does. A side seen from neither polygon stays open.
+                        if (other.back.pass)
+                            other.back = face.front;
+                        if (other.front.pass)
+                            other.front = face.back;
+                        kept = true;
+                        break;
+                    }
+                    if (!kept) {
+                        same.push_back(faces_.size());
                         faces_.push_back(std::move(face));
+                    }
                 }
         }
     }
@@ -261,7 +287,7 @@ public:
             wrapped = false;
             const double cosine = Dot(d, hit->normal);
             const bool frontSide = cosine < 0.0;
-            const SideOptics& side = frontSide ? hit->source->front : hit->source->back;
+            const SideOptics& side = frontSide ? hit->front : hit->back;
             if (side.pass)
                 continue;
             const Vec3 towardsRay = frontSide ? hit->normal : Scale(hit->normal, -1.0);

@@ -356,6 +356,37 @@ TEST(CellTracer, SceneSurfaceVisibleFromItsFrontOnly)
     }
 }
 
+// A wall as a shade model gives it: two coincident polygons with opposite normals, each
+// seen from its front only (the other side void), one for each side of the wall. Each side
+// reflects 0.5 and transmits nothing, so light from either side is reflected by half and none
+// passes, whichever of the two polygons comes first in the file.
+TEST(CellTracer, AWallOfTwoCoincidentOneSidedPolygonsActsOnBothSides)
+{
+    const std::string materials =
+        "void trans trans_up\n0 0 7\n0.5 0.5 0.5 0 0 0 0\n\n"
+        "void mixfunc up\n4 trans_up void if(Rdot,1,0) .\n0\n0\n\n"
+        "void trans trans_down\n0 0 7\n0.5 0.5 0.5 0 0 0 0\n\n"
+        "void mixfunc down\n4 trans_down void if(Rdot,1,0) .\n0\n0\n\n";
+    // Normal up (+z) and normal down: the same square, its points in opposite orders.
+    const std::string up = "up polygon wall_up\n0 0 12\n-0.5 -0.5 -0.5 0.5 -0.5 -0.5 0.5 0.5 -0.5 -0.5 0.5 -0.5\n\n";
+    const std::string down = "down polygon wall_down\n0 0 12\n-0.5 0.5 -0.5 0.5 0.5 -0.5 0.5 -0.5 -0.5 -0.5 -0.5 -0.5\n\n";
+    for (const std::string& order : {materials + up + down, materials + down + up}) {
+        CellScene cell;
+        ReadSceneText(order, "SOLAR.rad", cell);
+        ASSERT_EQ(cell.polygons.size(), 2u);
+        TraceOptions options;
+        options.raysPerPatch = 1000;
+        const TraceResult r = TraceCell(cell, SampleBox{}, Basis(), options);
+        const double sigma = std::sqrt(0.25 / 1000);
+        for (int c : {0, 10, 60, 140}) {
+            EXPECT_NEAR(Hemispherical(r.bsdf.Rf, c), 0.5, 3 * sigma) << c;
+            EXPECT_NEAR(Hemispherical(r.bsdf.Rb, c), 0.5, 3 * sigma) << c;
+            EXPECT_EQ(Hemispherical(r.bsdf.Tf, c), 0.0) << c;
+            EXPECT_EQ(Hemispherical(r.bsdf.Tb, c), 0.0) << c;
+        }
+    }
+}
+
 TEST(CellScene, RefusesBadInputWithItsLine)
 {
     const struct {
