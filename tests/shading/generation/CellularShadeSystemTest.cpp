@@ -349,6 +349,48 @@ TEST_F(CellularShadeSystemTest, ALayerOfAModelTheKaldeStandInSavedCalculatesInAS
   const double rsol = Value("SELECT Routsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + id);
   EXPECT_GE(tsol, 0.0);
   EXPECT_LE(tsol + rsol, 1.0 + 1e-6);
+
+  // The figures the model fixes. Its walls scatter diffusely (rho, no specular part) and pass
+  // no light, and its cell is closed: nothing is transmitted, from either side. At normal
+  // incidence the roofs of neighbouring cells make V grooves of opening W (the cell's width)
+  // between facets of length L; a facet lit evenly sends F = W / (2 L) of what it reflects out
+  // of the groove (crossed strings) and the rest onto the other facet, so that the front and
+  // the back (the floor is the roof mirrored) reflect rho F / (1 - rho (1 - F)).
+  double rho = -1.0, top = -1e9;
+  for (const ShadeBoundarySegment& s : read.segments) {
+    ASSERT_EQ(s.solar[3], 0.0) << "a specular wall";
+    ASSERT_EQ(s.solar[5], 0.0) << "a wall that transmits";
+    if (rho < 0.0) rho = s.solar[0];
+    ASSERT_EQ(s.solar[0], rho) << "walls of two reflectances";
+    top = std::max({top, double(s.x[0]), double(s.x[1])});
+  }
+  double facet = 0.0;
+  for (const ShadeBoundarySegment& s : read.segments)
+    if (s.x[0] == top || s.x[1] == top) facet = std::hypot(double(s.x[1] - s.x[0]), double(s.y[1] - s.y[0]));
+  const double width = read.extent[3] - read.extent[2];
+  ASSERT_GT(facet, 0.0);
+  const double f = width / (2.0 * facet);
+  ASSERT_GT(f, 0.0);
+  ASSERT_LT(f, 1.0);
+  const double groove = rho * f / (1.0 - rho * (1.0 - f));
+  BsdfLayerData layer;
+  ASSERT_EQ(LoadBsdfLayerFile((lib.dir.path / "cell-model_LvxScat.xml").string(), 0.0, layer), 0) << Messages();
+  const auto hemispherical = [&](const DenseMatrix& m, int c) {
+    double sum = 0.0;
+    for (int k = 0; k < layer.basis.patchTotal; ++k) sum += m[k][c] * layer.basis.lambdas[static_cast<std::size_t>(k)];
+    return sum;
+  };
+  for (std::size_t w = 0; w < layer.sets.size(); ++w) {
+    SCOPED_TRACE("wavelength " + std::to_string(layer.wavelengths[w]));
+    const BsdfMatrixSet& set = layer.sets[w];
+    for (int c = 0; c < layer.basis.patchTotal; ++c) {
+      EXPECT_EQ(hemispherical(set.Tf, c), 0.0) << c;
+      EXPECT_EQ(hemispherical(set.Tb, c), 0.0) << c;
+    }
+    EXPECT_NEAR(hemispherical(set.Rf, 0), groove, 0.015);
+    EXPECT_NEAR(hemispherical(set.Rb, 0), groove, 0.015);
+  }
+  EXPECT_EQ(tsol, 0.0);
 }
 
 // The generator's draw must move the results less than a sweep through the cell may step (0.01):
@@ -529,6 +571,12 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "has no thickness: its Material's Thickness (\"0\") is not a thickness above 0"},
       {"pleated shade of thickness -0.5 mm", pleatedThickness("<Thickness unit=\"Millimeter\">-0.5</Thickness>"), "",
        "has no thickness: its Material's Thickness (\"-0.5\") is not a thickness above 0"},
+      {"pleated shade of thickness 0.5abc", pleatedThickness("<Thickness unit=\"Millimeter\">0.5abc</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"0.5abc\") is not a number"},
+      {"pleated shade of thickness inf", pleatedThickness("<Thickness unit=\"Millimeter\">inf</Thickness>"), "",
+       "has no thickness: its Material's Thickness (\"inf\") is not a number"},
+      {"pleated shade of thickness 1,000,000 mm", pleatedThickness("<Thickness unit=\"Millimeter\">1000000</Thickness>"),
+       "", "has no thickness: its Material's Thickness (\"1000000\" Millimeter) is more than 1000 mm"},
       {"pleated shade of a thickness in inches", pleatedThickness("<Thickness unit=\"Inch\">0.02</Thickness>"), "",
        "has no thickness: the unit of its Material's Thickness (\"Inch\") is neither Millimeter nor Meter"},
       {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
