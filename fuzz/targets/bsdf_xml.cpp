@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& block : file.blocks)
       if (block.matrix.Rows() != file.basis.patchTotal) __builtin_trap();
     if (file.basis.FindPatch(0.0, 0.0) != 0) __builtin_trap();
-    // A file taken holds one root element.
+    // A file taken holds one root element and nothing outside it.
     pugi::xml_document document;
-    if (document.load_buffer(data, size) && !SecondRootElementName(document).empty()) __builtin_trap();
+    if (document.load_buffer(data, size, kTopLevelCheckedParse) && !OutsideRootProblem(document).empty())
+      __builtin_trap();
   }
   // A layer taken has each wavelength once, in ascending order, with all four matrices.
   BsdfLayerData layer;

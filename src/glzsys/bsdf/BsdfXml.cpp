@@ -267,16 +267,16 @@ bool LoadDocument(const std::string& path, pugi::xml_document& document, pugi::x
         ShowMessage("XML error: " + problem);
         return false;
     }
-    const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+    const pugi::xml_parse_result parsed = document.load_file(path.c_str(), kTopLevelCheckedParse);
     root = parsed ? document.child("WindowElement") : pugi::xml_node();
     if (!root) {
         ShowMessage("XML error: failed to open file " + path + ".");
         return false;
     }
     // Whatever follows the first root would be read by nobody.
-    if (const std::string second = SecondRootElementName(document); !second.empty()) {
-        ShowMessage("XML error: " + path + " holds a second root element (" + second +
-                    "); a BSDF file holds one, its WindowElement.");
+    if (const std::string outside = OutsideRootProblem(document); !outside.empty()) {
+        ShowMessage("XML error: " + path + " holds " + outside +
+                    "; a BSDF file holds one root element, its WindowElement, and nothing outside it.");
         return false;
     }
     return true;

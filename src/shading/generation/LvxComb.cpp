@@ -253,11 +253,11 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
   LvxCombInput input;
   pugi::xml_document doc;
   if (const std::string problem = LibraryFileProblem(path); !problem.empty()) Fail("XML error: " + problem);
-  const pugi::xml_node root = doc.load_file(path.c_str()) ? doc.child("WindowElement") : pugi::xml_node();
+  const pugi::xml_node root = doc.load_file(path.c_str(), kTopLevelCheckedParse) ? doc.child("WindowElement") : pugi::xml_node();
   if (!root) Fail("XML error: failed to open file " + path + ".");
-  if (const std::string second = SecondRootElementName(doc); !second.empty())
-    Fail("XML error: " + path + " holds a second root element (" + second +
-         "); a shade description holds one, its WindowElement.");
+  if (const std::string outside = OutsideRootProblem(doc); !outside.empty())
+    Fail("XML error: " + path + " holds " + outside +
+         "; a shade description holds one root element, its WindowElement, and nothing outside it.");
   const pugi::xml_node optical = Required(root, "Optical", "XML error: missing optical section.");
   const pugi::xml_node layer = Required(optical, "Layer", "XML error: missing layer section.");
 
@@ -298,7 +298,7 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
     // The pleat's thickness is its fabric's: optics generated without one could not be calculated.
     if (const std::string problem = fenrik::shading::PleatedThicknessProblem(path); !problem.empty())
       Fail("XML error: the pleated shade described in " + path + " has no thickness: " + problem +
-           ". Give the fabric's Thickness (unit Millimeter or Meter) above 0.");
+           ". Give the fabric's Thickness (unit Millimeter or Meter) " + fenrik::shading::PleatedThicknessRangeText() + ".");
   }
 
   const pugi::xml_node geometry = Required(layer, "Geometry", "XML error: missing geometry section");

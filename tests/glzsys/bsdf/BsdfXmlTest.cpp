@@ -536,7 +536,10 @@ TEST_F(BsdfXmlTest, ALayerFileIsTakenWholeOrRefusedByFileAndBlock)
          LayerFile(integral, Block("0", "1", "30") + Block("45", "2") + Block("70", "2", "90")),
          "AngleBasisBlock 2 (Theta 45) has no ThetaBounds, but AngleBasisBlock 1 (Theta 0) has them", {}},
         {"a second WindowElement", LayerFile(integral) + "<WindowElement><Optical/></WindowElement>\n",
-         "holds a second root element (WindowElement); a BSDF file holds one, its WindowElement.", {}},
+         "holds a second root element (WindowElement); a BSDF file holds one root element, its WindowElement, and "
+         "nothing outside it.", {}},
+        {"text after the root", LayerFile(integral) + "\n  trailing words\n",
+         "holds text outside its root element (\"trailing words\")", {}},
         {"a second root of another name", LayerFile(integral) + "<!-- after --><Extra/>",
          "holds a second root element (Extra)", {}},
     };
