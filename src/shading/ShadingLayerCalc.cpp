@@ -88,7 +88,7 @@ int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped
       ShowMessage("Glazing system " + std::to_string(record->ID) + ", layer " + std::to_string(position + 1) +
                   ": the pleated shade of shading layer " + std::to_string(layer.m_ID) + " (" + layer.m_Name +
                   ") has no thickness: " + problem + " in its description " + file +
-                  ". Give the fabric's Thickness (unit Millimeter or Meter) above 0.");
+                  ". Give the fabric's Thickness (unit Millimeter or Meter) " + PleatedThicknessRangeText() + ".");
       return -1;
     }
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/CalcInputLimits.h"
 #include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
@@ -160,6 +161,18 @@ int CellKindOf(std::string_view detail) {
   return -1;
 }
 
+// The greatest thickness of a pleat's fabric, mm: a shade material's.
+double PleatedThicknessLimit() {
+  const CalcInputLimit* limit = FindCalcInputLimit("ShadeMaterial", "Thickness");
+  return limit ? limit->max : 1000.0;
+}
+
+std::string ShortNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && EqualNoCase(std::string_view(text).substr(text.size() - end.size()), end);
 }
@@ -246,15 +259,29 @@ std::string PleatedThicknessProblem(const std::string& file) {
   if (!material) return "it holds no Material";
   const pugi::xml_node node = Child(material, "Thickness");
   if (!node) return "its Material has no Thickness";
-  float thickness = -1.0f;
-  ReadThickness(material, thickness);
-  if (thickness > 0.0f) return {};
-  const std::string unit = node.attribute("unit").value();
+  // The whole text is the number: "0.5abc" is no thickness of 0.5, and neither is "inf".
   const std::string value = node.child_value();
+  std::string_view text = value;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double number = 0.0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(number))
+    return "its Material's Thickness (\"" + value + "\") is not a number";
+  const std::string unit = node.attribute("unit").value();
   if (!EqualNoCase(unit, "Millimeter") && !EqualNoCase(unit, "Meter"))
     return "the unit of its Material's Thickness (\"" + unit + "\") is neither Millimeter nor Meter";
-  return "its Material's Thickness (\"" + value + "\") is not a thickness above 0";
+  const double millimetres = EqualNoCase(unit, "Meter") ? number * 1000.0 : number;
+  if (!(millimetres > 0.0)) return "its Material's Thickness (\"" + value + "\") is not a thickness above 0";
+  // A pleat's fabric is a shade material: its thickness has the shade material's limit.
+  if (millimetres > PleatedThicknessLimit())
+    return "its Material's Thickness (\"" + value + "\" " + unit + ") is more than " +
+           ShortNumber(PleatedThicknessLimit()) + " mm";
+  return {};
 }
+
+std::string PleatedThicknessRangeText() { return "above 0 and at most " + ShortNumber(PleatedThicknessLimit()) + " mm"; }
 
 bool CheckBSDFWavelengthData(const std::string& file) {
   if (const std::string problem = LibraryFileProblem(file); !problem.empty()) {

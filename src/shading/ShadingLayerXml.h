@@ -68,9 +68,13 @@ bool LoadXmlThermalValues(const std::string& file, XmlThermalValues& out);
 // Thickness of the file's Material (mm, -1 for another unit); false without a Material.
 bool ReadPleatedMaterialThickness(const std::string& file, float& thickness);
 // Why the file gives its pleated shade no thickness the calculation can use (its Material has
-// no Thickness, one that is not a number above 0, or one in a unit other than Millimeter and
-// Meter), naming the element; "" when it gives one.
+// no Thickness, one whose whole text is not a finite number, one not above 0 or above
+// PleatedThicknessLimit, or one in a unit other than Millimeter and Meter), naming the element;
+// "" when it gives one.
 std::string PleatedThicknessProblem(const std::string& file);
+// The thicknesses a pleat's fabric may have, for the messages: "above 0 and at most 1000 mm"
+// (the limits of a shade material's thickness).
+std::string PleatedThicknessRangeText();
 
 // Integral data must name only the "Solar" and "Visible" bands; spectral data pass. A
 // missing file shows "<path> doesn't exist."; a file that does not parse passes.

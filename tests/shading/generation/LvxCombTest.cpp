@@ -183,7 +183,17 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
       // A second root would hold a description nobody reads.
       {good + "<WindowElement><Optical/></WindowElement>\n",
        "XML error: " + (folder / "shade.xml").string() +
-           " holds a second root element (WindowElement); a shade description holds one, its WindowElement."},
+           " holds a second root element (WindowElement); a shade description holds one root element, its "
+           "WindowElement, and nothing outside it."},
+      // So would text after the root, which the parser drops unless asked to keep it.
+      {good + "0.5 mm\n",
+       "XML error: " + (folder / "shade.xml").string() +
+           " holds text outside its root element (\"0.5 mm\"); a shade description holds one root element, its "
+           "WindowElement, and nothing outside it."},
+      {good + "<![CDATA[<Thickness>2</Thickness>]]>",
+       "XML error: " + (folder / "shade.xml").string() +
+           " holds text outside its root element (\"<Thickness>2</Thickness>\"); a shade description holds one root "
+           "element, its WindowElement, and nothing outside it."},
       {Replaced(Replaced(good, "<Optical>", "<Optics>"), "</Optical>", "</Optics>"), "XML error: missing optical section."},
       {Replaced(Replaced(good, "<Layer>", "<Layers>"), "</Layer>", "</Layers>"), "XML error: missing layer section."},
       {Replaced(good, " LayerNumber=\"1\"", ""), "XML error: material missing LayerNumber attribute."},
@@ -256,15 +266,36 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
       {CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
        "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
            " has no thickness: its Material has no Thickness. Give the fabric's Thickness (unit Millimeter or Meter) "
-           "above 0."},
+           "above 0 and at most 1000 mm."},
       {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat), "<Thickness unit=\"Meter\">0</Thickness>"),
        "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
            " has no thickness: its Material's Thickness (\"0\") is not a thickness above 0. Give the fabric's Thickness "
-           "(unit Millimeter or Meter) above 0."},
+           "(unit Millimeter or Meter) above 0 and at most 1000 mm."},
       {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat), "<Thickness>0.5</Thickness>"),
        "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
            " has no thickness: the unit of its Material's Thickness (\"\") is neither Millimeter nor Meter. Give the "
-           "fabric's Thickness (unit Millimeter or Meter) above 0."},
+           "fabric's Thickness (unit Millimeter or Meter) above 0 and at most 1000 mm."},
+      // The whole text is the thickness, a finite one, within a shade material's.
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
+             "<Thickness unit=\"Millimeter\">0.5abc</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material's Thickness (\"0.5abc\") is not a number. Give the fabric's Thickness "
+           "(unit Millimeter or Meter) above 0 and at most 1000 mm."},
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
+             "<Thickness unit=\"Millimeter\">inf</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material's Thickness (\"inf\") is not a number. Give the fabric's Thickness "
+           "(unit Millimeter or Meter) above 0 and at most 1000 mm."},
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
+             "<Thickness unit=\"Millimeter\">1000000</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material's Thickness (\"1000000\" Millimeter) is more than 1000 mm. Give the "
+           "fabric's Thickness (unit Millimeter or Meter) above 0 and at most 1000 mm."},
+      {Thick(CellularShadeXml("pleated shade", "", {Materials(1)[0]}, kPleat),
+             "<Thickness unit=\"Meter\">1.5</Thickness>"),
+       "XML error: the pleated shade described in " + (folder / "shade.xml").string() +
+           " has no thickness: its Material's Thickness (\"1.5\" Meter) is more than 1000 mm. Give the "
+           "fabric's Thickness (unit Millimeter or Meter) above 0 and at most 1000 mm."},
       {Replaced(good,
                 "Reflection Back</WavelengthDataDirection><ScatteringDataType>Fractional Diffuse</ScatteringDataType>"
                 "<ScatteringData>0.500000",
