@@ -135,6 +135,9 @@ bool CMainFrame::OnCreate() {
   scroller->setObjectName(QStringLiteral("ViewArea"));
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidgetResizable(true);
+  // A click on a view's background must not take the keyboard's focus out of the view (into
+  // the area around it), where the view's own keys (F9, Alt-S) no longer reach it.
+  scroller->setFocusPolicy(Qt::NoFocus);
   scroller->setWidget(m_stack);
   setCentralWidget(scroller);
   setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
@@ -406,11 +409,18 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
     record->SetCurrentID(recordId);
     record->RestoreCurrentRecord();
   }
+  // A click on the view's background gives the view itself the focus, as a click on a field
+  // gives it the field: the view's keys then reach it wherever the user clicked in it.
+  if (wanted->focusPolicy() == Qt::NoFocus) wanted->setFocusPolicy(Qt::ClickFocus);
   m_stack->setCurrentWidget(wanted);
   // The view area takes the shown view's size.
   m_stack->updateGeometry();
   m_shown = wanted;
-  if (previous && previous != wanted) previous->hide();
+  if (previous && previous != wanted) {
+    previous->hide();
+    // What the status line said belongs to the view left ("Glass 122 saved.").
+    if (statusBar()) statusBar()->clearMessage();
+  }
   wanted->show();
   FitViewOnScreen();
   UpdateTitle(type);
