@@ -901,9 +901,14 @@ std::int32_t GlzSysEditorCore::CopyGlzSys(std::int32_t srcID, std::int32_t newID
   CGlzSysRS copy;
   const std::int32_t id = copy.DuplicateRecord(source, srcID, newID, 0, overwrite);
   if (id < 0) return -1;
+  // The copy is unprotected and stamped, as the list's New and Copy make it; a new system has
+  // never been calculated, so its results (the template's zeros) are out of date.
   CGlzSysRS row;
-  if (row.SelectState(id, 0) && (row.m_Status & kStatusProtected))
-    SetFieldAndUpdate(row, row.m_Status, row.m_Status & ~kStatusProtected, true);
+  if (row.SelectState(id, 0)) {
+    std::int32_t status = row.m_Status & ~kStatusProtected;
+    if (srcID < 0) status |= kStatusOutOfDate;
+    SetFieldAndUpdate(row, row.m_Status, status, true);
+  }
   row.DeleteGlzSysChildren(id);
   CGlzSysRS from;
   if (!from.SelectState(srcID, 0)) return id;

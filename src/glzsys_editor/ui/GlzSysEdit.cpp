@@ -655,6 +655,10 @@ void CGlzSysEdit::DoDataExchange(CDataExchange* pDX) {
   m_comment->setPlainText(QString::fromStdString(m_set->m_Comment));
   m_protected->setChecked((m_set->m_Status & kStatusProtected) != 0);
   m_spin->SetPos32(m_set->m_NLayers);
+  if (m_set->m_ID != m_statusID) {
+    m_status.clear();
+    m_statusFailed = false;
+  }
   if (thePreferences.UseNominalHeight) {
     SetUnitEditText(static_cast<QLineEdit*>(m_controls.at(kHeight)), thePreferences.NominalGlazingHeight, 6, 2);
     SetUnitEditText(static_cast<QLineEdit*>(m_controls.at(kWidth)), thePreferences.NominalGlazingWidth, 6, 2);
@@ -1240,15 +1244,18 @@ int CGlzSysEdit::OnCalc() {
           // What was calculated, then what the calculation had to say.
           const std::string notes = QString::fromUtf16(buffer).trimmed().toStdString();
           m_status = "Glazing system " + std::to_string(id) + " calculated." + (notes.empty() ? "" : " " + notes);
+          m_statusID = id;
           m_statusFailed = false;
           librecords::RememberCalcFailure(kLibGlzSys, id, {});
         } else if (m_calcCancelled) {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " was cancelled: the stored results are as they were.";
+          m_statusID = id;
           m_statusFailed = false;
         } else {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " failed: its results are not up to date.";
+          m_statusID = id;
           m_statusFailed = true;
           // What the calculation said stays with the record, for the list to say why it reads "?".
           std::string said = GetCollectedMessages();

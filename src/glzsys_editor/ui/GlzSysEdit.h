@@ -184,6 +184,8 @@ class CGlzSysEdit : public CF5DaoRecordView {
   std::string m_status;
   // The status line says a failure (drawn red; anything else in the window's text colour).
   bool m_statusFailed = false;
+  // The record the status line speaks of: another record shown drops it.
+  std::int32_t m_statusID = 0;
   void ShowStatusLine(const std::string& text);
   std::map<int, QWidget*> m_controls;
   CGlzGrid* m_layerGrid = nullptr;
