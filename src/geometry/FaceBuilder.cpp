@@ -304,7 +304,7 @@ std::string CSingleSurfaceWindow::FaceProfilePointsRefusal(const std::uint64_t* 
   if (total <= kMaxFaceProfilePoints) return {};
   std::uint64_t allPanes = 0, most = 0;
   for (int l = 0; l < lites; ++l) allPanes += panes[l], most = std::max(most, points[l]);
-  return "Its " + std::to_string(allPanes) + " panes on member profiles of up to " +
+  return "Its " + std::to_string(allPanes) + (allPanes == 1 ? " pane" : " panes") + " on member profiles of up to " +
          std::to_string(most) + " points would hold " + std::to_string(total) + " profile points, more than the " +
          std::to_string(kMaxFaceProfilePoints) + " a face may hold (each pane counts " +
          std::to_string(kFacePaneBasePoints) + " and four times its members' points).";

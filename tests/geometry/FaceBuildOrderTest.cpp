@@ -500,6 +500,15 @@ TEST(FaceBuilderTest, AFaceOfMoreProfilePointsThanAFaceMayHoldIsRefusedBeforeItI
   }
 }
 
+// The refusal counts its panes in words that fit the count: one pane, or several.
+TEST(FaceBuilderTest, TheRefusalOfAFaceOfTooManyProfilePointsCountsItsPanesInWords) {
+  const std::uint64_t one[] = {1}, many[] = {2}, points[] = {600000};
+  EXPECT_EQ(CSingleSurfaceWindow::FaceProfilePointsRefusal(one, points, 1).rfind("Its 1 pane on member profiles of up to 600000 points", 0), 0u)
+      << CSingleSurfaceWindow::FaceProfilePointsRefusal(one, points, 1);
+  EXPECT_EQ(CSingleSurfaceWindow::FaceProfilePointsRefusal(many, points, 1).rfind("Its 2 panes on member profiles", 0), 0u)
+      << CSingleSurfaceWindow::FaceProfilePointsRefusal(many, points, 1);
+}
+
 // A face built from a capture of its window (the editor builds on a thread of its own from one)
 // is the face built from the window itself, area for area, in each layout with bars; a build
 // whose cancel flag is set stops with "Cancelled.".

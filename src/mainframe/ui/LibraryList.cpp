@@ -68,8 +68,14 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   QFont tf = m_title->font();
   tf.setBold(true);
   m_title->setFont(tf);
+  // The title names the library's file, whose path may be long: it too takes the room the row
+  // has, the whole of it in its tooltip.
+  m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   m_count = new QLabel(tr("# found"), this);
   m_traffic = new QLabel(this);
+  // The last import's or export's message takes the room the row has and no more (its whole
+  // text is in its tooltip): a long library path must not widen the list past the window.
+  m_traffic->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   m_find = new QLineEdit(this);
   // Room to type in every list, however many buttons stand beside it and however long its
   // column names are; it and the column list give way first, so that the toolbar fits the main
@@ -109,7 +115,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   second->addWidget(m_title, 1);
   second->addWidget(m_nfrc);
   second->addWidget(m_korv);
-  second->addWidget(m_traffic);
+  second->addWidget(m_traffic, 1);
   second->addWidget(m_count);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);
@@ -199,6 +205,7 @@ void CLibraryList::UpdateControls() {
   const LibraryTableInfo info = m_grid->GetCurrentTableInfo();
   const std::string title = info.displayName + " " + LoadResString(114) + " (" + GetMainDatabase().GetName() + ")";
   m_title->setText(QString::fromStdString(title));
+  m_title->setToolTip(m_title->text());
   const bool calc = m_type == kLibWindow || m_type == kLibGlzSys || m_type == kLibFrame || m_type == kLibDivider;
   m_calc->setText(QString::fromStdString(LoadResString(m_type == kLibFrame || m_type == kLibDivider ? 247 : 246)));
   // Outside its four libraries Calc stays in its place, disabled.

@@ -29,6 +29,7 @@
 #include "glzsys_editor/ui/GlzGrid.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "mainframe/LibraryRecords.h"
+#include "window/ui/WindowEdit.h"
 
 namespace {
 
@@ -463,6 +464,84 @@ TEST_F(EditorWorkflowTest, F9AfterALayerGridEditClosedWithEnterCalculatesInTheMa
   const bool calculated = (std::stoi(Text(status)) & 0x10) == 0;
   EXPECT_TRUE(calculated || ui.calls.size() > said)
       << (focus ? focus->metaObject()->className() : "no focus") << " " << before << " " << Text(status);
+  frame->close();
+}
+
+// F9 reaches the editors that calculate after a click on the editor's background (beside its
+// fields, where no control is): the click left the keyboard's focus in the area around the view,
+// and the key reached nothing, without a word. Each view is shown on a record that is out of
+// date, so that its calculation does something: stores the results or says why not.
+TEST_F(EditorWorkflowTest, F9AfterAClickOnAnEditorsBackgroundCalculates) {
+  const struct {
+    const char* what;
+    int type;
+    std::int32_t id;
+    const char* status;
+  } cases[] = {
+      {"window editor", kLibWindow, 3, "SELECT Status FROM Window WHERE ID = 3 AND ChromicsIndex = 0"},
+      {"glazing system editor", kLibGlzSys, 2, "SELECT Status FROM GlzSys WHERE ID = 2 AND ChromicsIndex = 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto frame = Start();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QWidget* view = c.type == kLibWindow ? static_cast<QWidget*>(OpenRecord<CWindowEdit>(*frame, c.type, c.id))
+                                         : static_cast<QWidget*>(OpenRecord<CGlzSysEdit>(*frame, c.type, c.id));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ShownID(view), c.id);
+    QApplication::processEvents();
+    ASSERT_NE(std::stoi(Text(c.status)) & kStatusOutOfDate, 0) << "the record is out of date to begin with";
+    // A point of the view's own background, right of its first rows of controls: the view, or
+    // a plain container inside it (the editor's scrolled body), and no control.
+    QWidget* clicked = nullptr;
+    QPoint background;
+    for (int y = 4; y < view->height() / 2 && !clicked; y += 6)
+      for (int x = view->width() - 4; x > view->width() / 2; x -= 6) {
+        QWidget* at = view->childAt(QPoint(x, y));
+        if (!at || at->metaObject() == &QWidget::staticMetaObject) {
+          clicked = at ? at : view;
+          background = clicked->mapFrom(view, QPoint(x, y));
+          break;
+        }
+      }
+    ASSERT_NE(clicked, nullptr) << "no background in the view";
+    QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, background);
+    QApplication::processEvents();
+    ui.calls.clear();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : static_cast<QWidget*>(frame.get()), Qt::Key_F9);
+    QApplication::processEvents();
+    const bool calculated = (std::stoi(Text(c.status)) & kStatusOutOfDate) == 0;
+    EXPECT_TRUE(calculated || !ui.calls.empty())
+        << "F9 did nothing; the focus was in " << (focus ? focus->metaObject()->className() : "nothing") << " "
+        << (focus ? focus->objectName().toStdString() : "");
+    frame->close();
+    frame.reset();
+    Reopen();
+  }
+}
+
+// A long message of the list's last import or export (it names a library file, whose path may
+// be long) is cut to the room the list has, the whole of it in its tooltip: it does not widen
+// the list and push the Print button out of the window.
+TEST_F(EditorWorkflowTest, ALongImportMessageKeepsEveryButtonOfTheListInTheWindow) {
+  auto frame = Start();
+  CLibraryList* list = List(*frame, kLibGlass);
+  ASSERT_NE(list, nullptr);
+  QApplication::processEvents();
+  const int before = list->minimumSizeHint().width();
+  list->TrafficText()->setText(QStringLiteral("Imported 1 of 1 Glass record from /home/user/") + QString(300, 'x') +
+                               QStringLiteral(".mdb."));
+  QApplication::processEvents();
+  EXPECT_LE(list->minimumSizeHint().width(), before);
+  QWidget* area = frame->centralWidget();
+  ASSERT_NE(area, nullptr);
+  for (QPushButton* b : list->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    const QPoint right = b->mapTo(frame.get(), QPoint(b->width(), 0));
+    EXPECT_LE(right.x(), area->mapTo(frame.get(), QPoint(area->width(), 0)).x()) << b->text().toStdString();
+  }
   frame->close();
 }
 
