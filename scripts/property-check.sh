@@ -37,12 +37,13 @@ while (( $(date +%s) < end )); do
   # Each property in a process of its own, FENRIK_PROPERTY_JOBS (default 1) at a time.
   rm -f "$snapshot"/*.out
   # The library properties, and the records built in the editors through drawn command
-  # sequences (offscreen), each in a process of its own.
+  # sequences (offscreen), each in a process of its own, in the snapshot's folder (an editor's
+  # Calc writes its results file into the current folder).
   if ! { "$test" --gtest_list_tests --gtest_filter='-*KeptCases*' | awk -v p="$test" '/^[^ ]/ {suite = $1} /^  / {print p, suite $1}'
          echo "$editors EditorProperties.RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalculatedByTheBatch"; } |
        FENRIK_PROPERTY_SEED=$seed FENRIK_PROPERTY_SCALE=${FENRIK_PROPERTY_SCALE:-10} \
        FENRIK_PROPERTY_FAILURES=$build/property-failures FENRIK_TEST_DATA=$root/tests/app/properties/data \
-       QT_QPA_PLATFORM=offscreen xargs -P "${FENRIK_PROPERTY_JOBS:-1}" -L1 sh -c '"$2" --gtest_filter="$3" > "$1/$3.out" 2>&1' sh "$snapshot"; then
+       QT_QPA_PLATFORM=offscreen xargs -P "${FENRIK_PROPERTY_JOBS:-1}" -L1 sh -c 'cd "$1" && "$2" --gtest_filter="$3" > "$1/$3.out" 2>&1' sh "$snapshot"; then
     cat "$snapshot"/*.out > "$snapshot/round.txt"
     grep -E '^\[  FAILED|^property' "$snapshot/round.txt" || true
     echo "seed $seed found a fault; the cases are in $build/property-failures" >&2
