@@ -15,6 +15,7 @@
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/Utilities.h"
+#include "glzsys/GlzSysRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -172,14 +173,9 @@ void CF5App::CheckDatabaseIntegrity() {
       ExecuteIgnoringError(db, "Delete from GlassList where ParentID=" + N(id) +
                                    " AND (Index < 0 OR Index > " + N(nLayers) +
                                    ") AND ChromicsIndex=" + N(ci));
-      if (ci == 0) {
-        for (const char* table : {"ShadeList", "GapList", "GlassListDeflectionResults",
-                                  "DeflectionLayerResults", "DeflectionGapResults",
-                                  "DeflectionInputMeasuredDeflection"}) {
-          ExecuteIgnoringError(db, std::string("Delete from ") + table + " where ParentID=" + N(id) +
-                                       " AND (Index < 0 OR Index > " + N(nLayers) + ")");
-        }
-      }
+      // The shades, gaps and deflection rows outside the layers, gap rows beyond the last gap
+      // among them (one the calculation would refuse).
+      if (ci == 0) CGlzSysRS::DeleteRowsBeyondLayers(db, static_cast<std::int32_t>(id), static_cast<int>(nLayers));
       if (status & kCalcFailedBit) {
         ClearGlzSysResults(db, id, ci, nLayers);
         ExecuteIgnoringError(db, "delete from GlzsysAngularData where ParentID=" + N(id) +

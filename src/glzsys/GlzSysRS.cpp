@@ -395,6 +395,23 @@ void CGlzSysRS::DeleteGlzSysChildren(std::int32_t id) {
     if (db->HasTable(table)) db->Execute(std::string("Delete from ") + table + " where " + where, fenrik::dao::dbFailOnError);
 }
 
+void CGlzSysRS::DeleteRowsBeyondLayers(DaoDatabase& db, std::int32_t id, int layers) {
+  // Tables indexed by layer (1 to layers) and by gap (1 to layers - 1).
+  const std::pair<const char*, int> tables[] = {
+      {"ShadeList", layers},     {"GlassListAngularData", layers}, {"GlassListDeflectionResults", layers},
+      {"DeflectionLayerResults", layers}, {"GapList", layers - 1},  {"DeflectionGapResults", layers - 1},
+      {"DeflectionInputMeasuredDeflection", layers - 1}};
+  for (const auto& [table, last] : tables) {
+    if (!db.HasTable(table)) continue;
+    try {
+      db.Execute(std::string("Delete from ") + table + " where ParentID=" + std::to_string(id) +
+                     " AND (Index < 1 OR Index > " + std::to_string(std::max(last, 0)) + ")",
+                 fenrik::dao::dbFailOnError);
+    } catch (const DaoException&) {
+    }
+  }
+}
+
 void CGlzSysRS::WriteStatesCsv(std::FILE* file) {
   CGlzSysRS states(m_pDatabase);
   try {

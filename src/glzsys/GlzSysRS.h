@@ -243,6 +243,12 @@ class CGlzSysRS : public CF5ListDaoRecordset {
                                bool overwrite);
   // Deletes the child rows of system id and its state rows (not its base row).
   void DeleteGlzSysChildren(std::int32_t id);
+  // Deletes system id's rows of every state-independent child table (shades, gaps, deflection
+  // inputs and results, angular layer results) that lie outside its layers: a layer row beyond
+  // layer `layers`, a gap row beyond gap `layers` - 1, or an index below 1. A table the library
+  // lacks is skipped and a statement the library refuses is ignored: the next one still runs.
+  // The rows of GlassList, kept per state, are left to the caller.
+  static void DeleteRowsBeyondLayers(fenrik::dao::DaoDatabase& db, std::int32_t id, int layers);
   void WriteStatesCsv(std::FILE* file);
   // Whether every glass layer's glass is certified (reads only).
   bool LayersCertified();

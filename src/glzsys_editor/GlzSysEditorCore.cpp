@@ -593,6 +593,10 @@ std::string GlzSysEditorCore::SetLayerCount(int n) {
     const std::string id = std::to_string(ID());
     ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND (Index < 0 OR Index > " +
                                          std::to_string(n) + ")");
+    // The removed layers' shades and the gaps beyond the new last gap go with them, and so do
+    // their deflection inputs and results: a row left behind would stop every calculation of
+    // the system, and would come back as the old gap or shade when the count is raised again.
+    CGlzSysRS::DeleteRowsBeyondLayers(Db(m_set), ID(), n);
   }
   if (n != old) SetShortFieldAndUpdate(*m_set, m_set->m_NLayers, static_cast<std::int16_t>(n), true);
   if (n < old) {

@@ -189,6 +189,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::string GetCalcWarnings(long id);
   std::string GetCalcWarnings() { return GetCalcWarnings(m_ID); }
   void CreateChildRows();
+  // Deletes the rows of lites and frame sections the window's type does not have (of every
+  // state): rows the calculation would refuse, left by a type of more lites chosen before.
+  void DeleteChildRowsBeyondType();
 
   // ---- Geometry and areas -------------------------------------------------------------------
   // shape, when given, receives the outline the areas were computed from.

@@ -6,6 +6,7 @@
 
 #include "base/CalcInputLimits.h"
 #include "base/Units.h"
+#include "database/F5Database.h"
 #include "geometry/WindowLayoutRule.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -13,6 +14,7 @@
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
+#include "platform/dao/DaoException.h"
 #include "window/WintypeRS.h"
 #include "window/F5Set.h"
 
@@ -316,4 +318,18 @@ void CF5Set::CreateChildRows() {
   }
   CFrameListRS frames(m_pDatabase);
   for (int s = 0; s <= 3 * m_NVisionAreas; ++s) frames.FindIndex(m_ID, s, true);
+}
+
+void CF5Set::DeleteChildRowsBeyondType() {
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const std::string id = std::to_string(m_ID), lites = std::to_string(nVisHor * nVisVer);
+  for (const std::string& sql : {"Delete from GlzSysList where ParentID=" + id + " AND [Index] > " + lites,
+                                 "Delete from DividerList where ParentID=" + id + " AND [Index] > " + lites,
+                                 "Delete from FrameList where ParentID=" + id + " AND [Index] > " + std::to_string(nFrames)})
+    // A statement the library refuses leaves rows the calculation then refuses by name.
+    try {
+      (m_pDatabase ? m_pDatabase : &GetMainDatabase())->Execute(sql, fenrik::dao::dbFailOnError);
+    } catch (const fenrik::dao::DaoException&) {
+    }
 }

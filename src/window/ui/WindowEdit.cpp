@@ -1040,6 +1040,22 @@ void CWindowEdit::SetCombos() {
 
 void CWindowEdit::UpdateColumn(const std::function<void(CF5Set&)>& assign, void* (*field)(CF5Set&)) {
   if (!IsPositioned()) return;
+  // Written through the editor's own row when no edit is open on it: a row written through
+  // another recordset stays as first read in this one, and the next edit begun on it (a Save,
+  // a Calc) would put the old value back into the editor (an old window type, and with it
+  // lites that are gone).
+  if (m_set->GetEditMode() == fenrik::dao::dbEditNone) {
+    try {
+      m_set->Edit();
+      assign(*m_set);
+      m_set->MarkFieldDirty(field(*m_set), true);
+      m_set->Update();
+      return;
+    } catch (const std::exception& e) {
+      if (m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->CancelUpdate();
+      LogEntry(std::string("Window column update failed: ") + e.what());
+    }
+  }
   try {
     CF5Set row;
     row.Open();
@@ -1053,6 +1069,8 @@ void CWindowEdit::UpdateColumn(const std::function<void(CF5Set&)>& assign, void*
     LogEntry(std::string("Window column update failed: ") + e.what());
   }
   assign(*m_set);
+  // An edit open on the editor's row stores the value again with the rest.
+  if (m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->MarkFieldDirty(field(*m_set), true);
 }
 
 void CWindowEdit::OnTypeChanged(int index) {
@@ -1095,11 +1113,15 @@ void CWindowEdit::ApplyWindowType() {
   m_set->GetFrameInfo(nFrames, nVisHor, nVisVer);
   const auto lites = static_cast<std::int16_t>(nVisHor * nVisVer);
   UpdateColumn([lites](CF5Set& w) { w.m_NVisionAreas = lites; }, [](CF5Set& w) -> void* { return &w.m_NVisionAreas; });
-  // The new sections and lites take the components of the first ones.
+  // The new sections and lites take the components of the first ones; those the type no
+  // longer has go with their glazing, frames and bars.
   {
     CF5Set rows;
     rows.Open();
-    if (rows.FindID(m_set->m_ID)) rows.CreateChildRows();
+    if (rows.FindID(m_set->m_ID)) {
+      rows.DeleteChildRowsBeyondType();
+      rows.CreateChildRows();
+    }
   }
   InvalidateResults();
   ApplyTypeSize();

@@ -128,9 +128,10 @@ TEST_F(IntegrityCheckTest, RowsOutsideTheirGlazingSystemAreDeleted) {
   EXPECT_EQ(Count("GlassList", "ParentID=1 AND ChromicsIndex=0"), 3);
   EXPECT_EQ(Count("GlassList", "ParentID=1 AND ChromicsIndex=0 AND ([Index] > 3 OR [Index] < 0)"), 0);
   EXPECT_EQ(Count("GlassList", "ParentID=1 AND ChromicsIndex=2"), 2);
-  // The other child tables are checked through the base state only (three layers).
-  EXPECT_EQ(Count("GapList", "ParentID=1"), 3);
-  EXPECT_EQ(Count("GapList", "ParentID=1 AND [Index]=3"), 1);
+  // The other child tables are checked through the base state only (three layers): the two
+  // gaps between them stay, a third would stop the system's calculation.
+  EXPECT_EQ(Count("GapList", "ParentID=1"), 2);
+  EXPECT_EQ(Count("GapList", "ParentID=1 AND [Index]=3"), 0);
   EXPECT_EQ(Count("ShadeList", "ParentID=1"), 0);
   EXPECT_EQ(Count("DeflectionLayerResults", "ParentID=1"), 0);
   // Results of a sound glazing system and the default record's rows stay.

@@ -5,7 +5,12 @@
 // editor and left, changes no byte of the library. The records: a glass given by integrated
 // values, a gas mixture or none, a woven shade with its material or none, a glazing system of
 // one to three layers on them, and a window of one lite or two on the system, with bars or
-// without.
+// without. Before the records are built as drawn, a drawn sequence of the editors' own commands
+// takes them elsewhere and back (the layer count up and down, layers flipped and moved, a
+// layer's type changed and back, a shade added and removed, gaps and their gases changed, a
+// window type of another number of lites, bars added and removed): the record saved at the
+// end calculates as the one built directly does, and leaves no child row outside its layers,
+// lites and frame sections.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -145,8 +150,11 @@ std::vector<std::string> ResultQueries(const GenLibrary& lib) {
     queries.push_back("SELECT ChromicsIndex, [Index], CASE WHEN ShadeFlag <> 0 THEN NULL ELSE ID END AS ID, Flip, ShadeFlag, AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC, Keff FROM GlassList"
                       " WHERE ParentID = " + id + " ORDER BY ChromicsIndex, [Index]");
     queries.push_back("SELECT [Index], ID, Thickness FROM GapList WHERE ParentID = " + id + " ORDER BY [Index]");
+    // The shade rows of the shading layers: a layer made a glass again keeps the shade it was
+    // given, for the way back, as a shade keeps the glass it was made from.
     queries.push_back("SELECT [Index], ID, Flip, At, Ab, Ar, Al, ShadeGapKeff, ShadeEmisRatio, ShadeHcRatio, HcWithoutShade"
-                      " FROM ShadeList WHERE ParentID = " + id + " ORDER BY [Index]");
+                      " FROM ShadeList WHERE ParentID = " + id + " AND [Index] IN (SELECT [Index] FROM GlassList WHERE"
+                      " ChromicsIndex = 0 AND ShadeFlag <> 0 AND ParentID = " + id + ") ORDER BY [Index]");
   }
   for (const GenWindow& w : lib.windows) {
     const std::string id = std::to_string(w.id);
@@ -249,6 +257,116 @@ rc::Gen<GenLibrary> GenEditorRecords() {
   });
 }
 
+// ---- The drawn command sequences ------------------------------------------------------------------
+
+// One command of a sequence that takes a record elsewhere before it is built as drawn.
+struct EditorStep {
+  enum Kind {
+    kLayerCount,  // the layer count to a (by typing it when b, else by the arrows), then back
+    kFlip,        // layer a flipped
+    kMove,        // layer a given glass b (the glass moved there from another layer)
+    kLayerType,   // layer a made a shade and a glass again
+    kShade,       // a shade added in layer a, its openings c mm, and taken out again
+    kGap,         // gap a given gas b, c mm wide
+    kWindowType,  // the window given type a (another number of lites)
+    kBars,        // a x b bars of divider c added in every lite, and taken out again
+  };
+  int kind = 0, a = 0, b = 0, c = 0;
+};
+
+// A sequence for the drawn records: none to four commands on the system and none to two on
+// the window, in drawn order.
+rc::Gen<std::vector<EditorStep>> GenEditorSteps(const GenLibrary& lib) {
+  return rc::gen::exec([lib] {
+    std::vector<EditorStep> steps;
+    for (const GenSystem& s : lib.systems) {
+      const int n = static_cast<int>(s.layers.size());
+      std::vector<int> glassLayers;
+      for (int k = 0; k < n; ++k)
+        if (!s.layers[static_cast<size_t>(k)].shade) glassLayers.push_back(k);
+      std::vector<int> gases = {1, 2, 3};
+      for (const GenMixture& m : lib.mixtures) gases.push_back(m.id);
+      const int count = *rc::gen::inRange(0, 5);
+      for (int i = 0; i < count; ++i) {
+        EditorStep step;
+        step.kind = *rc::gen::element<int>(EditorStep::kLayerCount, EditorStep::kLayerCount, EditorStep::kFlip, EditorStep::kMove,
+                                           EditorStep::kLayerType, EditorStep::kShade, EditorStep::kGap);
+        if (step.kind == EditorStep::kGap && n < 2) step.kind = EditorStep::kLayerCount;
+        switch (step.kind) {
+          case EditorStep::kLayerCount: {
+            std::vector<int> others;
+            for (int m = 1; m <= 4; ++m)
+              if (m != n) others.push_back(m);
+            step.a = *rc::gen::elementOf(others);
+            step.b = *rc::gen::inRange(0, 2);
+            break;
+          }
+          case EditorStep::kFlip:
+          case EditorStep::kLayerType:
+            step.a = *rc::gen::elementOf(glassLayers);
+            break;
+          case EditorStep::kMove:
+            step.a = *rc::gen::elementOf(glassLayers);
+            step.b = *rc::gen::element(lib.glasses.front().id, 102, 111);
+            break;
+          case EditorStep::kShade:
+            step.a = *rc::gen::elementOf(glassLayers);
+            step.c = *rc::gen::element(0, 5, 10);
+            break;
+          case EditorStep::kGap:
+            step.a = *rc::gen::inRange(0, n - 1);
+            step.b = *rc::gen::elementOf(gases);
+            step.c = *rc::gen::inRange(3, 31);
+            break;
+        }
+        steps.push_back(step);
+      }
+    }
+    for (const GenWindow& w : lib.windows) {
+      const int count = *rc::gen::inRange(0, 3);
+      for (int i = 0; i < count; ++i) {
+        EditorStep step;
+        step.kind = *rc::gen::element<int>(EditorStep::kWindowType, EditorStep::kBars);
+        if (step.kind == EditorStep::kWindowType) {
+          step.a = w.type == 102 ? *rc::gen::element(100, 101) : *rc::gen::element(102, 100 + 101 - w.type);
+        } else {
+          step.a = *rc::gen::inRange(0, 3);
+          step.b = *rc::gen::inRange(1, 3);
+          step.c = *rc::gen::element(1, 2);
+        }
+        steps.push_back(step);
+      }
+    }
+    return steps;
+  });
+}
+
+// A step as the property's report shows it.
+void showValue(const EditorStep& step, std::ostream& os) {
+  os << "editor-step " << step.kind << " " << step.a << " " << step.b << " " << step.c;
+}
+
+// The steps as lines of a kept case ("editor-step kind a b c"), and read back from one.
+std::string StepsText(const std::vector<EditorStep>& steps) {
+  std::string text;
+  for (const EditorStep& s : steps)
+    text += "editor-step " + std::to_string(s.kind) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + " " +
+            std::to_string(s.c) + "\n";
+  return text;
+}
+
+std::vector<EditorStep> ParseSteps(const std::string& text) {
+  std::vector<EditorStep> steps;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ls(line);
+    std::string kind;
+    EditorStep step;
+    if (ls >> kind && kind == "editor-step" && ls >> step.kind >> step.a >> step.b >> step.c) steps.push_back(step);
+  }
+  return steps;
+}
+
 // The value as typed: the digits of the single-precision number the library stores for it (the
 // rows hold the drawn double, read as that number), so that both paths read one value.
 std::string Num(double v) {
@@ -312,9 +430,11 @@ std::string GapName(const fs::path& db, int id) {
   return v.empty() ? std::string() : v.begin()->second;
 }
 
-// Builds the records in the editors of the main window on db, calculating the system and the
-// window with the editors' Calc. The faults met ("" when none).
-std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUserInterface& ui) {
+// Builds the records in the editors of the main window on db, each taken through the drawn
+// steps and built as drawn again, calculating the system and the window with the editors'
+// Calc. The faults met ("" when none).
+std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>& steps, const fs::path& db,
+                           ScriptedUserInterface& ui) {
   std::string faults;
   CMainFrame frame;
   frame.OnCreate();
@@ -328,7 +448,8 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
     // The events the editor's last step left (focus, the window's activation) handled first.
     QApplication::processEvents();
     for (const auto& call : ui.calls)
-      if (call.kind == "MessageBox" || call.kind == "AskYesNo") messages += what + " said: " + call.text + "\n";
+      if (call.kind == "MessageBox" || call.kind == "AskYesNo" || call.kind == "MessageLog")
+        messages += what + " said: " + call.text + "\n";
     ui.calls.clear();
   };
   // An editor not reached: what was said on the way to it, with the faults.
@@ -401,48 +522,154 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
   for (const GenSystem& s : lib.systems) {
     auto* edit = NewRecordIn<CGlzSysEdit>(frame, kLibGlzSys, s.id, faults);
     if (!edit) return stop();
-    const int n = static_cast<int>(s.layers.size());
-    edit->OnLayerCountSpin(n - edit->Set()->m_NLayers);
-    for (int k = 0; k < n; ++k) {
-      // A shade: the layer's type chosen in its drop list first.
-      const bool shade = s.layers[static_cast<size_t>(k)].shade;
-      if (shade) edit->LayerGrid()->ChooseDropListItem(2 * k, "Shade or frit");
-      edit->OnRecordChosen(2 * k, s.layers[static_cast<size_t>(k)].glassId);
-      // The shade's top and bottom openings, 10 mm each, typed into their cells.
-      for (int c = kColOpenings; shade && c < kColOpenings + 2; ++c) {
-        edit->LayerGrid()->QuickSetText(c, 2 * k, "10");
-        edit->OnLayerCellEdited(c, 2 * k);
+    const std::string parent = std::to_string(s.id);
+    const auto stored = [&](const std::string& column, int k) {
+      const auto rows = QueryRows(db, "SELECT " + column + " FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + parent +
+                                          " AND [Index] = " + std::to_string(k + 1));
+      return !rows.empty() && rows.front().front() != 0;
+    };
+    // The layer count as the user gives it: by the arrows, or typed into "# Layers" and Tab.
+    const auto layerCount = [&](int count, bool typed) {
+      if (!typed) {
+        edit->OnLayerCountSpin(count - edit->Set()->m_NLayers);
+        return;
       }
+      Type(edit->Control(1073), std::to_string(count));
+      QTest::keyClick(edit->Control(1073), Qt::Key_Tab);
+      QApplication::processEvents();
+    };
+    const auto layerType = [&](int k, bool shade) {
+      if (stored("ShadeFlag", k) != shade) edit->LayerGrid()->ChooseDropListItem(2 * k, shade ? "Shade or frit" : "Glass");
+    };
+    // The records as drawn, chosen, typed and ticked in the layer grid.
+    const auto build = [&] {
+      const int n = static_cast<int>(s.layers.size());
+      layerCount(n, false);
+      for (int k = 0; k < n; ++k) {
+        // A shade: the layer's type chosen in its drop list first.
+        const bool shade = s.layers[static_cast<size_t>(k)].shade;
+        layerType(k, shade);
+        edit->OnRecordChosen(2 * k, s.layers[static_cast<size_t>(k)].glassId);
+        // The shade's top and bottom openings, 10 mm each, typed into their cells.
+        for (int c = kColOpenings; shade && c < kColOpenings + 2; ++c) {
+          edit->LayerGrid()->QuickSetText(c, 2 * k, "10");
+          edit->OnLayerCellEdited(c, 2 * k);
+        }
+      }
+      for (int k = 0; k + 1 < n; ++k) {
+        edit->OnRecordChosen(2 * k + 1, s.gaps[static_cast<size_t>(k)].gasId);
+        // The width typed into the gap's cell, as the grid's edit hands it over.
+        edit->LayerGrid()->QuickSetText(kColThick, 2 * k + 1, Num(s.gaps[static_cast<size_t>(k)].thickness));
+        edit->OnLayerCellEdited(kColThick, 2 * k + 1);
+      }
+      // Flipped where drawn: the Flip check of the layer's row.
+      for (int k = 0; k < n; ++k)
+        if (!s.layers[static_cast<size_t>(k)].shade && stored("Flip", k) != s.layers[static_cast<size_t>(k)].flip)
+          edit->LayerGrid()->ToggleCheck(kColFlip, 2 * k);
+    };
+    build();
+    // The drawn sequence, then the records as drawn again.
+    bool stepped = false;
+    for (const EditorStep& step : steps) {
+      const int layers = edit->Set()->m_NLayers;
+      switch (step.kind) {
+        case EditorStep::kLayerCount:
+          layerCount(step.a, step.b != 0);
+          layerCount(static_cast<int>(s.layers.size()), step.b == 0);
+          break;
+        case EditorStep::kFlip:
+          if (step.a < layers) edit->LayerGrid()->ToggleCheck(kColFlip, 2 * step.a);
+          break;
+        case EditorStep::kMove:
+          if (step.a < layers) edit->OnRecordChosen(2 * step.a, step.b);
+          break;
+        case EditorStep::kLayerType:
+          if (step.a < layers) {
+            layerType(step.a, true);
+            layerType(step.a, false);
+          }
+          break;
+        case EditorStep::kShade:
+          if (step.a < layers) {
+            layerType(step.a, true);
+            for (int c = kColOpenings; c < kColOpenings + 2; ++c) {
+              edit->LayerGrid()->QuickSetText(c, 2 * step.a, std::to_string(step.c));
+              edit->OnLayerCellEdited(c, 2 * step.a);
+            }
+            layerType(step.a, false);
+          }
+          break;
+        case EditorStep::kGap:
+          if (step.a + 1 < layers) {
+            edit->OnRecordChosen(2 * step.a + 1, step.b);
+            edit->LayerGrid()->QuickSetText(kColThick, 2 * step.a + 1, std::to_string(step.c));
+            edit->OnLayerCellEdited(kColThick, 2 * step.a + 1);
+          }
+          break;
+        default:
+          continue;
+      }
+      stepped = true;
     }
-    for (int k = 0; k + 1 < n; ++k) {
-      edit->OnRecordChosen(2 * k + 1, s.gaps[static_cast<size_t>(k)].gasId);
-      // The width typed into the gap's cell, as the grid's edit hands it over.
-      edit->LayerGrid()->QuickSetText(kColThick, 2 * k + 1, Num(s.gaps[static_cast<size_t>(k)].thickness));
-      edit->OnLayerCellEdited(kColThick, 2 * k + 1);
-    }
-    // Flipped where drawn: the Flip check of the layer's row.
-    for (int k = 0; k < n; ++k) {
-      const auto stored = QueryRows(db, "SELECT Flip FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " +
-                                            std::to_string(s.id) + " AND [Index] = " + std::to_string(k + 1));
-      const bool flipped = !stored.empty() && stored.front().front() != 0;
-      if (s.layers[static_cast<size_t>(k)].shade) continue;
-      if (flipped != s.layers[static_cast<size_t>(k)].flip) edit->LayerGrid()->ToggleCheck(kColFlip, 2 * k);
+    if (stepped) {
+      said("system " + parent + ", the drawn commands");
+      build();
     }
     auto* env = static_cast<CIDComboBox*>(edit->Control(1192));
     env->SelectID(s.env);
     emit env->activated(env->currentIndex());
     // The tilt typed, then the name field: leaving the tilt's field stores it.
     Type(edit->Control(1003), Num(s.tilt));
-    Type(edit->Control(1001), "Built system " + std::to_string(s.id));
-    if (edit->OnCalc() != 0) faults += "system " + std::to_string(s.id) + ": the editor's Calc failed\n";
-    said("system " + std::to_string(s.id));
+    Type(edit->Control(1001), "Built system " + parent);
+    if (edit->OnCalc() != 0) faults += "system " + parent + ": the editor's Calc failed\n";
+    said("system " + parent);
   }
   for (const GenWindow& w : lib.windows) {
     auto* edit = NewRecordIn<CWindowEdit>(frame, kLibWindow, w.id, faults);
     if (!edit) return stop();
     auto* type = static_cast<QComboBox*>(edit->Control(1000));
-    type->setCurrentIndex(type->findData(w.type));
-    emit type->activated(type->currentIndex());
+    const auto windowType = [&](int id) {
+      type->setCurrentIndex(type->findData(id));
+      emit type->activated(type->currentIndex());
+    };
+    windowType(w.type);
+    const int lites = w.type == 100 ? 2 : 1;
+    // The components as drawn, chosen for each lite and section.
+    const auto build = [&] {
+      for (int k = 0; k < lites; ++k) {
+        edit->SelectComponent(kCompGlzSys, k);
+        edit->ApplyComponentChoice(k ? w.secondSystemId : w.systemId);
+      }
+      for (size_t k = 0; k < w.sections.size(); ++k) {
+        edit->SelectComponent(kCompFrame, static_cast<int>(k));
+        edit->ApplyComponentChoice(w.sections[k].frameId);
+      }
+      for (int k = 0; w.dividerId && k < lites; ++k) {
+        edit->ApplyDividerCounts(k, w.nHorizontal, w.nVertical);
+        edit->SelectComponent(kCompDivider, k);
+        edit->ApplyComponentChoice(w.dividerId);
+      }
+    };
+    // The drawn sequence on the components chosen, before the sizes are typed (the offscreen
+    // window has no focus to leave a typed field by, as a click on the type's list does).
+    bool stepped = false;
+    for (const EditorStep& step : steps) {
+      if (step.kind != EditorStep::kWindowType && step.kind != EditorStep::kBars) continue;
+      if (!stepped) build();
+      stepped = true;
+      if (step.kind == EditorStep::kWindowType) {
+        windowType(step.a);
+        windowType(w.type);
+      } else {
+        edit->ApplyDividerCounts(-1, step.a, step.b);
+        for (int k = 0; k < lites; ++k) {
+          edit->SelectComponent(kCompDivider, k);
+          edit->ApplyComponentChoice(step.c);
+        }
+        edit->ApplyDividerCounts(-1, 0, 0);
+      }
+    }
+    if (stepped) said("window " + std::to_string(w.id) + ", the drawn commands");
     auto* env = static_cast<QComboBox*>(edit->Control(1192));
     env->setCurrentIndex(env->findData(1));
     emit env->activated(env->currentIndex());
@@ -450,20 +677,7 @@ std::string BuildInEditors(const GenLibrary& lib, const fs::path& db, ScriptedUs
     Type(edit->Control(1008), Num(w.height));
     Type(edit->Control(1003), Num(w.tilt));
     Type(edit->Control(1001), "Built window " + std::to_string(w.id));
-    const int lites = w.type == 100 ? 2 : 1;
-    for (int k = 0; k < lites; ++k) {
-      edit->SelectComponent(kCompGlzSys, k);
-      edit->ApplyComponentChoice(k ? w.secondSystemId : w.systemId);
-    }
-    for (size_t k = 0; k < w.sections.size(); ++k) {
-      edit->SelectComponent(kCompFrame, static_cast<int>(k));
-      edit->ApplyComponentChoice(w.sections[k].frameId);
-    }
-    for (int k = 0; w.dividerId && k < lites; ++k) {
-      edit->ApplyDividerCounts(k, w.nHorizontal, w.nVertical);
-      edit->SelectComponent(kCompDivider, k);
-      edit->ApplyComponentChoice(w.dividerId);
-    }
+    build();
     if (!edit->OnCalc()) faults += "window " + std::to_string(w.id) + ": the editor's Calc failed: " + edit->m_StatusText + "\n";
     said("window " + std::to_string(w.id));
   }
@@ -506,7 +720,8 @@ void OpenLibrary(const fs::path& db) {
 }
 
 // The relation for one drawn set of records, in folder: "" when it holds.
-std::string CheckEditorsBuildWhatTheBatchCalculates(GenLibrary lib, const fs::path& folder) {
+std::string CheckEditorsBuildWhatTheBatchCalculates(GenLibrary lib, const fs::path& folder,
+                                                    const std::vector<EditorStep>& steps = {}) {
   fs::create_directories(folder / "editors");
   fs::create_directories(folder / "rows");
   const fs::path built = folder / "editors" / "lib.mdb";
@@ -515,7 +730,7 @@ std::string CheckEditorsBuildWhatTheBatchCalculates(GenLibrary lib, const fs::pa
   ScriptedUserInterface ui;
   ScopedUserInterface scope{ui};
   OpenLibrary(built);
-  faults += BuildInEditors(lib, built, ui);
+  faults += BuildInEditors(lib, steps, built, ui);
   theApp.CloseDatabase();
   if (!faults.empty()) return faults;
   // The frame sections are as wide as the frames the editor chose for them, and the bars are
@@ -558,6 +773,26 @@ std::string CheckEditorsBuildWhatTheBatchCalculates(GenLibrary lib, const fs::pa
     for (const auto& row : QueryRows(built, "SELECT UvalWinter, Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
                                                 std::to_string(w.id)))
       if (!(row[0] > 0) || (static_cast<int>(row[1]) & 0x10)) faults += "window " + std::to_string(w.id) + " not calculated\n";
+  // No child row lies outside the layers, lites and frame sections of its record.
+  for (const GenSystem& s : lib.systems) {
+    const std::string id = std::to_string(s.id), n = std::to_string(s.layers.size());
+    for (const auto& [table, last] : std::vector<std::pair<std::string, std::string>>{
+             {"GlassList", n}, {"ShadeList", n}, {"GapList", std::to_string(s.layers.size() - 1)}})
+      for (const auto& row : QueryRows(built, "SELECT [Index] FROM " + table + " WHERE ParentID = " + id +
+                                                  " AND ([Index] < 1 OR [Index] > " + last + ")"))
+        faults += "system " + id + " of " + n + " layers: the table " + table + " holds a row of index " +
+                  std::to_string(static_cast<int>(row.front())) + "\n";
+  }
+  for (const GenWindow& w : lib.windows) {
+    const int lites = w.type == 100 || w.type == 101 ? 2 : 1;
+    const std::string id = std::to_string(w.id);
+    for (const auto& [table, last] : std::vector<std::pair<std::string, int>>{
+             {"GlzSysList", lites}, {"DividerList", lites}, {"FrameList", lites == 2 ? 7 : 4}})
+      for (const auto& row : QueryRows(built, "SELECT [Index] FROM " + table + " WHERE ParentID = " + id +
+                                                  " AND ([Index] < 1 OR [Index] > " + std::to_string(last) + ")"))
+        faults += "window " + id + " of " + std::to_string(lites) + " lites: the table " + table + " holds a row of index " +
+                  std::to_string(static_cast<int>(row.front())) + "\n";
+  }
   for (const std::string& query : ResultQueries(lib)) {
     const auto editor = StoredValues(built, query), batch = StoredValues(rows, query);
     if (editor == batch) continue;
@@ -624,13 +859,14 @@ TEST(EditorProperties, RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalcul
   const auto result = rc::detail::checkTestable(
       [&] {
         const GenLibrary lib = *GenEditorRecords();
+        const std::vector<EditorStep> steps = *GenEditorSteps(lib);
         const fs::path here = folder.path / std::to_string(++run);
-        const std::string fault = CheckEditorsBuildWhatTheBatchCalculates(lib, here);
+        const std::string fault = CheckEditorsBuildWhatTheBatchCalculates(lib, here, steps);
         std::error_code ec;
         if (fault.empty()) fs::remove_all(here, ec);
         if (!fault.empty() && firstFault.empty()) {
           firstFault = fault;
-          firstCase = LibraryText(lib);
+          firstCase = LibraryText(lib) + StepsText(steps);
         }
         RC_ASSERT(fault == "");
       },
@@ -640,6 +876,11 @@ TEST(EditorProperties, RecordsBuiltInTheEditorsStoreTheDigitsOfTheSameRowsCalcul
   std::cout << "property editor-built: " << run << " cases in "
             << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
             << " s\n";
+  // A long run keeps the first failing case for the kept cases (editor-regressions).
+  if (const char* failures = std::getenv("FENRIK_PROPERTY_FAILURES"); failures && !firstCase.empty()) {
+    fs::create_directories(failures);
+    std::ofstream(fs::path(failures) / "editor-built.case") << firstCase;
+  }
   EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << report.str() << "\n" << firstFault << "\n" << firstCase;
 }
 
@@ -655,6 +896,7 @@ TEST(EditorProperties, KeptEditorBuiltCasesHold) {
     std::ifstream in(entry.path());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TempFolder folder("fenrik-editor-kept-");
-    EXPECT_EQ(CheckEditorsBuildWhatTheBatchCalculates(ParseLibraryText(text), folder.path / "case"), "") << entry.path();
+    EXPECT_EQ(CheckEditorsBuildWhatTheBatchCalculates(ParseLibraryText(text), folder.path / "case", ParseSteps(text)), "")
+        << entry.path();
   }
 }

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include "GlzSysEditorFixture.h"
+#include "support/ProgramRun.h"
 #include "base/ui/QtUserInterface.h"
 #include "base/ui/SharedControls.h"
 #include "mainframe/ui/SelectorDlg.h"
@@ -70,12 +71,13 @@ TEST_F(GlzSysEditTest, TheLayerCountSpinnerAddsAndRemovesLayerAndGapRows) {
   EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 5);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 44"), 3);
   edit.OnLayerCountSpin(-1);
-  // The layer row goes, the gap rows beyond the count stay.
+  // The layer row goes, and so does the gap beyond the new last gap: the system calculates.
   EXPECT_EQ(edit.Set()->m_NLayers, 2);
   EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 3);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 44 AND Index = 3"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = 44"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = 44"), 1);
   EXPECT_EQ(Text("SELECT NLayers FROM GlzSys WHERE ID = 44 AND ChromicsIndex = 0"), "2");
+  EXPECT_EQ(edit.OnCalc(), 0) << Messages();
   // The ends of the range hold.
   struct Case {
     int from, delta, expected;
@@ -89,6 +91,106 @@ TEST_F(GlzSysEditTest, TheLayerCountSpinnerAddsAndRemovesLayerAndGapRows) {
     EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 2 * c.expected - 1);
   }
   Screenshot(&edit, "layer_count_10");
+}
+
+// A layer count raised and lowered again, by the arrows or typed, leaves the system as the same
+// layers built directly: the removed layers' gaps, shades and deflection rows go with them, a
+// layer added again gets a fresh gap, and the record calculates in the editor and in the batch
+// to the digits of its twin written as rows.
+TEST_F(GlzSysEditTest, ALayerCountLoweredLeavesTheSystemItsFewerLayersBuiltDirectlyAre) {
+  struct Layer {
+    int glass;
+    bool flip;
+  };
+  struct Gap {
+    int gas;
+    float width;
+  };
+  struct Case {
+    const char* name;
+    int system;
+    std::vector<int> counts;  // taken one after another
+    bool typed;               // typed into "# Layers" and Tab, or by the arrows
+    std::vector<Layer> layers;  // the twin's
+    std::vector<Gap> gaps;
+  };
+  const Case cases[] = {
+      {"double up and down by the arrows", kDoubleArgon, {3, 2}, false, {{kFlatClear3, false}, {kFlatLowE, true}}, {{kArgon, 12.7f}}},
+      {"double up and down typed", kDoubleArgon, {3, 2}, true, {{kFlatClear3, false}, {kFlatLowE, true}}, {{kArgon, 12.7f}}},
+      {"double up by two and down by two", kDoubleArgon, {4, 2}, true, {{kFlatClear3, false}, {kFlatLowE, true}}, {{kArgon, 12.7f}}},
+      {"triple down to one", kTripleArgon, {1}, true, {{kFlatClear3, false}}, {}},
+      {"indoor blind removed", kDoubleBlind, {2}, false, {{kFlatClear3, false}, {kFlatClear3, false}}, {{kAir, 12.7f}}},
+      {"indoor blind removed and its layer added again", kDoubleBlind, {2, 3}, false,
+       {{kFlatClear3, false}, {kFlatClear3, false}, {kFlatClear3, false}}, {{kAir, 12.7f}, {kAir, 12.7f}}},
+  };
+  const std::string file = (lib.dir.path / "lib.db").string();
+  int twin = 90;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The system given deflection rows of every layer and gap it has (the rows an earlier
+    // case left replaced).
+    for (const char* table : {"DeflectionLayerResults", "DeflectionInputMeasuredDeflection"})
+      lib.Run(std::string("DELETE FROM ") + table + " WHERE ParentID = " + std::to_string(c.system));
+    const int before = std::stoi(Text("SELECT NLayers FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(c.system)));
+    for (int k = 1; k <= before; ++k) {
+      lib.Run("INSERT INTO DeflectionLayerResults (ParentID, [Index], Deflection) VALUES (" + std::to_string(c.system) +
+              ", " + std::to_string(k) + ", 0.5)");
+      if (k < before)
+        lib.Run("INSERT INTO DeflectionInputMeasuredDeflection (ParentID, [Index], MeasuredDeflection) VALUES (" +
+                std::to_string(c.system) + ", " + std::to_string(k) + ", 5)");
+    }
+    // The twin: the layers the sequence ends with, written as rows.
+    AddSystem(twin, "Twin", static_cast<int>(c.layers.size()));
+    lib.Run("UPDATE GlzSys SET Status = 16 WHERE ID = " + std::to_string(twin));
+    for (std::size_t k = 0; k < c.layers.size(); ++k) AddLayer(twin, static_cast<int>(k), c.layers[k].glass, c.layers[k].flip);
+    for (std::size_t k = 0; k < c.gaps.size(); ++k) AddGap(twin, static_cast<int>(k), c.gaps[k].gas, c.gaps[k].width);
+
+    CGlzSysEdit& edit = Show(c.system);
+    auto* field = static_cast<QLineEdit*>(edit.Control(1073));
+    for (int count : c.counts) {
+      if (c.typed) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(count));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QApplication::processEvents();
+      } else {
+        while (edit.Set()->m_NLayers != count) edit.OnLayerCountSpin(count > edit.Set()->m_NLayers ? 1 : -1);
+      }
+      ASSERT_EQ(edit.Set()->m_NLayers, count);
+    }
+    const std::string id = std::to_string(c.system);
+    const int n = static_cast<int>(c.layers.size());
+    // No child row outside the layers is left.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = " + id), n - 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ShadeList WHERE ParentID = " + id + " AND Index > " + std::to_string(n)), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeflectionLayerResults WHERE ParentID = " + id + " AND Index > " + std::to_string(n)), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeflectionInputMeasuredDeflection WHERE ParentID = " + id + " AND Index > " +
+                    std::to_string(n - 1)),
+              0);
+    ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+    // The stored results, each column's digits.
+    const auto results = [&](const std::string& system) {
+      std::string text;
+      for (const char* column : {"UvalCenterWinter", "UvalCenterSummer", "SHGC", "Tsol", "Tvis", "Thickness", "Keff"})
+        text += std::string(column) + " " +
+                lib.Text(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + system) + "\n";
+      return text;
+    };
+    const std::string editor = results(id);
+    view.reset();
+    const testing_support::ProgramRun run = testing_support::SpawnProgram(
+        F7_PROGRAM,
+        {"-db", file, "-idStart", id, "-idStop", id, "-calcGlz", "-idStart", std::to_string(twin), "-idStop",
+         std::to_string(twin), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(results(id), editor);
+    EXPECT_EQ(results(std::to_string(twin)), editor);
+    for (const std::string& system : {id, std::to_string(twin)})
+      EXPECT_EQ(Count("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + system) & 0x10, 0) << system;
+    ++twin;
+  }
 }
 
 // A layer count typed into "# Layers" is taken when the field is left (Tab or Return), as the

@@ -476,6 +476,66 @@ TEST_F(WindowEditTest, CalcShowsTheBatchResultsOfTheSameWindow) {
   }
 }
 
+// A window type of fewer lites and frame sections chosen in the editor leaves the window as the
+// same window built directly on that type: the rows of the lites and sections the type no
+// longer has go, and the window calculates in the editor and in the batch to the digits of its
+// twin written as rows.
+TEST_F(WindowEditTest, ATypeOfFewerLitesLeavesTheWindowItsTwinBuiltDirectlyIs) {
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<int> glazings;
+    std::vector<int> types;  // chosen one after another
+  };
+  const Case cases[] = {
+      {"side by side to one lite", kSideBySide, {kDoubleW, kTripleW}, {kOneLite}},
+      {"stacked to one lite", kStacked, {kDoubleW, kTripleW}, {kOneLite}},
+      {"one lite to side by side and back", kOneLite, {kDoubleW}, {kSideBySide, kOneLite}},
+      {"side by side to stacked to one lite", kSideBySide, {kDoubleW, kDoubleW}, {kStacked, kOneLite}},
+  };
+  const std::string file = (lib.dir.path / "lib.db").string();
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Bars in every lite; the twin (id + 10) has the first lite's alone.
+    AddWindow(id, c.type, 1800, 1500, c.glazings, {1, 1});
+    AddWindow(id + 10, kOneLite, 1800, 1500, {c.glazings.front()}, {1, 1});
+    Open(id);
+    auto* type = static_cast<QComboBox*>(editor->Control(1000));
+    for (int t : c.types) {
+      type->setCurrentIndex(type->findData(t));
+      ASSERT_GE(type->currentIndex(), 0) << t;
+      emit type->activated(type->currentIndex());
+      QApplication::processEvents();
+    }
+    const std::string w = std::to_string(id);
+    EXPECT_EQ(Number("SELECT NVisionAreas FROM Window WHERE ChromicsIndex = 0 AND ID = " + w), 1);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = " + w + " AND [Index] > 1"), 0);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = " + w + " AND [Index] > 4"), 0);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM DividerList WHERE ParentID = " + w + " AND [Index] > 1"), 0);
+    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText << Messages();
+    const auto results = [&](int window) {
+      std::string text;
+      for (const char* column : {"UvalWinter", "UvalSummer", "SHGC", "Tvis", "CI"})
+        text += std::string(column) + " " +
+                lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                         std::to_string(window)) +
+                "\n";
+      return text;
+    };
+    const std::string calculated = results(id);
+    editor.reset();
+    const std::string twin = std::to_string(id + 10);
+    const testing_support::ProgramRun run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-db", file, "-idStart", w, "-idStop", w, "-calcWin", "-idStart", twin, "-idStop", twin, "-calcWin", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(results(id), calculated);
+    EXPECT_EQ(results(id + 10), calculated);
+    ++id;
+  }
+}
+
 TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
   // A two-lite window whose second lite has no glazing-system row.
   rows.AddWindow(1, kSideBySide, 1800, 1200, 2, "Half glazed");
