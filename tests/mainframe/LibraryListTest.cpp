@@ -624,6 +624,30 @@ TEST_F(LibraryListTest, AMultiRowCopyOntoItsOwnSelectionCopiesEachRecordAsItWasO
       EXPECT_EQ(layers(2), layersOf3);
     }
   }
+  // The same in the other lists: glasses (whose IDs glass and shade materials share) and windows.
+  struct Other {
+    int type;
+    const char* table;
+    std::vector<std::int32_t> selected;
+    const char* newId;
+  };
+  for (const Other& o : {Other{kLibGlass, "Glass", {2, 3}, "3"}, Other{kLibWindow, "Window", {1, 2}, "2"}}) {
+    SCOPED_TRACE(o.table);
+    LibraryFixture library;
+    ui.calls.clear();
+    const std::string names = "SELECT group_concat([Name], '|') FROM (SELECT [Name] FROM [" + std::string(o.table) +
+                              "] WHERE [ID] > 0 ORDER BY [ID])";
+    const std::string before = LibraryFixture::Text(names);
+    CLibraryList list(o.type);
+    list.OnInitialUpdate();
+    SelectRows(list, o.selected);
+    AnswerNewId({o.newId}, true);
+    list.OnCopyRecords();
+    EXPECT_EQ(LibraryFixture::Text(names), before);
+    const auto messages = ui.CallsOf("MessageBox");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text.find("Nothing was copied: "), 0u) << messages.back().text;
+  }
 }
 
 // Showing the gap list writes nothing, also where the stored gas properties are not what the
