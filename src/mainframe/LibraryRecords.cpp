@@ -393,6 +393,15 @@ std::int32_t DuplicateRecordRows(DaoDatabase& db, int type, std::int32_t srcID, 
       Delete(db, "Conditions", "[ParentID]=" + Id(newID));
       CopyRows(db, "Conditions", "ParentID", srcID, newID);
       break;
+    case kLibFrame:
+    case kLibDivider: {
+      // The condensation-resistance results computed from a modelled record's model file go with
+      // its copy; a row another record left under the new ID is not taken for the copy's.
+      const std::string results = type == kLibFrame ? "FrameKaldeResults" : "DividerKaldeResults";
+      Delete(db, results, "[ID]=" + Id(newID));
+      if (srcID != -1) CopyDetailRecord(db, results, srcID, newID, true);
+      break;
+    }
     case kLibShadingLayer: {
       DaoRecordset rs(&db);
       rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT Type FROM [ShadingLayer] WHERE [ID]=" + src);
@@ -609,6 +618,8 @@ void DeleteRecordRows(DaoDatabase& db, int type, std::int32_t id) {
     case kLibGap: Delete(db, "GapMixtures", "[ParentID]=" + Id(id)); break;
     case kLibGlzSys: DeleteGlzSysChildren(db, id); break;
     case kLibEnvCond: Delete(db, "Conditions", "[ParentID]=" + Id(id)); break;
+    case kLibFrame: Delete(db, "FrameKaldeResults", "[ID]=" + Id(id)); break;
+    case kLibDivider: Delete(db, "DividerKaldeResults", "[ID]=" + Id(id)); break;
     case kLibShadeMaterial: DeleteOpticalData(db, id, "ShadeMaterial"); break;
     case kLibGlass: DeleteGlass(db, id); break;
     case kLibShadingLayer: {

@@ -154,13 +154,13 @@ bool SameRow(const Row& a, const Row& b) {
   return true;
 }
 
-// The file a BSDF path of a library at dbPath names (relative to the library's folder), when it is
-// a regular file.
-std::optional<std::filesystem::path> BsdfFileOf(const std::string& bsdfPath, const std::string& dbPath) {
+// The file a stored path of a library at dbPath names (relative to the library's folder);
+// empty for an empty path.
+std::filesystem::path StoredFileOf(const std::string& stored, const std::string& dbPath) {
   namespace fs = std::filesystem;
-  std::string rel = bsdfPath;
+  std::string rel = stored;
   while (!rel.empty() && std::isspace(static_cast<unsigned char>(rel.back()))) rel.pop_back();
-  if (rel.empty()) return std::nullopt;
+  if (rel.empty()) return {};
   std::replace(rel.begin(), rel.end(), '\\', '/');
   std::error_code ec;
   fs::path file = rel;
@@ -168,8 +168,16 @@ std::optional<std::filesystem::path> BsdfFileOf(const std::string& bsdfPath, con
     const std::size_t start = rel.find_first_not_of("./");
     file = fs::path(dbPath).parent_path() / (start == std::string::npos ? std::string() : rel.substr(start));
   }
-  file = fs::weakly_canonical(file, ec);
-  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+  const fs::path canonical = fs::weakly_canonical(file, ec);
+  return ec ? file : canonical;
+}
+
+// The file a BSDF path (or a model file's path) of a library at dbPath names, when it is a
+// regular file.
+std::optional<std::filesystem::path> BsdfFileOf(const std::string& bsdfPath, const std::string& dbPath) {
+  const std::filesystem::path file = StoredFileOf(bsdfPath, dbPath);
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
   return file;
 }
 
@@ -180,6 +188,36 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
   return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
                     std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
+// A row's values as text, but for the key column and the timestamp: the order in which two
+// sets of rows are compared.
+std::string RowText(const Row& row, const std::string& key) {
+  std::string text;
+  for (const auto& [name, value] : row) {
+    if (name == key || EqualsNoCase(name, "timestamp")) continue;
+    text += name + '=' + (value.IsNull() ? std::string("\x01") : value.AsString()) + '\x1f';
+  }
+  return text;
+}
+
+// Whether two sets of rows hold the same rows in any order, compared but for the key column and
+// the timestamp.
+bool SameRows(std::vector<Row> a, std::vector<Row> b, const std::string& key) {
+  if (a.size() != b.size()) return false;
+  const auto byText = [&](const Row& x, const Row& y) { return RowText(x, key) < RowText(y, key); };
+  std::sort(a.begin(), a.end(), byText);
+  std::sort(b.begin(), b.end(), byText);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].size() != b[i].size()) return false;
+    for (std::size_t c = 0; c < a[i].size(); ++c) {
+      const auto& [name, value] = a[i][c];
+      if (name != b[i][c].first) return false;
+      if (name == key || EqualsNoCase(name, "timestamp")) continue;
+      if (!(value == b[i][c].second)) return false;
+    }
+  }
+  return true;
 }
 
 // Adds row to table; empty texts are stored as Null.
@@ -216,6 +254,8 @@ const std::vector<std::string>& DetailTables(int type, std::int32_t) {
       {kLibWindow, {"WindowDeflectionResults"}},
       {kLibGlzSys, {"DeflectionInput", "DeflectionInputPressureTemp", "GlzSysDeflectionResults"}},
       {kLibShadingLayer, {"VenetianBlinds", "WovenShades", "FrittedGlass", "PerforatedScreens"}},
+      {kLibFrame, {"FrameKaldeResults"}},
+      {kLibDivider, {"DividerKaldeResults"}},
   };
   static const std::vector<std::string> none;
   const auto it = tables.find(type);
@@ -316,6 +356,67 @@ std::int32_t ChromogenicProductGlass(DaoDatabase& db, std::int32_t id, std::int3
 struct RecordCopier::Maps {
   std::map<std::int32_t, std::int32_t> glzSys, divider, frame, glass, shading, gap;
 };
+
+// Rows below a record as a copy writes them: its child rows (keyed by ParentID), its detail rows
+// or its other chromogenic states (keyed by ID), their references set to the target's records.
+struct RecordCopier::ChildRows {
+  std::string table;
+  std::string key;
+  std::string where;    // more of the condition that selects the record's rows
+  bool states = false;  // rows of the record's own table, whose stale results arrive cleared
+  std::vector<Row> rows;
+};
+
+bool RecordCopier::SameChildren(const std::vector<ChildRows>& children, std::int32_t heldID) {
+  for (const ChildRows& set : children)
+    if (!SameRows(set.rows, ReadRows(m_dst, set.table, "[" + set.key + "]=" + Id(heldID) + set.where), set.key))
+      return false;
+  return true;
+}
+
+// The name a copied model file takes in the target, as the record stores it: its stored name,
+// where the target holds no file there or one of the same bytes, else the first free name
+// "<name>-2", "<name>-3"... beside it; empty when none is free.
+std::string RecordCopier::ModelFileNameInTarget(const std::string& stored, const std::filesystem::path& file) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path srcFolder = fs::weakly_canonical(fs::path(Folder(m_srcPath)), ec);
+  const fs::path rel = file.lexically_relative(srcFolder);
+  // A path inside the source's folder is stored relative to the target's.
+  std::string name = stored;
+  std::string probe = stored;
+  std::replace(probe.begin(), probe.end(), '\\', '/');
+  if (fs::path(probe).is_absolute()) {
+    name = rel.generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+  }
+  const std::size_t cut = name.find_last_of("/\\");
+  const std::string folderPart = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  const fs::path place = StoredFileOf(name, m_dstPath);
+  const auto usable = [&](const fs::path& p) { return !fs::exists(p, ec) || SameBytes(p, file); };
+  if (usable(place)) return name;
+  const std::string stem = file.stem().string(), extension = file.extension().string();
+  for (int n = 2; n < 1000; ++n) {
+    const std::string candidate = stem + "-" + std::to_string(n) + extension;
+    if (usable(place.parent_path() / candidate)) return folderPart + candidate;
+  }
+  return {};
+}
+
+// Copies a model file to the place its stored name gives beside the target; the problem, or ""
+// when it is there.
+std::string RecordCopier::CopyModelFile(const std::filesystem::path& file, const std::string& stored) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = StoredFileOf(stored, m_dstPath);
+  if (target.empty()) return "it has no name";
+  fs::create_directories(target.parent_path(), ec);
+  // Only a regular file (or none) of the name is replaced, never a device or a pipe.
+  if (const std::string problem = OutputFileProblem(target.string()); !problem.empty())
+    return target.string() + ": " + problem;
+  fs::copy_file(file, OutputFileTarget(target.string()), fs::copy_options::overwrite_existing, ec);
+  return ec ? "copying " + file.string() + " to " + target.string() + " failed: " + ec.message() : std::string();
+}
 
 RecordCopier::RecordCopier(DaoDatabase& source, DaoDatabase& target, std::string sourcePath, std::string targetPath,
                            bool avoidDuplicates, CopyQuestions questions)
@@ -507,17 +608,30 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     m_said = true;
     return -1;
   }
-  // The same record: the same content, or for a BSDF shading layer the same content but for a
-  // path to a file of the same bytes (the copy would name its own copy of the file).
-  const auto same = [&](const Row& held) {
+  // The same row: the same content, or for a record given by a file (a BSDF shading layer, a
+  // modelled frame or divider) the same content but for a path to a file of the same bytes (the
+  // copy would name its own copy of the file).
+  const auto sameRow = [&](const Row& held) {
     if (SameContent(held, *src)) return true;
-    if (type != kLibShadingLayer || !m_rowBsdfFile) return false;
+    if (!m_rowBsdfFile) return false;
     Row alt = *src;
-    const DaoVariant heldPath = Value(held, "BSDFPath");
-    Set(alt, "BSDFPath", heldPath);
+    const DaoVariant heldPath = Value(held, m_rowFileColumn);
+    Set(alt, m_rowFileColumn, heldPath);
     if (!SameContent(held, alt)) return false;
     const auto heldFile = BsdfFileOf(heldPath.IsNull() ? std::string() : heldPath.AsString(), m_dstPath);
     return heldFile && SameBytes(*heldFile, *m_rowBsdfFile);
+  };
+  // The same record: the same row, built from the same records (the rows below it, their
+  // references as the target holds them) and, for a glass or shade material given by spectral
+  // data, the same optical data.
+  const auto same = [&](const Row& held) {
+    if (!sameRow(held)) return false;
+    const std::int32_t heldID = Long(held, "ID", -1);
+    if (m_rowChildren && !SameChildren(*m_rowChildren, heldID)) return false;
+    if (optical && Long(*src, "SpectralData") != 0 && !(m_sameDatabase && heldID == srcID) &&
+        !SameOpticalData(srcID, heldID, AcceptanceOf(type, *src, srcID)))
+      return false;
+    return true;
   };
   if (m_avoidDuplicates) {
     for (const Row& row : ReadRows(m_dst, table, HasStates(type) ? "[ChromicsIndex]=0" : "1=1"))
@@ -568,18 +682,6 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     }
     id = chosen;
   }
-}
-
-// Writes a child row of a source record (a list row with its Index) under the parent's target
-// ID, its reference column (when named) set to the referenced record's target ID. Returns the
-// source row's parent ID.
-std::int32_t RecordCopier::CopyChildRow(const std::string& childTable, Row row, std::int32_t newParentID,
-                                        const std::string& refColumn, std::int32_t ref) {
-  const std::int32_t sourceParent = Long(row, "ParentID", -1);
-  Set(row, "ParentID", DaoVariant(newParentID));
-  if (!refColumn.empty()) Set(row, refColumn, DaoVariant(ref));
-  WriteRow(m_dst, childTable, row);
-  return sourceParent;
 }
 
 // A record this run has copied already is taken as it was written (its copy may differ from the
@@ -645,10 +747,208 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
     if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
   }
+  // The model file of a modelled frame or divider goes with it, beside the target under the
+  // same relative name; when the target holds another file of that name, under a free name
+  // beside it (the target's own records keep theirs).
+  std::optional<std::filesystem::path> modelFile;
+  std::string modelName;
+  if ((type == kLibFrame || type == kLibDivider) && !Value(*srcRow, "Filename").IsNull()) {
+    const std::string stored = Value(*srcRow, "Filename").AsString();
+    modelFile = BsdfSourceFile(stored, std::filesystem::path(stored).extension().string().empty()
+                                           ? ".kld"
+                                           : std::filesystem::path(stored).extension().string());
+    if (modelFile) {
+      modelName = ModelFileNameInTarget(stored, *modelFile);
+      if (modelName.empty()) return Fail("its model file " + modelFile->string() + " has no free name beside " + m_dstPath);
+      if (modelName != stored) overrides.emplace_back("Filename", DaoVariant(modelName));
+    }
+  }
   m_why = why;
-  m_rowBsdfFile = bsdfFile;
+
+  // The rows below the record, their references settled in the target first: a target record
+  // is the same only when these rows are the same too (a system whose glass came in under
+  // another ID is not the target's system of the same row).
+  const std::string parentWhere = "[ParentID]=" + Id(srcID);
+  std::vector<ChildRows> children;
+  auto child = [&](const std::string& childTable, const std::string& key, const std::string& extra = "") -> ChildRows& {
+    children.push_back({childTable, key, extra, false, {}});
+    return children.back();
+  };
+  // A referenced record through the call's map.
+  auto mapped = [&](std::map<std::int32_t, std::int32_t>& map, int refType, std::int32_t ref) {
+    const auto it = map.find(ref);
+    if (it != map.end()) return it->second;
+    Maps nested;
+    const std::int32_t to = Copy(refType, ref, nested);
+    if (to >= 0) map[ref] = to;
+    else FailedReference(refType, ref);
+    return to;
+  };
+  // The ID-keyed detail row of the record; false when the source has none.
+  auto detail = [&](const std::string& detailTable) {
+    auto row = ReadRow(m_src, detailTable, "[ID]=" + Id(srcID));
+    ChildRows& set = child(detailTable, "ID");
+    if (!row) return false;
+    set.rows.push_back(std::move(*row));
+    return true;
+  };
+  auto rowsAsTheyAre = [&](const std::string& childTable) {
+    child(childTable, "ParentID").rows = ReadRows(m_src, childTable, parentWhere);
+  };
+  // The other chromogenic states of a window or a glazing system: rows of its own table.
+  auto states = [&] {
+    ChildRows& set = child(table, "ID", " AND [ChromicsIndex]<>0");
+    set.states = true;
+    set.rows = ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0");
+  };
+
+  switch (type) {
+    case kLibWindow: {
+      bool deflection = false;
+      std::vector<Row> lites, dividers, frames;
+      for (Row row : ReadRows(m_src, "GlzSysList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
+        const std::int32_t gid = Long(row, "GlzSysID", -1);
+        // The switching state's row of the chromogenic lite names no glazing system (-1): its
+        // results are interpolated between the states' rows, and it is written as it is.
+        if (Long(row, "ChromicsIndex") == -1 && gid == -1) {
+          lites.push_back(std::move(row));
+          continue;
+        }
+        if (!deflection) {
+          const auto g = ReadRow(m_src, "GlzSys", KeyWhere(kLibGlzSys, gid));
+          deflection = g && (Long(*g, "ModelOptions") & 1);
+        }
+        const std::int32_t to = mapped(maps.glzSys, kLibGlzSys, gid);
+        if (to < 0) return -1;
+        Set(row, "GlzSysID", DaoVariant(to));
+        lites.push_back(std::move(row));
+      }
+      for (Row row : ReadRows(m_src, "DividerList", parentWhere)) {
+        if (Long(row, "NHorizontal") != 0 || Long(row, "NVertical") != 0) {
+          const std::int32_t ref = mapped(maps.divider, kLibDivider, Long(row, "DividerID", -1));
+          if (ref < 0) return -1;
+          Set(row, "DividerID", DaoVariant(ref));
+        }
+        dividers.push_back(std::move(row));
+      }
+      for (Row row : ReadRows(m_src, "FrameList", parentWhere)) {
+        const std::int32_t to = mapped(maps.frame, kLibFrame, Long(row, "FrameID", -1));
+        if (to < 0) return -1;
+        Set(row, "FrameID", DaoVariant(to));
+        frames.push_back(std::move(row));
+      }
+      child("GlzSysList", "ParentID").rows = std::move(lites);
+      child("DividerList", "ParentID").rows = std::move(dividers);
+      child("FrameList", "ParentID").rows = std::move(frames);
+      if (deflection && !detail("WindowDeflectionResults"))
+        return Fail("its glazing system models deflection, and its WindowDeflectionResults row is missing");
+      states();
+      break;
+    }
+    case kLibGlzSys: {
+      const bool deflection = Long(*srcRow, "ModelOptions") & 1;
+      if (deflection) {
+        const auto input = ReadRow(m_src, "DeflectionInput", "[ID]=" + Id(srcID));
+        if (!input || !detail("DeflectionInput")) return Fail("it models deflection without its DeflectionInput row");
+        if (Long(*input, "InputType") == 0 && !detail("DeflectionInputPressureTemp"))
+          return Fail("it models deflection without its DeflectionInputPressureTemp row");
+        if (!detail("GlzSysDeflectionResults"))
+          return Fail("it models deflection without its GlzSysDeflectionResults row");
+      }
+      // The chromogenic product the layers stand for goes with them, with its state rows and
+      // every state glass, also when no layer row names it; first, so that a layer row naming a
+      // state glass (every state row, and the base row once state 0 was calculated) takes that
+      // glass as the states took it: asked about and renumbered like any state, whether or not
+      // the system was calculated.
+      if (const std::int32_t product = ChromogenicProductGlass(m_src, srcID, Long(*srcRow, "NLayers")); product >= 0)
+        if (mapped(maps.glass, kLibGlass, product) < 0) return -1;
+      const auto shadeRows = ReadRows(m_src, "ShadeList", parentWhere);
+      std::vector<Row> layers, shades, gaps;
+      for (Row row : ReadRows(m_src, "GlassList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
+        const std::int32_t index = Long(row, "Index");
+        if (Long(row, "ShadeFlag") != 0) {
+          const Row* shade = nullptr;
+          for (const Row& s : shadeRows)
+            if (Long(s, "Index") == index) shade = &s;
+          if (!shade) return Fail("its layer " + Id(index) + " is a shading layer without its ShadeList row");
+          const std::int32_t to = mapped(maps.shading, kLibShadingLayer, Long(*shade, "ID", -1));
+          if (to < 0) return -1;
+          if (Long(row, "ChromicsIndex") == 0) {
+            Row s = *shade;
+            Set(s, "ID", DaoVariant(to));
+            shades.push_back(std::move(s));
+          }
+        } else {
+          const std::int32_t to = mapped(maps.glass, kLibGlass, Long(row, "ID", -1));
+          if (to < 0) return -1;
+          Set(row, "ID", DaoVariant(to));
+        }
+        layers.push_back(std::move(row));
+      }
+      for (Row row : ReadRows(m_src, "GapList", parentWhere)) {
+        const std::int32_t to = mapped(maps.gap, kLibGap, Long(row, "ID", -1));
+        if (to < 0) return -1;
+        Set(row, "ID", DaoVariant(to));
+        gaps.push_back(std::move(row));
+      }
+      child("GlassList", "ParentID").rows = std::move(layers);
+      child("ShadeList", "ParentID").rows = std::move(shades);
+      child("GapList", "ParentID").rows = std::move(gaps);
+      if (deflection)
+        for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
+                              "DeflectionInputMeasuredDeflection"})
+          rowsAsTheyAre(t);
+      states();
+      break;
+    }
+    case kLibGap: {
+      std::vector<Row> rows;
+      for (Row row : ReadRows(m_src, "GapMixtures", parentWhere)) {
+        const auto gas = mixedGases.find(Long(row, "GapID", -1));
+        if (gas != mixedGases.end()) Set(row, "GapID", DaoVariant(gas->second));
+        rows.push_back(std::move(row));
+      }
+      child("GapMixtures", "ParentID").rows = std::move(rows);
+      break;
+    }
+    case kLibEnvCond:
+      rowsAsTheyAre("Conditions");
+      break;
+    case kLibFrame:
+    case kLibDivider:
+      // The condensation-resistance results computed from the model file.
+      detail(type == kLibFrame ? "FrameKaldeResults" : "DividerKaldeResults");
+      break;
+    case kLibShadingLayer: {
+      const char* device = layerType == 0 || layerType == 5 ? "VenetianBlinds"
+                           : layerType == 3                 ? "WovenShades"
+                           : layerType == 6                 ? "PerforatedScreens"
+                                                            : nullptr;
+      if (device && !detail(device)) return Fail(std::string("its ") + device + " row is missing");
+      if (layerType == 4) {
+        auto frit = ReadRow(m_src, "FrittedGlass", "[ID]=" + Id(srcID));
+        if (!frit) return Fail("its FrittedGlass row is missing");
+        for (const char* column : {"SubstrateID", "FritSpecularID", "FritDiffuseID"}) {
+          const std::int32_t g = Long(*frit, column, -1);
+          if (g < 0) continue;
+          const std::int32_t to = mapped(maps.glass, kLibGlass, g);
+          if (to < 0) return -1;
+          Set(*frit, column, DaoVariant(to));
+        }
+        child("FrittedGlass", "ID").rows.push_back(std::move(*frit));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+
+  m_rowBsdfFile = bsdfFile ? bsdfFile : modelFile;
+  m_rowFileColumn = bsdfFile ? "BSDFPath" : "Filename";
+  m_rowChildren = &children;
   const std::int32_t dstID = CopyRecordRow(type, srcID, overrides);
   m_rowBsdfFile.reset();
+  m_rowChildren = nullptr;
   if (dstID < 0) return -1;
   // A reused record that names a file of the same bytes keeps its own; only a row written with
   // the copy's path gets the file beside the target.
@@ -666,175 +966,37 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
       rs.Update();
     }
   }
+  // The model file the written (or reused) row names, when the target lacks it.
+  if (modelFile) {
+    const auto written = ReadRow(m_dst, table, "[ID]=" + Id(dstID));
+    const DaoVariant name = written ? Value(*written, "Filename") : DaoVariant();
+    const auto held = BsdfFileOf(name.IsNull() ? std::string() : name.AsString(), m_dstPath);
+    if (!held) {
+      const std::string problem = CopyModelFile(*modelFile, name.IsNull() ? modelName : name.AsString());
+      if (!problem.empty()) return Fail("its model file could not be copied: " + problem);
+    }
+  }
   // The record itself, reused in its own database: nothing more to write.
   if (m_sameDatabase && dstID == srcID) return dstID;
   // The rows below the record are written anew, also under a reused identical record.
   DeleteTargetChildren(m_dst, type, dstID);
-  const std::string parentWhere = "[ParentID]=" + Id(srcID);
-  // A referenced record through the call's map.
-  auto mapped = [&](std::map<std::int32_t, std::int32_t>& map, int refType, std::int32_t ref) {
-    const auto it = map.find(ref);
-    if (it != map.end()) return it->second;
-    Maps nested;
-    const std::int32_t to = Copy(refType, ref, nested);
-    if (to >= 0) map[ref] = to;
-    else FailedReference(refType, ref);
-    return to;
-  };
-  auto writeChild = [&](const std::string& childTable, const Row& row, const std::string& refColumn,
-                        std::int32_t ref) { CopyChildRow(childTable, row, dstID, refColumn, ref); };
-  auto copyDetail = [&](const std::string& detailTable) {
-    auto row = ReadRow(m_src, detailTable, "[ID]=" + Id(srcID));
-    if (!row) return false;
-    Delete(m_dst, detailTable, "[ID]=" + Id(dstID));
-    Set(*row, "ID", DaoVariant(dstID));
-    WriteRow(m_dst, detailTable, *row);
-    return true;
-  };
-  auto copyStates = [&] {
-    for (Row row : ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0")) {
-      const bool stale = (Long(row, "Status") & kOutOfDate) != 0;
-      Set(row, "ID", DaoVariant(dstID));
-      WriteRow(m_dst, table, row);
-      if (stale) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));
+  for (const ChildRows& set : children)
+    for (Row row : set.rows) {
+      Set(row, set.key, DaoVariant(dstID));
+      WriteRow(m_dst, set.table, row);
+      if (set.states && (Long(row, "Status") & kOutOfDate)) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));
     }
-  };
-
-  switch (type) {
-    case kLibWindow: {
-      bool deflection = false;
-      for (const Row& row : ReadRows(m_src, "GlzSysList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
-        const std::int32_t gid = Long(row, "GlzSysID", -1);
-        // The switching state's row of the chromogenic lite names no glazing system (-1): its
-        // results are interpolated between the states' rows, and it is written as it is.
-        if (Long(row, "ChromicsIndex") == -1 && gid == -1) {
-          writeChild("GlzSysList", row, "", 0);
-          continue;
-        }
-        if (!deflection) {
-          const auto g = ReadRow(m_src, "GlzSys", KeyWhere(kLibGlzSys, gid));
-          deflection = g && (Long(*g, "ModelOptions") & 1);
-        }
-        const std::int32_t to = mapped(maps.glzSys, kLibGlzSys, gid);
-        if (to < 0) return -1;
-        writeChild("GlzSysList", row, "GlzSysID", to);
-      }
-      for (const Row& row : ReadRows(m_src, "DividerList", parentWhere)) {
-        std::int32_t ref = Long(row, "DividerID", -1);
-        if (Long(row, "NHorizontal") != 0 || Long(row, "NVertical") != 0) {
-          ref = mapped(maps.divider, kLibDivider, ref);
-          if (ref < 0) return -1;
-        }
-        writeChild("DividerList", row, "DividerID", ref);
-      }
-      for (const Row& row : ReadRows(m_src, "FrameList", parentWhere)) {
-        const std::int32_t to = mapped(maps.frame, kLibFrame, Long(row, "FrameID", -1));
-        if (to < 0) return -1;
-        writeChild("FrameList", row, "FrameID", to);
-      }
-      std::int32_t result = dstID;
-      if (deflection && !copyDetail("WindowDeflectionResults"))
-        return Fail("its glazing system models deflection, and its WindowDeflectionResults row is missing");
-      copyStates();
-      return result;
+  if (type == kLibGlass || type == kLibShadeMaterial) {
+    // Known before its states are copied, which may name it again.
+    m_run[type][srcID] = dstID;
+    if (Long(*srcRow, "SpectralData") != 0) {
+      // A chromogenic glass (one with state rows) takes its Certification text as the
+      // acceptance of its optical data; any other keeps the source's.
+      CopyOpticalData(type, srcID, dstID, AcceptanceOf(type, *srcRow, srcID));
     }
-    case kLibGlzSys: {
-      const bool deflection = Long(*srcRow, "ModelOptions") & 1;
-      if (deflection) {
-        const auto input = ReadRow(m_src, "DeflectionInput", "[ID]=" + Id(srcID));
-        if (!input || !copyDetail("DeflectionInput")) return Fail("it models deflection without its DeflectionInput row");
-        if (Long(*input, "InputType") == 0 && !copyDetail("DeflectionInputPressureTemp"))
-          return Fail("it models deflection without its DeflectionInputPressureTemp row");
-        if (!copyDetail("GlzSysDeflectionResults"))
-          return Fail("it models deflection without its GlzSysDeflectionResults row");
-      }
-      // The chromogenic product the layers stand for goes with them, with its state rows and
-      // every state glass, also when no layer row names it; first, so that a layer row naming a
-      // state glass (every state row, and the base row once state 0 was calculated) takes that
-      // glass as the states took it: asked about and renumbered like any state, whether or not
-      // the system was calculated.
-      if (const std::int32_t product = ChromogenicProductGlass(m_src, srcID, Long(*srcRow, "NLayers")); product >= 0)
-        if (mapped(maps.glass, kLibGlass, product) < 0) return -1;
-      const auto shadeRows = ReadRows(m_src, "ShadeList", parentWhere);
-      for (const Row& row : ReadRows(m_src, "GlassList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
-        const std::int32_t index = Long(row, "Index");
-        if (Long(row, "ShadeFlag") != 0) {
-          const Row* shade = nullptr;
-          for (const Row& s : shadeRows)
-            if (Long(s, "Index") == index) shade = &s;
-          if (!shade) return Fail("its layer " + Id(index) + " is a shading layer without its ShadeList row");
-          const std::int32_t to = mapped(maps.shading, kLibShadingLayer, Long(*shade, "ID", -1));
-          if (to < 0) return -1;
-          writeChild("GlassList", row, "", 0);
-          if (Long(row, "ChromicsIndex") == 0) writeChild("ShadeList", *shade, "ID", to);
-        } else {
-          const std::int32_t to = mapped(maps.glass, kLibGlass, Long(row, "ID", -1));
-          if (to < 0) return -1;
-          writeChild("GlassList", row, "ID", to);
-        }
-      }
-      for (const Row& row : ReadRows(m_src, "GapList", parentWhere)) {
-        const std::int32_t to = mapped(maps.gap, kLibGap, Long(row, "ID", -1));
-        if (to < 0) return -1;
-        writeChild("GapList", row, "ID", to);
-      }
-      if (deflection)
-        for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
-                              "DeflectionInputMeasuredDeflection"})
-          for (const Row& row : ReadRows(m_src, t, parentWhere)) writeChild(t, row, "", 0);
-      copyStates();
-      return dstID;
-    }
-    case kLibGap: {
-      Delete(m_dst, "GapMixtures", "[ParentID]=" + Id(dstID));
-      for (const Row& row : ReadRows(m_src, "GapMixtures", parentWhere)) {
-        const auto gas = mixedGases.find(Long(row, "GapID", -1));
-        writeChild("GapMixtures", row, "GapID", gas == mixedGases.end() ? Long(row, "GapID", -1) : gas->second);
-      }
-      return dstID;
-    }
-    case kLibEnvCond:
-      Delete(m_dst, "Conditions", "[ParentID]=" + Id(dstID));
-      for (const Row& row : ReadRows(m_src, "Conditions", parentWhere)) writeChild("Conditions", row, "", 0);
-      return dstID;
-    case kLibShadingLayer: {
-      std::int32_t result = dstID;
-      const std::int32_t layerType = Long(*srcRow, "Type", -1);
-      const char* device = layerType == 0 || layerType == 5 ? "VenetianBlinds"
-                           : layerType == 3                 ? "WovenShades"
-                           : layerType == 6                 ? "PerforatedScreens"
-                                                            : nullptr;
-      if (device && !copyDetail(device)) result = Fail(std::string("its ") + device + " row is missing");
-      if (layerType == 4) {
-        auto frit = ReadRow(m_src, "FrittedGlass", "[ID]=" + Id(srcID));
-        if (!frit) return Fail("its FrittedGlass row is missing");
-        for (const char* column : {"SubstrateID", "FritSpecularID", "FritDiffuseID"}) {
-          const std::int32_t g = Long(*frit, column, -1);
-          if (g < 0) continue;
-          const std::int32_t to = mapped(maps.glass, kLibGlass, g);
-          if (to < 0) return -1;
-          Set(*frit, column, DaoVariant(to));
-        }
-        Delete(m_dst, "FrittedGlass", "[ID]=" + Id(dstID));
-        Set(*frit, "ID", DaoVariant(dstID));
-        WriteRow(m_dst, "FrittedGlass", *frit);
-      }
-      return result;
-    }
-    case kLibGlass:
-    case kLibShadeMaterial:
-      // Known before its states are copied, which may name it again.
-      m_run[type][srcID] = dstID;
-      if (Long(*srcRow, "SpectralData") != 0) {
-        // A chromogenic glass (one with state rows) takes its Certification text as the
-        // acceptance of its optical data; any other keeps the source's.
-        CopyOpticalData(type, srcID, dstID, AcceptanceOf(type, *srcRow, srcID));
-      }
-      if (type == kLibGlass && !CopyChromogenicStates(srcID, dstID)) return -1;
-      return dstID;
-    default:
-      return dstID;
+    if (type == kLibGlass && !CopyChromogenicStates(srcID, dstID)) return -1;
   }
+  return dstID;
 }
 
 // The optical data of glass or shade material srcID (its GlazingProperties row and spectral rows)

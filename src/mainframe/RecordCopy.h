@@ -2,7 +2,9 @@
 // Copying library records from one library database into another with everything they refer
 // to: the glazing systems, frames, dividers and conditions of a window; the glass, shading
 // layers and gaps of a glazing system; the device row, material and BSDF file of a shading
-// layer; the optical data and chromogenic states of a glass. Export and import call it once per
+// layer; the model file and condensation-resistance results of a modelled frame or divider;
+// the optical data and chromogenic states of a glass. A record of the target is taken as the
+// same only when the records it is built from are the same too. Export and import call it once per
 // record.
 #include <cstdint>
 #include <filesystem>
@@ -51,12 +53,14 @@ class RecordCopier {
 
  private:
   struct Maps;
+  struct ChildRows;
+  bool SameChildren(const std::vector<ChildRows>& children, std::int32_t heldID);
+  std::string ModelFileNameInTarget(const std::string& stored, const std::filesystem::path& file) const;
+  std::string CopyModelFile(const std::filesystem::path& file, const std::string& stored);
   std::int32_t Copy(int type, std::int32_t srcID, Maps& maps);
   std::int32_t CopyRecordRow(int type, std::int32_t srcID,
                            const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {},
                            bool stopOnChromogenic = true);
-  std::int32_t CopyChildRow(const std::string& childTable, std::vector<std::pair<std::string, fenrik::dao::DaoVariant>> row,
-                            std::int32_t newParentID, const std::string& refColumn, std::int32_t ref);
   void ClearStaleResults(int type, std::int32_t dstID, std::int32_t chromicsIndex);
   std::int32_t CopyTree(int type, std::int32_t srcID, Maps& maps);
   std::optional<std::int32_t> RecordOfThisRun(int type, std::int32_t srcID);
@@ -97,8 +101,12 @@ class RecordCopier {
   std::string m_why;
   bool m_cancelled = false;
   bool m_said = false;
-  // While a BSDF shading layer's row is copied: the source's BSDF file it names.
+  // While the row of a record given by a file is copied (a BSDF shading layer, a modelled frame
+  // or divider): the source's file it names, and the column that names it.
   std::optional<std::filesystem::path> m_rowBsdfFile;
+  std::string m_rowFileColumn;
+  // While a record's row is copied: the rows below it, as the copy writes them.
+  const std::vector<ChildRows>* m_rowChildren = nullptr;
 };
 
 // The temporary copies an import makes of its source, in the temporary folder:

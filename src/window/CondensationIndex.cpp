@@ -10,9 +10,14 @@ float CR(double sum, double area, double exponent) {
                                      : (1.0 - std::pow(sum, exponent)) * 100.0);
 }
 
-void AddName(CIOutcome& o, const std::string& name) {
-  if (std::find(o.missingResults.begin(), o.missingResults.end(), name) == o.missingResults.end())
-    o.missingResults.push_back(name);
+void AddOnce(std::vector<std::string>& list, const std::string& text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+// A frame or divider without results: its model file missing, or its results not current.
+void AddName(CIOutcome& o, const std::string& name, const std::string& missingFile) {
+  if (missingFile.empty()) AddOnce(o.missingResults, name);
+  else AddOnce(o.missingFiles, name + ": " + missingFile);
 }
 
 }  // namespace
@@ -39,7 +44,7 @@ CIOutcome CombineCondensationIndex(const std::vector<CISection>& sections, const
         out.edge_cr[i][s] = sec.edgeCR[i];
       } else {
         o.calculated = false;
-        AddName(o, sec.name);
+        AddName(o, sec.name, sec.missingFile);
       }
       F[i] += out.frame_cr[i][s] * sec.area;
       E[i] += out.edge_cr[i][s] * sec.edgeArea;
@@ -68,7 +73,7 @@ CIOutcome CombineCondensationIndex(const std::vector<CISection>& sections, const
       }
       if (!lite.dividerLoaded) {
         o.calculated = false;
-        AddName(o, lite.dividerName);
+        AddName(o, lite.dividerName, lite.dividerMissingFile);
         continue;
       }
       const double a = lite.divFrameCR[i], b = lite.divEdgeCR[i];

@@ -15,6 +15,7 @@ struct CISection {
   bool loaded = true;                  // its KALDE results are current
   float frameCR[kCIMaxConditions] = {}, edgeCR[kCIMaxConditions] = {};
   std::string name;
+  std::string missingFile;  // the model file it names, when that file is missing
 };
 
 // One lite: centre of glass, and its dividers when it has any.
@@ -25,6 +26,7 @@ struct CILite {
   bool dividerKalde = true, dividerLoaded = true;
   float divFrameCR[kCIMaxConditions] = {}, divEdgeCR[kCIMaxConditions] = {};
   std::string dividerName;
+  std::string dividerMissingFile;  // the divider's model file, when that file is missing
 };
 
 struct CIConditions {
@@ -53,6 +55,7 @@ struct CIOutcome {
   bool calculated = true;
   bool allKalde = true;
   std::vector<std::string> missingResults;  // names of frames and dividers without current results, once each
+  std::vector<std::string> missingFiles;    // "name: path" of those whose model file is missing, once each
 };
 
 // Combines the sections and lites into out (the area sums are zeroed first).

@@ -2,6 +2,7 @@
 // results, the inside glass surface temperature of each lite, the preferences' conditions.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "base/IniFile.h"
@@ -18,11 +19,20 @@
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
+#include "platform/paths/Paths.h"
 #include "window/F5Set.h"
 #include "window/WindowDeflectionResultsRS.h"
 #include "window/WindowLog.h"
 
 namespace {
+
+// The model file a modelled frame or divider names, when no file is there; "" otherwise.
+std::string MissingModelFile(CFrameRS& record) {
+  const std::string path = record.GetKaldeFilePath();
+  std::error_code ec;
+  if (path.empty() || std::filesystem::exists(fenrik::paths::FromStoredPath(path), ec)) return {};
+  return path;
+}
 
 // KALDE case 2 for a vertical window unless the frame type is 1, 5 or 6.
 int KaldeCase(float tilt, float minVertical, int type) {
@@ -105,6 +115,7 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
       sec.kalde = frame.m_Source == kFrameSourceKalde;
       if (!sec.kalde) break;
       sec.loaded = frame.LoadTemperatureProfile(KaldeCase(m_Tilt, minVertical, frame.m_Type));
+      if (!sec.loaded) sec.missingFile = MissingModelFile(frame);
       if (sec.loaded)
         for (int i = 0; i < cond.count; ++i) {
           sec.frameCR[i] = frame.GetFrameCR(i);
@@ -153,6 +164,7 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
       lite.dividerKalde = found && divider.m_Source == kFrameSourceKalde;
       if (!lite.dividerKalde) continue;
       lite.dividerLoaded = divider.LoadTemperatureProfile(KaldeCase(m_Tilt, minVertical, divider.m_Type));
+      if (!lite.dividerLoaded) lite.dividerMissingFile = MissingModelFile(divider);
       if (lite.dividerLoaded)
         for (int i = 0; i < cond.count; ++i) {
           lite.divFrameCR[i] = divider.GetFrameCR(i);
@@ -183,10 +195,20 @@ void CF5Set::StoreCI(const CIEvaluation& evaluation, bool deflectionResults) {
     for (float& v : cr_frame_glass_edge) v = 0.0f;
     if (!outcome.allKalde || thePreferences.ShowCRWarning) return;
     std::ostringstream text;
-    text << "Warning: Window " << m_ID
-         << ". The following KALDE files do not contain current simulation results required for CR calculation.";
-    for (const std::string& name : outcome.missingResults) text << "\n" << name;
-    text << "\n\nCR Data will not be available unless you resimulate the KALDE files with a current version of KALDE.  ";
+    text << "Warning: Window " << m_ID << ".";
+    // A model file that is missing is named so: resimulating cannot bring it back.
+    if (!outcome.missingFiles.empty()) {
+      text << " The model files of the following frames and dividers are missing; CR Data will not be "
+              "available until they are back in place.";
+      for (const std::string& file : outcome.missingFiles) text << "\n" << file;
+    }
+    if (!outcome.missingResults.empty()) {
+      text << (outcome.missingFiles.empty() ? "" : "\n\n")
+           << " The following KALDE files do not contain current simulation results required for CR calculation.";
+      for (const std::string& name : outcome.missingResults) text << "\n" << name;
+      text << "\n\nCR Data will not be available unless you resimulate the KALDE files with a current version of "
+              "KALDE.  ";
+    }
     // The answer is kept in the preferences, which are written to the settings file at exit.
     if (ShowMessage(text.str(), nullptr, true)) thePreferences.ShowCRWarning = true;
   };

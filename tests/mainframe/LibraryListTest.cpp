@@ -486,17 +486,22 @@ TEST_F(LibraryListTest, AMultiRowCommandRefusedAtAnyStatementNamesTheRecordAndWh
       if (!refused.first) {
         ++firstsStatements;
         EXPECT_FALSE(refused.second);
-        EXPECT_NE(refused.message.find(std::string(c.copy ? "copied" : "deleted") + ": Glazing System Record 2"),
+        EXPECT_NE(refused.message.find(std::string("Glazing System Record 2 could not be ") +
+                                       (c.copy ? "copied to 500: " : "deleted: ")),
                   std::string::npos)
             << refused.message;
-        EXPECT_NE(refused.message.find("Done before it: none.\nNot done: 3."), std::string::npos) << refused.message;
+        EXPECT_NE(refused.message.find(std::string(c.copy ? "Copied before it: none.\nNot copied after it: 3."
+                                                          : "Deleted before it: none.\nNot deleted after it: 3.")),
+                  std::string::npos)
+            << refused.message;
       } else {
         EXPECT_FALSE(refused.second);
-        EXPECT_NE(refused.message.find(std::string(c.copy ? "copied" : "deleted") + ": Glazing System Record 3"),
+        EXPECT_NE(refused.message.find(std::string("Glazing System Record 3 could not be ") +
+                                       (c.copy ? "copied to 501: " : "deleted: ")),
                   std::string::npos)
             << refused.message;
-        EXPECT_NE(refused.message.find(std::string("Done before it: ") + (c.copy ? "2 to 500" : "2") +
-                                       ".\nNot done: none."),
+        EXPECT_NE(refused.message.find(c.copy ? "Copied before it: 2 to 500.\nNot copied after it: none."
+                                              : "Deleted before it: 2.\nNot deleted after it: none."),
                   std::string::npos)
             << refused.message;
       }
@@ -504,6 +509,144 @@ TEST_F(LibraryListTest, AMultiRowCommandRefusedAtAnyStatementNamesTheRecordAndWh
     }
     EXPECT_GT(firstsStatements, 0);
     EXPECT_LT(firstsStatements, static_cast<int>(writing.size()));
+  }
+}
+
+// A Copy, Delete or New of one record that the database refuses says what the user asked for
+// and why, without the lines of a command on several records; a refused New is a new record
+// that could not be made, not a copy.
+TEST_F(LibraryListTest, ASingleRecordCommandRefusedSaysWhatWasAskedAndWhy) {
+  struct Case {
+    const char* what;
+    const char* rule;
+    int command;  // 0 Copy of 2 to 500, 1 Delete of 2, 2 New as 500
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Copy", "CREATE TRIGGER refuse BEFORE INSERT ON GapList BEGIN SELECT RAISE(ABORT, 'no gap row'); END", 0,
+       "Glazing System Record 2 could not be copied to 500: "},
+      {"Delete", "CREATE TRIGGER refuse BEFORE DELETE ON GapList BEGIN SELECT RAISE(ABORT, 'no gap row'); END", 1,
+       "Glazing System Record 2 could not be deleted: "},
+      {"New", "CREATE TRIGGER refuse BEFORE INSERT ON GlzSys BEGIN SELECT RAISE(ABORT, 'no gap row'); END", 2,
+       "The new Glazing System could not be made: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibraryFixture library;
+    ASSERT_EQ(sqlite3_exec(GetMainDatabase().Connection()->Db(), c.rule, nullptr, nullptr, nullptr), SQLITE_OK);
+    ui.calls.clear();
+    CLibraryList systems(kLibGlzSys);
+    systems.OnInitialUpdate();
+    SelectRows(systems, {2});
+    if (c.command == 1) {
+      ui.yesNoAnswers = {YesNoAnswer::Yes};
+      systems.OnDeleteRecords();
+    } else {
+      AnswerNewId({"500"});
+      c.command == 0 ? systems.OnCopyRecords() : systems.OnNewRecord();
+    }
+    const auto messages = ui.CallsOf("MessageBox");
+    ASSERT_FALSE(messages.empty());
+    const std::string said = messages.back().text;
+    EXPECT_EQ(said.find(c.said), 0u) << said;
+    EXPECT_NE(said.find("no gap row"), std::string::npos) << said;
+    EXPECT_EQ(said.find("before it"), std::string::npos) << said;
+    if (c.command == 2) {
+      EXPECT_EQ(said.find("copied"), std::string::npos) << said;
+    }
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID] IN (2, 500)"), 1);
+  }
+}
+
+// A multi-row Copy whose new IDs run into its own selection: a record replaced before its own
+// copy is made would be copied as the copy that replaced it (both new records copies of the
+// first), so it is refused before anything is written, whether the question was answered Yes,
+// Yes to All or the Overwrite box ticked, and whichever way the list is sorted. New IDs that
+// replace only records copied already copy each record as it was.
+TEST_F(LibraryListTest, AMultiRowCopyOntoItsOwnSelectionCopiesEachRecordAsItWasOrIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> selected;
+    bool descending;
+    const char* newId;
+    bool overwriteTicked;
+    std::vector<YesNoAnswer> answers;
+    bool refused;
+    // The names of systems 1 to 4 afterwards ("<null>": none).
+    std::vector<std::string> names;
+  };
+  const std::vector<std::string> unchanged = {"Double clear", "Double low-e", "Single", "<null>"};
+  const Case cases[] = {
+      {"2 and 3 to 3, Yes and Yes", {2, 3}, false, "3", false, {YesNoAnswer::Yes, YesNoAnswer::Yes}, true, unchanged},
+      {"2 and 3 to 3, Yes to All", {2, 3}, false, "3", false, {YesNoAnswer::YesToAll}, true, unchanged},
+      {"2 and 3 to 3, Overwrite ticked", {2, 3}, false, "3", true, {}, true, unchanged},
+      {"1 and 2 to 2, Overwrite ticked", {1, 2}, false, "2", true, {}, true, unchanged},
+      {"sorted down, 2 then 1 to 1, Overwrite ticked", {1, 2}, true, "1", true, {}, true, unchanged},
+      {"sorted down, 3 then 2 to 2, Yes and Yes", {2, 3}, true, "2", false, {YesNoAnswer::Yes, YesNoAnswer::Yes}, true,
+       unchanged},
+      {"2 and 3 to 1, Overwrite ticked", {2, 3}, false, "1", true, {}, false,
+       {"Double low-e", "Single", "Single", "<null>"}},
+      {"2 and 3 to 1, Yes and Yes", {2, 3}, false, "1", false, {YesNoAnswer::Yes, YesNoAnswer::Yes}, false,
+       {"Double low-e", "Single", "Single", "<null>"}},
+      {"sorted down, 3 then 2 to 4, Overwrite ticked", {2, 3}, true, "4", true, {}, false,
+       {"Double clear", "Double low-e", "Single", "Single"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibraryFixture library;
+    ui.calls.clear();
+    ui.yesNoAnswers.assign(c.answers.begin(), c.answers.end());
+    CLibraryList systems(kLibGlzSys);
+    systems.OnInitialUpdate();
+    if (c.descending) systems.Grid()->SortByColumn(0, 2);
+    SelectRows(systems, c.selected);
+    AnswerNewId({c.newId}, c.overwriteTicked);
+    const auto layers = [](int id) {
+      return LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=" + std::to_string(id));
+    };
+    const long layersOf2 = layers(2), layersOf3 = layers(3);
+    systems.OnCopyRecords();
+    for (int id = 1; id <= 4; ++id)
+      EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ChromicsIndex]=0 AND [ID]=" + std::to_string(id)),
+                c.names[static_cast<std::size_t>(id - 1)])
+          << id;
+    const auto messages = ui.CallsOf("MessageBox");
+    if (c.refused) {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.back().text.find("Nothing was copied: "), 0u) << messages.back().text;
+      EXPECT_NE(messages.back().text.find("which is selected to be copied after it"), std::string::npos)
+          << messages.back().text;
+      EXPECT_EQ(layers(2), layersOf2);
+      EXPECT_EQ(layers(3), layersOf3);
+    } else if (std::string(c.newId) == "1") {
+      // Each copy has the layers of the record it was made from, as it was.
+      EXPECT_EQ(layers(1), layersOf2);
+      EXPECT_EQ(layers(2), layersOf3);
+    }
+  }
+  // The same in the other lists: glasses (whose IDs glass and shade materials share) and windows.
+  struct Other {
+    int type;
+    const char* table;
+    std::vector<std::int32_t> selected;
+    const char* newId;
+  };
+  for (const Other& o : {Other{kLibGlass, "Glass", {2, 3}, "3"}, Other{kLibWindow, "Window", {1, 2}, "2"}}) {
+    SCOPED_TRACE(o.table);
+    LibraryFixture library;
+    ui.calls.clear();
+    const std::string names = "SELECT group_concat([Name], '|') FROM (SELECT [Name] FROM [" + std::string(o.table) +
+                              "] WHERE [ID] > 0 ORDER BY [ID])";
+    const std::string before = LibraryFixture::Text(names);
+    CLibraryList list(o.type);
+    list.OnInitialUpdate();
+    SelectRows(list, o.selected);
+    AnswerNewId({o.newId}, true);
+    list.OnCopyRecords();
+    EXPECT_EQ(LibraryFixture::Text(names), before);
+    const auto messages = ui.CallsOf("MessageBox");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text.find("Nothing was copied: "), 0u) << messages.back().text;
   }
 }
 

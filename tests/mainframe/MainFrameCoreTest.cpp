@@ -166,6 +166,34 @@ TEST(LibraryRecordsTest, OverwriteReplacesAnotherRecordButNeverItsOwnSource) {
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=101"), 1);
 }
 
+// The list's Copy of a modelled frame or divider carries the condensation-resistance results of
+// its model; a copy of one without results takes none from a row another record left under its
+// new ID; the list's Delete takes the results with the record.
+TEST(LibraryRecordsTest, ACopiedFrameOrDividerCarriesItsModelResults) {
+  for (const std::string table : {"frame", "divider"}) {
+    SCOPED_TRACE(table);
+    LibraryFixture fixture;
+    auto& db = GetMainDatabase();
+    const int type = table == "frame" ? kLibFrame : kLibDivider;
+    const std::string results = table == "frame" ? "FrameKaldeResults" : "DividerKaldeResults";
+    db.Execute("INSERT INTO [" + table + "] ([ID],[Name],[Filename],[Source],[Status]) VALUES (40,'Modelled','m.kld',2,0)");
+    db.Execute("INSERT INTO [" + table + "] ([ID],[Name],[Status]) VALUES (41,'Typed in',0)");
+    db.Execute("INSERT INTO [" + results + "] ([ID],[FrameCR1],[FrameCR2],[FrameCR3],[EdgeCR1],[EdgeCR2],[EdgeCR3]) "
+               "VALUES (40,51,52,53,61,62,63)");
+    db.Execute("INSERT INTO [" + results + "] ([ID],[FrameCR1],[FrameCR2],[FrameCR3],[EdgeCR1],[EdgeCR2],[EdgeCR3]) "
+               "VALUES (51,1,2,3,4,5,6)");
+    EXPECT_EQ(librecords::DuplicateLibraryRecord(db, type, 40, 50, false), 50);
+    EXPECT_EQ(LibraryFixture::Count("SELECT [EdgeCR2] FROM [" + results + "] WHERE [ID]=50"), 62);
+    EXPECT_EQ(LibraryFixture::Count("SELECT [FrameCR3] FROM [" + results + "] WHERE [ID]=40"), 53);
+    EXPECT_EQ(librecords::DuplicateLibraryRecord(db, type, 41, 51, false), 51);
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [" + results + "] WHERE [ID]=51"), 0);
+    // Deleted, a record takes its results with it.
+    librecords::DeleteLibraryRecord(db, type, 50);
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [" + results + "] WHERE [ID]=50"), 0);
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [" + results + "] WHERE [ID]=40"), 1);
+  }
+}
+
 TEST(LibraryRecordsTest, CopiedGlassIsUserDataWithoutSpectralData) {
   LibraryFixture fixture;
   auto& db = GetMainDatabase();

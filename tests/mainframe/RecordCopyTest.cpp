@@ -28,7 +28,8 @@ namespace {
 const std::vector<std::string> kTables = {
     "Window", "GlzSys", "Glass", "gap", "ShadingLayer", "ShadeMaterial", "frame", "divider", "EnvCond",
     "Conditions", "GapMixtures", "VacuumGapPillar", "GlazingProperties", "SpectralData", "VenetianBlinds",
-    "GlassList", "GapList", "ShadeList", "GlzSysList", "FrameList", "DividerList", "Chromogenics"};
+    "GlassList", "GapList", "ShadeList", "GlzSysList", "FrameList", "DividerList", "Chromogenics",
+    "FrameKaldeResults", "DividerKaldeResults"};
 
 struct Libraries : ::testing::Test {
   fs::path folder;
@@ -573,6 +574,174 @@ TEST_F(Libraries, AnExportImportedBackIntoItsSourceIsFoundIdentical) {
   EXPECT_EQ(Text(src, "SELECT ID FROM ShadeList WHERE ParentID=10 AND [Index]=2"), "5");
   EXPECT_EQ(Text(src, "SELECT ShadeMaterialID FROM ShadingLayer WHERE ID=5"), "7");
   EXPECT_EQ(files(), filesBefore);
+}
+
+// The model files of a modelled frame and divider go with them, at the place their stored names
+// give beside the target, with their condensation-resistance result rows: into a target without
+// the file, one holding the same bytes there (kept as it is), or one holding another file of that
+// name (kept as it is; the copy's file comes in beside it under a free name, which the copied
+// record names). Copied again, nothing is added. A source whose model file is missing copies the
+// record, which names the file as it did. The files and rows used to be left behind.
+TEST_F(Libraries, AModelledFrameAndDividerTakeTheirModelFilesAndResultsWithThem) {
+  fs::create_directories(folder / "source" / "models");
+  std::ofstream(folder / "source" / "models" / "sill.kld") << "frame model\n";
+  std::ofstream(folder / "source" / "bar.kld") << "divider model\n";
+  src.Execute("UPDATE frame SET Filename='models\\sill.kld', Source=2 WHERE ID=4", fenrik::dao::dbFailOnError);
+  src.Execute("UPDATE divider SET Filename='bar.kld', Source=2 WHERE ID=9", fenrik::dao::dbFailOnError);
+  for (const char* table : {"FrameKaldeResults", "DividerKaldeResults"})
+    src.Execute(std::string("INSERT INTO ") + table +
+                    " (ID,FrameCR1,FrameCR2,FrameCR3,EdgeCR1,EdgeCR2,EdgeCR3) VALUES (" +
+                    (table[0] == 'F' ? "4" : "9") + ",51,52,53,61,62,63)",
+                fenrik::dao::dbFailOnError);
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    const char* what;
+    const char* held;       // what the target holds at the files' places: "" nothing
+    const char* frameName;  // the Filename the copied frame stores
+    const char* dividerName;
+  };
+  const Case cases[] = {
+      {"nothing there", "", "models\\sill.kld", "bar.kld"},
+      {"the same files there", "same", "models\\sill.kld", "bar.kld"},
+      {"other files of the names there", "other", "models\\sill-2.kld", "bar-2.kld"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshTarget();
+    fs::remove_all(folder / "target" / "models");
+    fs::remove(folder / "target" / "bar.kld");
+    fs::remove(folder / "target" / "bar-2.kld");
+    if (*c.held) {
+      fs::create_directories(folder / "target" / "models");
+      const bool same = std::string(c.held) == "same";
+      std::ofstream(folder / "target" / "models" / "sill.kld") << (same ? "frame model\n" : "their frame\n");
+      std::ofstream(folder / "target" / "bar.kld") << (same ? "divider model\n" : "their bar\n");
+    }
+    ASSERT_EQ(Copier(true).CopyRecords(kLibWindow, {20}), 1);
+    const std::string frame = Text(dst, "SELECT FrameID FROM FrameList WHERE ParentID=20 AND [Index]=1");
+    const std::string divider = Text(dst, "SELECT DividerID FROM DividerList WHERE ParentID=20 AND [Index]=1");
+    EXPECT_EQ(Text(dst, "SELECT Filename FROM frame WHERE ID=" + frame), c.frameName);
+    EXPECT_EQ(Text(dst, "SELECT Filename FROM divider WHERE ID=" + divider), c.dividerName);
+    std::string frameFile = c.frameName, dividerFile = c.dividerName;
+    std::replace(frameFile.begin(), frameFile.end(), '\\', '/');
+    EXPECT_EQ(bytes(folder / "target" / frameFile), "frame model\n");
+    EXPECT_EQ(bytes(folder / "target" / dividerFile), "divider model\n");
+    if (std::string(c.held) == "other") {
+      EXPECT_EQ(bytes(folder / "target" / "models" / "sill.kld"), "their frame\n");
+      EXPECT_EQ(bytes(folder / "target" / "bar.kld"), "their bar\n");
+    }
+    EXPECT_EQ(Text(dst, "SELECT FrameCR2 FROM FrameKaldeResults WHERE ID=" + frame), "52");
+    EXPECT_EQ(Text(dst, "SELECT EdgeCR3 FROM DividerKaldeResults WHERE ID=" + divider), "63");
+    const auto after = Counts(dst);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& question) {
+      asked.push_back(question);
+      return 0;
+    };
+    EXPECT_EQ(Copier(true, q).CopyRecords(kLibWindow, {20}), 1);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(Counts(dst), after);
+    EXPECT_FALSE(fs::exists(folder / "target" / "models" / "sill-3.kld"));
+  }
+  // A model file missing from the source: the record comes, naming its file as before.
+  FreshTarget();
+  fs::remove(folder / "source" / "bar.kld");
+  fs::remove(folder / "target" / "bar.kld");
+  ASSERT_EQ(Copier(true).CopyRecords(kLibDivider, {9}), 1);
+  EXPECT_EQ(Text(dst, "SELECT Filename FROM divider WHERE Name='Muntin'"), "bar.kld");
+  EXPECT_FALSE(fs::exists(folder / "target" / "bar.kld"));
+}
+
+// A record of the target whose row equals the source's is the same record only when what it is
+// built from is the same too. For each kind of record the copier copies with what it refers to,
+// the target holds the record as an earlier copy left it, but one of the records (or rows) it is
+// built from was changed there since: copying it again asks about the changed record (No: it
+// comes in under a new ID) and then about the record itself, whose target rows are kept as the
+// user left them. Such a record used to be taken as identical and rewritten to name the new
+// copy, unasked.
+TEST_F(Libraries, ATargetRecordIsTheSameOnlyWhenWhatItIsBuiltFromIsTheSame) {
+  src.Execute("INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,Status) VALUES (12,'Frit',4,-1,0)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO FrittedGlass (ID,SubstrateID,FritSpecularID,FritDiffuseID,FritCoverage) "
+              "VALUES (12,2,-1,-1,0.4)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO FrameKaldeResults (ID,FrameCR1,FrameCR2,FrameCR3,EdgeCR1,EdgeCR2,EdgeCR3) "
+              "VALUES (4,51,52,53,61,62,63)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO gap (ID,Name,nGasses,Vacuum,PillarID,Status) VALUES (60,'Own air',0,0,0,0)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO gap (ID,Name,nGasses,Vacuum,PillarID,Status) VALUES (61,'Own mix',1,0,0,0)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO GapMixtures (ParentID,[Index],GapID,Percentage) VALUES (61,1,60,100)",
+              fenrik::dao::dbFailOnError);
+  struct Case {
+    const char* what;
+    int type;
+    std::int32_t id;
+    const char* change;    // made in the target after the first copy
+    const char* changed;   // the question about the changed record, "" for a row of the record itself
+    const char* kept;      // what the target's record is built from: the same before and after
+  };
+  const Case cases[] = {
+      {"a system's glass", kLibGlzSys, 10, "UPDATE Glass SET Name='Edited' WHERE ID=1", "Glass Record 1",
+       "SELECT group_concat(ID) FROM (SELECT ID FROM GlassList WHERE ParentID=10 ORDER BY [Index])"},
+      {"a system's gap", kLibGlzSys, 10, "UPDATE gap SET Name='Edited' WHERE ID=50", "Record 50",
+       "SELECT group_concat(ID) FROM (SELECT ID FROM GapList WHERE ParentID=10 ORDER BY [Index])"},
+      {"a system's shading layer", kLibGlzSys, 10, "UPDATE ShadingLayer SET Name='Edited' WHERE ID=5", "Record 5",
+       "SELECT group_concat(ID) FROM ShadeList WHERE ParentID=10"},
+      {"a mixture's gas", kLibGap, 61, "UPDATE gap SET Name='Edited' WHERE ID=60", "Record 60",
+       "SELECT group_concat(GapID) FROM GapMixtures WHERE ParentID=61"},
+      {"a window's glazing system", kLibWindow, 20, "UPDATE GlzSys SET Name='Edited' WHERE ID=11", "Record 11",
+       "SELECT group_concat(GlzSysID) FROM (SELECT GlzSysID FROM GlzSysList WHERE ParentID=20 ORDER BY [Index])"},
+      {"a window's frame", kLibWindow, 20, "UPDATE frame SET Name='Edited' WHERE ID=4", "Record 4",
+       "SELECT group_concat(FrameID) FROM FrameList WHERE ParentID=20"},
+      {"a window's divider", kLibWindow, 20, "UPDATE divider SET Name='Edited' WHERE ID=9", "Record 9",
+       "SELECT group_concat(DividerID) FROM (SELECT DividerID FROM DividerList WHERE ParentID=20 ORDER BY [Index])"},
+      {"a fritted layer's glass", kLibShadingLayer, 12, "UPDATE Glass SET Name='Edited' WHERE ID=2", "Glass Record 2",
+       "SELECT SubstrateID FROM FrittedGlass WHERE ID=12"},
+      {"a blind's slats", kLibShadingLayer, 5, "UPDATE VenetianBlinds SET SlatTilt=10 WHERE ID=5", "",
+       "SELECT SlatTilt FROM VenetianBlinds WHERE ID=5"},
+      {"the conditions' rows", kLibEnvCond, 3, "UPDATE Conditions SET T=-30 WHERE ParentID=3 AND [Index]=0", "",
+       "SELECT group_concat(T) FROM (SELECT T FROM Conditions WHERE ParentID=3 ORDER BY [Index])"},
+      {"a frame's model results", kLibFrame, 4, "UPDATE FrameKaldeResults SET FrameCR1=20 WHERE ID=4", "",
+       "SELECT FrameCR1 FROM FrameKaldeResults WHERE ID=4"},
+      {"a glass's spectral data", kLibGlass, 1,
+       "UPDATE SpectralData SET T=0.5 WHERE Wavelength>2 AND GlazingID IN "
+       "(SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=1)",
+       "",
+       "SELECT group_concat(T) FROM (SELECT s.T FROM SpectralData s JOIN GlazingProperties g ON "
+       "s.GlazingID=g.GlazingID WHERE g.NFRC_ID=1 ORDER BY s.Wavelength)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshTarget();
+    librecords::CopyQuestions first;
+    first.askOverwrite = [](const std::string&) { return 0; };
+    first.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+    ASSERT_EQ(Copier(false, first).CopyRecords(c.type, {c.id}), 1);
+    dst.Execute(c.change, fenrik::dao::dbFailOnError);
+    const std::string kept = Text(dst, c.kept);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& question) {
+      asked.push_back(question);
+      return 0;
+    };
+    q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+    auto again = Copier(true, q);
+    EXPECT_EQ(again.CopyRecords(c.type, {c.id}), 1);
+    const std::string itself = LibraryName(c.type) + " Record " + std::to_string(c.id) + " already exists";
+    ASSERT_FALSE(asked.empty());
+    if (*c.changed) {
+      EXPECT_NE(asked.front().find(std::string(c.changed) + " already exists"), std::string::npos) << asked.front();
+    }
+    EXPECT_NE(asked.back().find(itself), std::string::npos) << asked.back();
+    EXPECT_EQ(Text(dst, c.kept), kept);
+  }
 }
 
 }  // namespace

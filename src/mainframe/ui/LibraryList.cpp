@@ -1,6 +1,7 @@
 #include "mainframe/ui/LibraryList.h"
 
 #include <algorithm>
+#include <cctype>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -250,12 +251,16 @@ std::string IdsText(const std::vector<std::string>& ids) {
   return text;
 }
 
-// The message of a command on several records that the database refused at one of them: that
-// record and why, what was done before it and what was left.
-std::string RefusedAtRecordText(const std::string& what, const std::string& record, const std::string& why,
-                                const std::vector<std::string>& done, const std::vector<std::string>& left) {
-  return "The record could not be " + what + ": " + record + ": " + why + "\n" +
-         "Done before it: " + IdsText(done) + ".\nNot done: " + IdsText(left) + ".";
+// The message of a command that the database refused at one of its records: that record and
+// why; for a command on several records, also those done before it and those not done after it.
+std::string RefusedAtRecordText(const std::string& verb, const std::string& record, const std::string& to,
+                                const std::string& why, const std::vector<std::string>& done,
+                                const std::vector<std::string>& left, bool several) {
+  std::string text = record + " could not be " + verb + to + ": " + why;
+  if (!several) return text;
+  std::string past = verb;
+  if (!past.empty()) past[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(past[0])));
+  return text + "\n" + past + " before it: " + IdsText(done) + ".\nNot " + verb + " after it: " + IdsText(left) + ".";
 }
 
 // The copy questions of the list: the overwrite question of the message routines and the
@@ -583,7 +588,10 @@ std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, 
     return librecords::DuplicateLibraryRecord(GetMainDatabase(), m_type, source, newID, overwrite);
   } catch (const std::exception& e) {
     if (why) *why = e.what();
-    else ShowMessageText(std::string("The record could not be copied: ") + e.what());
+    else if (source == -1) ShowMessageText("The new " + LibraryName(m_type) + " could not be made: " + e.what());
+    else
+      ShowMessageText(LibraryName(m_type) + " " + LoadResString(224) + " " + std::to_string(source) +
+                      " could not be copied to " + std::to_string(newID) + ": " + e.what());
     return -1;
   }
 }
@@ -624,6 +632,25 @@ void CLibraryList::OnCopyRecords() {
   std::int32_t last = -1;
   bool noticeShown = false;
   const std::vector<long> rows = m_grid->GetSelectedRows();
+  std::vector<std::int32_t> sources;
+  for (long row : rows) sources.push_back(m_grid->GetRowID(row));
+  // A record to be replaced that the command has still to copy: its copy would be the copy of
+  // the record that replaced it. Refused before anything is written.
+  const auto copiedLater = [&](std::size_t i, std::int32_t id) {
+    return std::find(sources.begin() + static_cast<std::ptrdiff_t>(i) + 1, sources.end(), id) != sources.end();
+  };
+  const std::string record = LibraryName(m_type) + " " + LoadResString(224) + " ";
+  const auto overlap = [&](std::int32_t id) {
+    return "it would replace " + record + std::to_string(id) + ", which is selected to be copied after it";
+  };
+  if (replace)
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      if (copiedLater(i, answered + static_cast<std::int32_t>(i))) {
+        const std::int32_t id = answered + static_cast<std::int32_t>(i);
+        ShowMessageText("Nothing was copied: " + record + std::to_string(sources[i]) + " cannot be copied to " +
+                        std::to_string(id) + ": " + overlap(id) + ". Choose another new ID.");
+        return;
+      }
   std::vector<std::string> done;
   std::string refusal;
   {
@@ -665,15 +692,15 @@ void CLibraryList::OnCopyRecords() {
         continue;
       }
       std::string why;
-      const std::int32_t used = DuplicateLibraryRecord(row, next, replace, &why);
+      if (replace && copiedLater(i, next)) why = overlap(next);
+      const std::int32_t used = why.empty() ? DuplicateLibraryRecord(row, next, replace, &why) : -1;
       if (used < 0 && why.empty()) continue;  // nothing to copy (the record is gone)
       if (used < 0) {
         // One refused record ends the command: it is named with what was done and what was not.
         std::vector<std::string> left;
         for (std::size_t j = i + 1; j < rows.size(); ++j) left.push_back(std::to_string(m_grid->GetRowID(rows[j])));
-        refusal = RefusedAtRecordText("copied", LibraryName(m_type) + " " + LoadResString(224) + " " +
-                                                    std::to_string(source) + " (to " + std::to_string(next) + ")",
-                                      why, done, left);
+        refusal = RefusedAtRecordText("copied", record + std::to_string(source), " to " + std::to_string(next), why,
+                                      done, left, rows.size() > 1);
         break;
       }
       done.push_back(std::to_string(source) + " to " + std::to_string(used));
@@ -739,7 +766,7 @@ void CLibraryList::OnDeleteRecords() {
         for (std::size_t j = i + 1; j < ids.size(); ++j) left.push_back(std::to_string(ids[j]));
         refusal = RefusedAtRecordText("deleted", LibraryName(m_type) + " " + LoadResString(224) + " " +
                                                      std::to_string(ids[i]),
-                                      e.what(), done, left);
+                                      "", e.what(), done, left, ids.size() > 1);
         break;
       }
     }

@@ -208,4 +208,80 @@ TEST_F(MixtureCopyProgramTest, ACopiedSystemOnAMixtureOrAVacuumGapCalculatesAsIn
   }
 }
 
+// The user edits glass 102 (or gas 101) of their library and imports system 2 (or mixture 107)
+// from a copy of the original library. Asked about the edited record they answer No (a protected
+// one is not asked about), and it comes in under a new ID; their own system 2 (mixture 107), whose
+// row equals the source's, is built from their edited record and so is not the same record: it is
+// asked about like any other record the import would replace, and, answered No, keeps its layers
+// (its gases) and its results; the import comes in beside it, built from the imported copy.
+TEST_F(MixtureCopyProgramTest, AnImportAsksAboutARecordOfTheSameRowThatIsBuiltFromAnEditedRecord) {
+  struct Case {
+    const char* what;
+    int type;
+    std::int32_t id;
+    const char* edit;
+    const char* builtFrom;  // the rows of the record that name what it is built from, by {id}
+    const char* edited;     // the ID of the edited record
+  };
+  const Case cases[] = {
+      {"system 2 on the edited glass 102", kLibGlzSys, 2, "UPDATE Glass SET Name = 'Edited', Tsol = Tsol * 0.9 WHERE ID = 102",
+       "SELECT group_concat(ID) FROM (SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = {id} ORDER BY [Index])", "102"},
+      {"mixture 107 of the edited gas 101", kLibGap, 107, "UPDATE Gap SET Name = 'Edited' WHERE ID = 101",
+       "SELECT group_concat(GapID) FROM (SELECT GapID FROM GapMixtures WHERE ParentID = {id} ORDER BY [Index])", "101"},
+  };
+  const fs::path original = Library("original", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path mine = Library(std::string("mine-") + std::to_string(&c - cases), {c.edit});
+    const auto rows = [&](const fs::path& db, std::int32_t id) {
+      std::string sql = c.builtFrom;
+      sql.replace(sql.find("{id}"), 4, std::to_string(id));
+      sqlite3* handle = nullptr;
+      sqlite3_open(db.c_str(), &handle);
+      sqlite3_stmt* st = nullptr;
+      std::string text;
+      if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+          sqlite3_column_text(st, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+      sqlite3_close(handle);
+      return text;
+    };
+    const std::string before = rows(mine, c.id);
+    const std::string table = c.type == kLibGap ? "Gap" : "GlzSys";
+    const double largest = Number(mine, "SELECT MAX(ID) FROM " + table);
+    const double u = Number(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2");
+    std::vector<std::string> asked;
+    {
+      fenrik::dao::DaoDatabase dst;
+      dst.Open(mine.string());
+      librecords::CopyQuestions q;
+      q.askOverwrite = [&](const std::string& question) {
+        asked.push_back(question);
+        return 0;
+      };
+      q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+      EXPECT_EQ(librecords::ImportRecordsFromDatabase(dst, mine.string(), c.type, {c.id}, original.string(), true, q), 1);
+      dst.Close();
+    }
+    // A protected record (the example's published gases) is never offered for overwriting: it is
+    // left as it is without a question, and the import takes a new ID.
+    const bool protectedRecord =
+        static_cast<std::int64_t>(Number(mine, "SELECT Status FROM " + table + " WHERE ID = " + std::to_string(c.id))) & 0x100;
+    if (!protectedRecord) {
+      ASSERT_EQ(asked.size(), 2u);
+      EXPECT_NE(asked.back().find(" Record " + std::to_string(c.id) + " already exists"), std::string::npos)
+          << asked.back();
+    }
+    // The user's record as they left it.
+    EXPECT_EQ(rows(mine, c.id), before);
+    EXPECT_EQ(Number(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2"), u);
+    // The import beside it, built from the imported copy of the edited record.
+    const auto copy = static_cast<std::int32_t>(Number(mine, "SELECT MAX(ID) FROM " + table));
+    ASSERT_GT(copy, largest);
+    EXPECT_NE(before.find(c.edited), std::string::npos) << before;
+    EXPECT_EQ(rows(mine, copy).find(c.edited), std::string::npos) << rows(mine, copy);
+  }
+}
+
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(ExampleLibraryTest, TheListsCopyThatTheDatabaseRefusesPartWayLeavesTheLib
       list->OnCopyRecords();
       testing_support::EndPendingModals();
       ASSERT_FALSE(Messages().empty());
-      EXPECT_NE(LastMessage().find("The record could not be copied"), std::string::npos) << LastMessage();
+      EXPECT_EQ(LastMessage().find("Glazing System Record 2 could not be copied to "), 0u) << LastMessage();
     }
     GetMainDatabase().Close();
     EXPECT_EQ(FileDump(file), before);
