@@ -90,6 +90,9 @@ std::string LogPathProblem(const std::string& path) {
              (ec ? ": " + ec.message() : std::string());
   }
   if (fs::is_directory(file, ec)) return "it is a folder";
+  // A pipe, a device or a link to nothing is never opened by the log writer: named here, not
+  // skipped line by line without a word.
+  if (const std::string problem = OutputFileProblem(path); !problem.empty()) return OutputCause(problem, path);
   const bool there = fs::exists(file, ec);
   errno = 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
@@ -259,14 +262,23 @@ std::int32_t ParseCommandLineNumber(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
+std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string* refusedEntry) {
   std::vector<std::int32_t> ids;
+  if (refusedEntry) refusedEntry->clear();
   std::size_t pos = 0;
   const auto isSeparator = [](char c) { return c == ' ' || c == ','; };
   while (pos < text.size()) {
-    const std::int32_t id = ParseCommandLineNumber(text.substr(pos));
-    if (id != 0) ids.push_back(id);
     const std::size_t next = text.find_first_of(" ,", pos);
+    const std::string entry = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    const std::int32_t id = ParseCommandLineNumber(entry);
+    // Digits after the blanks and the sign: the entry is meant as a number and must be one.
+    const std::size_t digit = entry.find_first_not_of(" \t\n\v\f\r+-");
+    const bool numeric = digit != std::string::npos && std::isdigit(static_cast<unsigned char>(entry[digit]));
+    if (numeric && !ReadWholeNumber(entry, INT32_MIN, INT32_MAX)) {
+      if (refusedEntry) *refusedEntry = entry;
+      return {};
+    }
+    if (id != 0) ids.push_back(id);
     if (next == std::string::npos) break;
     pos = next;
     while (pos < text.size() && isSeparator(text[pos])) ++pos;
@@ -483,6 +495,16 @@ bool CF5App::ParseF5CommandLine() {
         CollectMessage(line);
         RaiseExitCode(1);
       }
+      // The log the settings ask for (CreateLogFile), when no -log names another: one that
+      // cannot be written is named as a -log file is, not skipped line by line without a word.
+      if (thePreferences.CreateLogFile && runLogPath.empty() && GetLogPathOverride().empty()) {
+        const std::string log = GetLogFileDirectory() + GetLogFileName();
+        if (const std::string problem = LogPathProblem(log); !problem.empty()) {
+          LogAndCollectMessage("The log file " + log + " cannot be written (" + problem +
+                               "); the run's messages go to standard error only.");
+          RaiseExitCode(2);
+        }
+      }
     }
     // The value of a switch is the argument after it, unless that is missing or is itself a
     // switch: then the switch is refused (an error) and the next argument is read as a switch.
@@ -632,9 +654,17 @@ bool CF5App::ParseF5CommandLine() {
       takeNumber(st.exportIdStop, kLongMin, kLongMax);
     } else if (Is(name, "DBExportIDList")) {
       if (takeValue()) {
-        st.exportIds = ParseExportIdList(next);
-        st.exportIdsRefused = st.exportIds.size() > kMaxExportIds;
-        if (st.exportIdsRefused) {
+        std::string entry;
+        st.exportIds = ParseExportIdList(next, &entry);
+        st.exportIdsRefused = st.exportIds.size() > kMaxExportIds || !entry.empty();
+        if (!entry.empty()) {
+          // Read as far as its first number goes, "100;101" would export 100 alone.
+          LogAndCollectMessage("The switch -DBExportIDList holds the entry " + Quoted(entry) +
+                               ", which is not a whole number from " + std::to_string(INT32_MIN) + " to " +
+                               std::to_string(INT32_MAX) + "; IDs are separated by blanks or commas. The list " +
+                               Quoted(next) + " was refused.");
+          RaiseExitCode(2);
+        } else if (st.exportIdsRefused) {
           // A longer list is refused whole: none of its records is dropped without a word.
           LogAndCollectMessage("The switch -DBExportIDList holds " + std::to_string(st.exportIds.size()) +
                                " IDs; it takes at most " + std::to_string(kMaxExportIds) + ". The list was refused.");

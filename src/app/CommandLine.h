@@ -21,8 +21,8 @@ struct CommandLineState {
   std::int32_t exportIdStart = 1;
   std::int32_t exportIdStop = 2147483647;
   std::vector<std::int32_t> exportIds;  // at most kMaxExportIds
-  // The last -DBExportIDList held more than kMaxExportIds IDs: it was refused, and the XML
-  // export it was meant for exports nothing.
+  // The last -DBExportIDList held more than kMaxExportIds IDs or an entry that is no whole ID:
+  // it was refused, and the XML export it was meant for exports nothing.
   bool exportIdsRefused = false;
   std::string logPath;
   bool result = true;
@@ -61,9 +61,11 @@ std::int32_t ParseCommandLineNumber(const std::string& text);
 // A switch value that is a whole decimal number from lowest to highest and nothing else (blanks
 // around it allowed); none otherwise ("abc", "3.5", "1e99", "12abc", a number out of range).
 std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest);
-// The export ID list: numbers separated by blanks and commas; zeros dropped; every entry (the
-// switch refuses a list of more than kMaxExportIds).
-std::vector<std::int32_t> ParseExportIdList(const std::string& text);
+// The export ID list: numbers separated by blanks and commas; zeros and entries that are no
+// number ("x") dropped; every entry (the switch refuses a list of more than kMaxExportIds). An
+// entry that begins as a number but is not one whole ("100;101", "12abc", "3.5", a number beyond
+// 32 bits) would be read as another ID: the list is refused, the entry given in refusedEntry.
+std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string* refusedEntry = nullptr);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
 // the chromogenic option the state rows.
 bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic);

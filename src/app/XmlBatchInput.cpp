@@ -1189,7 +1189,7 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
     const std::filesystem::path folder = std::filesystem::path(OutputFileTarget(target)).parent_path();
     std::error_code ec;
     if (std::filesystem::is_directory(folder.empty() ? std::filesystem::path(".") : folder, ec)) {
-      const std::string probe = OutputFileTarget(target) + ".part";
+      const std::string probe = PartFileBeside(OutputFileTarget(target));
       std::string why;
       std::FILE* f = OutputFileProblem(probe).empty() ? OpenOutputFile(probe, "wb", &why) : nullptr;
       if (!f)

@@ -80,11 +80,12 @@ constexpr CalcInputLimit kLimits[] = {
     {"GapList", "Thickness", 0, 10000, true, "gap thickness", 6},
     {"GapList", "Vvent", 0, 1000, false, "ventilation air speed", 4},
     {"GapList", "Tvent", -800, 800, false, "ventilation air temperature", 1},
-    // Negative openings are refused by the thermal model with its own code.
-    {"ShadeList", "At", -1e6, 1e6, false, "top opening", 6},
-    {"ShadeList", "Ab", -1e6, 1e6, false, "bottom opening", 6},
-    {"ShadeList", "Al", -1e6, 1e6, false, "left opening", 6},
-    {"ShadeList", "Ar", -1e6, 1e6, false, "right opening", 6},
+    // The openings around a shading layer (mm; the calculation takes at most the gap's width):
+    // the layer editor takes none below 0, and neither does the calculation.
+    {"ShadeList", "At", 0, 1e6, false, "top opening", 6},
+    {"ShadeList", "Ab", 0, 1e6, false, "bottom opening", 6},
+    {"ShadeList", "Al", 0, 1e6, false, "left opening", 6},
+    {"ShadeList", "Ar", 0, 1e6, false, "right opening", 6},
     // Shading layers and their devices.
     {"ShadingLayer", "PermeabilityFactor", 0, 1, false, "Permeability Factor", 0},
     {"ShadingLayer", "OpticalOpenness", 0, 1, false, "Optical Openness", 0},

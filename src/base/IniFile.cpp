@@ -92,17 +92,12 @@ void IniFile::ReadLocked(const std::string& path) {
     in.seekg(0);
   }
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  // A file whose lines end in a carriage return alone holds no line feed at all: its carriage
-  // returns are its line ends (in any other file a carriage return is dropped from its line).
-  if (bytes.find('\n') == std::string::npos) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
-  std::istringstream lines(bytes);
+  // Read as part of its line, a lone carriage return would join two settings, and the second
+  // would be lost when the file is written back.
+  std::istringstream lines(WithLineFeeds(bytes));
   std::string line;
   while (std::getline(lines, line)) {
-    std::string clean;
-    clean.reserve(line.size());
-    for (char c : line)
-      if (c != '\r') clean += c;
-    clean = fenrik::text::AnsiToUtf8(clean);
+    const std::string clean = fenrik::text::AnsiToUtf8(line);
     if (!clean.empty() && clean[0] == '[') {
       const auto close = clean.find(']', 1);
       if (close != std::string::npos && close > 1) {
@@ -129,6 +124,23 @@ void IniFile::ReadLocked(const std::string& path) {
       it->second = value;
     }
   }
+}
+
+std::string IniFile::WithLineFeeds(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      text += bytes[i];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bytes.size() && bytes[end] == '\r') ++end;
+    // Before a line feed, the line feed ends the line; alone, each ends one.
+    if (end == bytes.size() || bytes[end] != '\n') text.append(end - i, '\n');
+    i = end - 1;
+  }
+  return text;
 }
 
 namespace {
@@ -178,11 +190,7 @@ bool IniFile::Save() {
     const std::string bytes{std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
     if (!stored.bad() && bytes == text) return true;
   }
-  std::string tempName = ".";
-  tempName += target.filename().string();
-  tempName += ".tmp.";
-  tempName += std::to_string(::getpid());
-  const fs::path temp = target.parent_path() / tempName;
+  const fs::path temp = PartFileBeside(target.string(), ".tmp." + std::to_string(::getpid()), ".");
   if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
     // The settings file keeps its mode, and a hard link is written through.
     std::string why;

@@ -59,6 +59,9 @@ class IniFile {
   static double ParseDouble(const std::string& text);
   // "%f" in the C locale (six decimals), whatever the process locale.
   static std::string FormatFixed6(double value);
+  // The bytes of a settings file with each of its line ends made one line feed: a line feed,
+  // carriage returns before one (CR LF, CR CR LF), and each carriage return alone.
+  static std::string WithLineFeeds(const std::string& bytes);
 
  private:
   Section& SectionLocked(const std::string& section);

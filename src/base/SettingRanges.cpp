@@ -286,9 +286,11 @@ std::string SettingRefusedMessage(const SettingRange& r, const std::string& text
 std::string SettingsFileProblem(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string();
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+  const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') || (raw[0] == '\xFE' && raw[1] == '\xFF')))
     return "it is UTF-16 text; a settings file is 8-bit text (UTF-8 or Windows-1252)";
+  // Lines counted as the settings reader ends them (a carriage return alone ends one too).
+  const std::string bytes = IniFile::WithLineFeeds(raw);
   std::size_t line = 1;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);

@@ -24,7 +24,7 @@ bool WritePart(const std::string& named, const std::string& bytes, std::string& 
     return false;
   }
   path = OutputFileTarget(named);
-  part = path + ".part";
+  part = PartFileBeside(path);
   // A temporary file left by an earlier run is replaced; a link or anything else of that name
   // is not written through.
   struct stat st {};

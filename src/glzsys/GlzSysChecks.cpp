@@ -375,21 +375,34 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   const int nLayers = *layerCount;
   const std::vector<int> types = GetLayerTypes(m_pDatabase, id);
   const std::vector<int> gapKinds = GetGapKinds(m_pDatabase, id);
-  // A layer that says it is a shade without its ShadeList row is named as such, not counted as
-  // a layer too few.
-  if (static_cast<int>(types.size()) < nLayers) {
+  // A layer row or a gap row too few is named by the layer or gap it leaves out, as the
+  // calculation names it: a layer that says it is a shade without its ShadeList row or its
+  // shading layer, a position without its layer row (a row deleted), a gap without its row.
+  if (static_cast<int>(types.size()) < nLayers || static_cast<int>(gapKinds.size()) < nLayers - 1) {
+    CGlzSysRS named(m_pDatabase);
+    OpenOnID(named, id);  // for its name
+    named.m_ID = id;
     CGlassListRS rows(m_pDatabase);
     rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM GlassList WHERE ParentID = " + std::to_string(id) +
                                                " AND ChromicsIndex=0 ORDER BY Index");
     CShadeListRS shades(m_pDatabase);
     OpenOnParent(shades, id);
-    for (; !rows.IsEOF(); rows.MoveNext())
-      if (rows.IsShadingLayer() && !shades.FindIndex(id, rows.m_Index - 1, false)) {
-        CGlzSysRS named(m_pDatabase);
-        OpenOnID(named, id);  // for its name
-        named.m_ID = id;
-        return named.NoShadeRowText(rows.m_Index - 1);
-      }
+    std::vector<bool> present(static_cast<std::size_t>(std::max(nLayers, 0)), false);
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      if (rows.m_Index >= 1 && rows.m_Index <= nLayers) present[static_cast<std::size_t>(rows.m_Index - 1)] = true;
+      if (!rows.IsShadingLayer()) continue;
+      if (!shades.FindIndex(id, rows.m_Index - 1, false)) return named.NoShadeRowText(rows.m_Index - 1);
+      if (!FindShadingLayer(shades.m_ID))
+        return "Glazing system " + std::to_string(id) + ": the shading layer " + std::to_string(shades.m_ID) +
+               " of layer " + std::to_string(rows.m_Index) + " cannot be found.";
+    }
+    for (int k = 0; k < nLayers; ++k)
+      if (!present[static_cast<std::size_t>(k)]) return named.NoLayerRowText(k);
+    CGapListRS gaps(m_pDatabase);
+    OpenOnParent(gaps, id);
+    for (int k = 0; k + 1 < nLayers; ++k)
+      if (!gaps.FindIndex(id, k, false))
+        return "Glazing system " + std::to_string(id) + " has no gap " + std::to_string(k + 1) + ".";
   }
 
   // A vacuum gap lies between two glass layers.

@@ -147,7 +147,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     out->HasShadingLayers = (!shadePositions.empty() || HasDiffusingGlassLayer()) ? 1 : 0;
     model.BsdfResultsNeeded = out->HasShadingLayers != 0 || thePreferences.SpecularMatrixOpticalCalc;
     // 2. Vacuum limits.
-    model.VacuumMaxPressure = SettingFloat("VacuumMaxPressure", 13.3322f);
+    model.VacuumMaxPressure = VacuumMaxPressure();
     const float vacuumMaxGapMM = SettingFloat("VacuumMaxGapThickness", 1.0f);
     model.VacuumMaxGapThickness = vacuumMaxGapMM * 0.001f;
 
@@ -509,6 +509,12 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       }
       RequireInputs(gap, self + ", gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")", "Gap",
                     {"Pressure"});
+      // The editor's limit between a vacuum and a gas: a gas of 5 Pa is neither.
+      if (const std::string refused = gap.VacuumPressureErrors(
+              self + ", gap " + std::to_string(k + 1) + ": the gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")",
+              model.VacuumMaxPressure);
+          !refused.empty())
+        FailWith(refused);
       out->GapPressure[ku] = gap.m_Pressure;
       // A mixture's copy counts the gases it mixes, a vacuum gap's its pillar.
       out->GapTimestamp[ku] = resultcurrency::GasStampCopy(*m_pDatabase, gap.m_ID);

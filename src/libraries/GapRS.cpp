@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "glzsys/records/F4Records.h"
@@ -22,9 +23,6 @@ using fenrik::dao::dbOpenDynaset;
 
 namespace {
 
-// The shares are stored as singles: a mixture whose shares fall short of 1 by more than their
-// rounding does not describe the whole gap.
-constexpr float kMixtureSumTolerance = 1e-4f;
 
 std::string FormatPercent(float share) {
   std::ostringstream s;
@@ -386,22 +384,49 @@ std::string CGapRS::GasMixtureErrors(DaoDatabase* db, std::int32_t id, const std
              ", but the column nGasses of the table Gap gives it " + std::to_string(nGasses) +
              (nGasses == 1 ? " component." : " components.");
     double total = 0.0;
+    std::string rowsText;  // "component 1 (Air, gap 1) 60%, component 2 (Argon, gap 2) 90%"
     for (; !mix.IsEOF(); mix.MoveNext()) {
       if (mix.IsFieldNull(&mix.m_Percentage)) return {};  // the missing share has its own message
       total += mix.m_Percentage;
       // A mixture's components are pure gases: a mixture's own coefficients are not a gas's. (A
       // record of one component and no rows of its own is read as the gas its coefficients give.)
-      if (openOn(mix.m_GapID) && (component.m_nGasses > 1 || (component.m_nGasses == 1 && HasMixtureRows(mix.m_GapID))))
+      const bool found = openOn(mix.m_GapID);
+      if (found && (component.m_nGasses > 1 || (component.m_nGasses == 1 && HasMixtureRows(mix.m_GapID))))
         return self + " has the mixture " + component.m_Name + " (gap " + std::to_string(mix.m_GapID) +
                ") as its component " + std::to_string(mix.m_Index) +
                " (table GapMixtures, column GapID); the components of a mixture are pure gases.";
+      rowsText += (rowsText.empty() ? "component " : ", component ") + std::to_string(mix.m_Index) + " (" +
+                  (found ? component.m_Name + ", " : std::string()) + "gap " + std::to_string(mix.m_GapID) + ") " +
+                  FormatPercent(mix.m_Percentage);
     }
+    // The shares are the whole gap: too little or too much (0.6 and 0.9) would be calculated as
+    // a gas that is not there.
     const float sum = static_cast<float>(total);
-    if (sum > 0.0f && sum < 1.0f - kMixtureSumTolerance)
+    if (sum > 0.0f && std::fabs(sum - 1.0f) > kMixtureShareTolerance)
       return self + ": the fractions of its mixture (table GapMixtures, column Percentage) add up to " +
-             FormatPercent(sum) + ", not to 100%.";
+             FormatPercent(sum) + ", not to 100% (" + rowsText + ").";
   } catch (const DaoException&) {
   }
+  return {};
+}
+
+float VacuumMaxPressure() { return SettingFloat("VacuumMaxPressure", 13.3322f); }
+
+std::string CGapRS::VacuumPressureErrors(const std::string& record, float maxVacuum) const {
+  if (IsFieldNull(&m_Pressure)) return {};  // the missing pressure has its own message
+  std::ostringstream limit;
+  limit.precision(6);
+  limit << maxVacuum << " Pa (the setting VacuumMaxPressure)";
+  std::ostringstream pressure;
+  pressure.precision(6);
+  pressure << m_Pressure << " Pa";
+  if (!m_Vacuum && m_Pressure < maxVacuum)
+    return record + " is no vacuum gap (column Vacuum of the table Gap), yet its pressure (column Pressure) is " +
+           pressure.str() + ", below the highest pressure of a vacuum, " + limit.str() +
+           "; a gas must have at least that pressure.";
+  if (m_Vacuum && m_Pressure >= maxVacuum)
+    return record + " is a vacuum gap (column Vacuum of the table Gap), yet its pressure (column Pressure) is " +
+           pressure.str() + "; a vacuum gap's pressure must be less than " + limit.str() + ".";
   return {};
 }
 

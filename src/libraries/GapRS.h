@@ -14,6 +14,14 @@ struct F4GasRecord;
 
 inline constexpr int kMaxGasComponents = 10;
 
+// How far the shares of a mixture, stored as singles, may miss 1 in all: the calculation refuses
+// a mixture beyond it, and the gas editor does not save one.
+inline constexpr float kMixtureShareTolerance = 1e-4f;
+
+// The highest pressure of a vacuum gap (Pa), the setting VacuumMaxPressure: the limit the gas
+// editor and the calculation both hold a gas to.
+float VacuumMaxPressure();
+
 class CGapRS : public CF5DaoRecordset {
  public:
   explicit CGapRS(fenrik::dao::DaoDatabase* db = nullptr);
@@ -47,9 +55,14 @@ class CGapRS : public CF5DaoRecordset {
   std::string GetRecordErrors() override { return GetRecordErrorsForID(m_ID); }
   std::string GetRecordErrorsForID(std::int32_t id) override;
   // A pure gas with mixture rows, a mixture with a mixture as a component or with fractions that
-  // fall short of 100%: the text naming gap, table and column; empty when there is none.
+  // do not add up to 100%: the text naming gap, table and column (and the components with their
+  // shares); empty when there is none.
   static std::string GasMixtureErrors(fenrik::dao::DaoDatabase* db, std::int32_t id, const std::string& name,
                                       int nGasses);
+  // The limit between a vacuum and a gas the editor holds a record to, for the calculation: a gas
+  // that is no vacuum (pure or mixed) has at least maxVacuum Pa, a vacuum gap less. The text naming
+  // the record (record: how the message names it), the column and the limit; empty within it.
+  std::string VacuumPressureErrors(const std::string& record, float maxVacuum) const;
   void SetPillarTimestamp(std::int32_t time);
   std::int32_t GetPillarTimestamp() const { return m_PillarTimestamp; }
 

@@ -80,7 +80,7 @@ bool CanCreate(const std::string& path, std::string& why) {
     why = problem;
     return false;
   }
-  const std::string probe = OutputFileTarget(path) + ".part";
+  const std::string probe = PartFileBeside(OutputFileTarget(path));
   if (const std::string problem = OutputFileProblem(probe); !problem.empty()) {
     why = problem;
     return false;

@@ -227,7 +227,7 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   if (!OutputFileProblem(fileName).empty()) return 0;
   const std::string target = OutputFileTarget(fileName);
   st.finalName = target;
-  st.partName = target + ".part";
+  st.partName = PartFileBeside(target);
   struct stat part {};
   if (::lstat(st.partName.c_str(), &part) != 0 || S_ISREG(part.st_mode))
     st.file = OpenOutputFile(st.partName, "wb");

@@ -377,8 +377,10 @@ TEST_F(TrafficBatch, ListCalcRefusesSystemsWithRecordOrReferenceErrors) {
     EXPECT_NE(messages.find("Error in Glazing System 57: Vacuum gaps can only be modeled between two glass layers."),
               std::string::npos)
         << messages;
-    EXPECT_NE(messages.find("Error in Glazing System 58: Too few gaps or panes found in database"), std::string::npos)
+    // Named by the gap that has no row, as the calculation names it.
+    EXPECT_NE(messages.find("Error in Glazing System 58: Glazing system 58 has no gap 1."), std::string::npos)
         << messages;
+    EXPECT_EQ(messages.find("Too few gaps or panes"), std::string::npos) << messages;
     EXPECT_NE(messages.find("Error in Glazing System 59: Bare vacuum is a vacuum without an associated pillar."),
               std::string::npos)
         << messages;

@@ -427,6 +427,14 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       const int share = *rc::gen::inRange(5, 96);
       m.parts = {{a, share / 100.0}, {b, 1 - share / 100.0}};
       if (a == b) m.parts = {{a, 1.0}};
+      // Three gases now and then, in shares whose stored singles add up to 1 only within their
+      // rounding (a third each: 0.33, 0.33, 0.34 and the like), which the calculation must take.
+      if (a != b && share <= 90 && *rc::gen::inRange(0, 3) == 0) {
+        const int second = *rc::gen::inRange(5, 96 - share);
+        int third = 4;
+        while (third == a || third == b) --third;
+        m.parts = {{a, share / 100.0}, {b, second / 100.0}, {third, (100 - share - second) / 100.0}};
+      }
       lib.mixtures.push_back(m);
       gasIds.push_back(m.id);
     }

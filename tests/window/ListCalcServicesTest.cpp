@@ -450,7 +450,7 @@ TEST_F(ListCalcServicesTest, WindowsWithErrorsInTheirSystemsAreRefusedAsTheyCome
       "UPDATE Window SET UvalWinter = 9.5 WHERE ID >= 10;");
   const std::vector<std::pair<int, std::string>> refused = {
       {10, "Cannot find glazing system ID 99 in database."},
-      {11, "Too few gaps or panes found in database"},
+      {11, "Glazing system 41 has no layer 1."},
       {12, "Odd float 4 mm (ID = 150) has an invalid specularity type."},
       {13, "Cannot find glazing system ID 7 in database."}};
   db.Close();

@@ -658,6 +658,30 @@ TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeep
        "UPDATE GapMixtures SET Percentage = 0.55 WHERE ParentID = 104 AND [Index] = 2; UPDATE GapList SET ID = 104 WHERE "
        "ParentID = 3",
        "add up to 60%, not to 100%"},
+      // Shares above the whole used to be calculated as a denser gas and stored as current.
+      {"fractions making 150 %", 3,
+       "UPDATE GapMixtures SET Percentage = 0.6 WHERE ParentID = 107 AND [Index] = 1; UPDATE GapList SET ID = 107 WHERE "
+       "ParentID = 3",
+       "Air (10%) / Argon (90%) Mix - EN673"},
+      {"fractions making 100.5 %", 3,
+       "UPDATE GapMixtures SET Percentage = 0.105 WHERE ParentID = 107 AND [Index] = 1; UPDATE GapList SET ID = 107 WHERE "
+       "ParentID = 3",
+       "Air (10%) / Argon (90%) Mix - EN673"},
+      // The gas editor keeps a gas at the vacuum's highest pressure (13.3322 Pa) or above, and a
+      // vacuum below it; the calculation used to take a gas of 5 Pa.
+      {"a gas below the vacuum's highest pressure", 3,
+       "UPDATE Gap SET Pressure = 5 WHERE ID = 2",
+       "gap 1: the gas 2 (Argon) is no vacuum gap (column Vacuum of the table Gap), yet its pressure (column Pressure) "
+       "is 5 Pa, below the highest pressure of a vacuum, 13.3322 Pa"},
+      {"a vacuum at a gas's pressure", 3,
+       "UPDATE Gap SET Pressure = 20 WHERE ID = 300; UPDATE GapList SET ID = 300, Thickness = 0.5 WHERE ParentID = 3",
+       "gap 1: the gas 300 (Vacuum-air P=0.001 (pr-1.5 ps-30)) is a vacuum gap (column Vacuum of the table Gap), yet its "
+       "pressure (column Pressure) is 20 Pa; a vacuum gap's pressure must be less than 13.3322 Pa"},
+      // The layer editor takes no opening below 0; the calculation handed one to the thermal
+      // model, which refused it with a code of its own.
+      {"a negative top opening beside a blind", 5,
+       "UPDATE ShadeList SET At = -3 WHERE ParentID = 5; UPDATE GlzSys SET Status = Status | 16 WHERE ID = 5",
+       "shading layer row 3: the top opening is -3"},
       {"a state 1 twin of a plain system", 3,
        "CREATE TEMP TABLE t AS SELECT * FROM GlzSys WHERE ID = 3; UPDATE t SET ChromicsIndex = 1, UvalCenterWinter = 0;"
        "INSERT INTO GlzSys SELECT * FROM t",
@@ -682,6 +706,21 @@ TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeep
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
       EXPECT_EQ(SystemRows(file, c.id), before);
     }
+  }
+  // The calculation names the mixture's components with their shares.
+  for (const auto& [share, said] : {std::pair{"0.6", "add up to 150%, not to 100% (component 1 (Air - EN673, gap 100) 60%, "
+                                                      "component 2 (Argon - EN673, gap 101) 90%)."},
+                                    std::pair{"0.105", "add up to 100.5%, not to 100% (component 1 (Air - EN673, gap 100) "
+                                                       "10.5%, component 2 (Argon - EN673, gap 101) 90%)."}}) {
+    const fs::path over = Library("over.mdb", std::string("UPDATE GapMixtures SET Percentage = ") + share +
+                                                  " WHERE ParentID = 107 AND [Index] = 1; UPDATE GapList SET ID = 107 "
+                                                  "WHERE ParentID = 3; UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+    const testing_support::ProgramRun run = BatchSystem(over, 3);
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_NE(run.errors.find(std::string("Air (10%) / Argon (90%) Mix - EN673 (gap 107): the fractions of its mixture "
+                                          "(table GapMixtures, column Percentage) ") + said),
+              std::string::npos)
+        << run.errors;
   }
   // The mixture itself, whole, is calculated: the U-factor of gap 104 alone.
   const fs::path whole = Library("whole.mdb", "UPDATE GapList SET ID = 104 WHERE ParentID = 3;"

@@ -120,7 +120,6 @@ std::shared_ptr<const PressureUnitHandler> MakePressureUnitHandler(bool torr) {
 }
 
 // Read at their use: a value that cannot be read, or lies outside its range, gives the default.
-float VacuumMaxPressure() { return SettingFloat("VacuumMaxPressure", 13.3322f); }
 float PressureVacuumDefault() { return SettingFloat("PressureVacuumDefault", 0.132f); }
 
 void RedistributeMixtureFractions(std::vector<float>& f, int edited, double value) {
@@ -831,6 +830,14 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
     }
     if (!numbers || !(total > 0) || total > 1.0 + 1e-6) {
       ShowMessageText("Gap mixture percentages must be greater than 0 and less than or equal to 100.");
+      pDX->Fail();
+    }
+    // Shares short of the whole describe no gap the calculation can take: it refuses them by
+    // name, so they are refused here, where they are made.
+    if (total < 1.0 - kMixtureShareTolerance) {
+      char sum[32];
+      std::snprintf(sum, sizeof sum, "%.6g", total * 100.0);
+      ShowMessageText(std::string("Gap mixture percentages must add up to 100; they add up to ") + sum + ".");
       pDX->Fail();
     }
   }

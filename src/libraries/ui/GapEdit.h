@@ -51,8 +51,8 @@ struct GasMixEntry {
 // 1, one after the other, until one can take it without going below 0.
 void RedistributeMixtureFractions(std::vector<float>& fractions, int edited, double value);
 
-// The settings the editor reads (section FENRIK7; missing keys are stored with the default).
-float VacuumMaxPressure();
+// The settings the editor reads (section FENRIK7; missing keys are stored with the default);
+// VacuumMaxPressure (libraries/GapRS.h) is the calculation's limit as well.
 float PressureVacuumDefault();
 
 // One control's part in a shape of the form: shown or hidden and, when given, enabled (an edit

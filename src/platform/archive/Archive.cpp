@@ -101,7 +101,7 @@ CArchive CArchive::LoadFile(const std::filesystem::path& file) {
 void CArchive::SaveFile(const std::filesystem::path& file) const {
   if (const std::string problem = OutputFileProblem(file.string()); !problem.empty())
     throw ArchiveError("cannot write the archive file: " + problem);
-  const std::filesystem::path temp = file.string() + ".tmp." + std::to_string(::getpid());
+  const std::filesystem::path temp = PartFileBeside(file.string(), ".tmp." + std::to_string(::getpid()));
   FILE* f = OpenOutputFile(temp.string(), "wb");
   if (f == nullptr) throw ArchiveError("cannot write the archive file " + temp.string() + ": " + std::strerror(errno));
   const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size() && std::fflush(f) == 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +82,25 @@ std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string
     return fail(path + ": " + std::strerror(error));
   }
   return f;
+}
+
+std::string PartFileBeside(const std::string& target, const std::string& suffix, const std::string& prefix) {
+  const fs::path path(target);
+  const std::string name = path.filename().string();
+  std::string part = prefix + name + suffix;
+  constexpr std::size_t kHashLength = 17;  // "-" and 16 hexadecimal digits
+  if (part.size() > NAME_MAX && prefix.size() + suffix.size() + kHashLength < NAME_MAX) {
+    // FNV-1a over the whole name.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+    char hex[kHashLength + 1];
+    std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
+    part = prefix + name.substr(0, NAME_MAX - prefix.size() - suffix.size() - kHashLength) + hex + suffix;
+  }
+  return path.has_parent_path() ? (path.parent_path() / part).string() : part;
 }
 
 std::string OutputPathProblem(const std::string& path) {

@@ -29,6 +29,13 @@ std::FILE* OpenOutputFile(const std::string& path, const char* mode, std::string
 // once; nothing else is made.
 std::string OutputPathProblem(const std::string& path);
 
+// The temporary file beside target that a write whole-or-nothing fills first: prefix + target's
+// name + suffix in target's folder. Where that would pass the bytes a name may hold (a target of
+// a legal 255-byte name and ".part"), target's name is cut and a hash of the whole name put
+// before suffix, so that the name still fits and two long names of one start stay apart.
+std::string PartFileBeside(const std::string& target, const std::string& suffix = ".part",
+                           const std::string& prefix = "");
+
 // Puts the whole file part (written beside target) in target's place; false with the reason,
 // naming target, in why. A file that is there keeps its mode (a private 0600 file stays private).
 // A file of more than one name (a hard link) is written through, so that every name keeps holding

@@ -809,7 +809,7 @@ bool LvxScat::createResultFile(const std::vector<std::string>& results, const st
   // regular file is replaced (a link's file, not the link), never a device or a pipe.
   if (const std::string problem = OutputFileProblem(output); !problem.empty())
     return refuse("The result file cannot be written: " + problem);
-  const std::string temporary = OutputFileTarget(output) + ".part";
+  const std::string temporary = PartFileBeside(OutputFileTarget(output));
   std::FILE* part = OutputFileProblem(temporary).empty() ? OpenOutputFile(temporary, "wb") : nullptr;
   const bool saved = part && [&] {
     pugi::xml_writer_file writer(part);

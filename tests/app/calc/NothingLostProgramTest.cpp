@@ -204,22 +204,25 @@ TEST_F(NothingLostProgramTest, AnExportIdListIsTakenWholeOrRefusedByName) {
     return text + wanted;
   };
   struct Case {
-    int unused;
+    std::string ids;
     int exitCode;
     bool written;
     const char* said;
   };
+  // An entry read only as far as its first number goes exported 1 alone, exit 0.
   const Case cases[] = {
-      {60, 2, false, "The switch -DBExportIDList holds 62 IDs; it takes at most 50."},
-      {51, 2, false, "The switch -DBExportIDList holds 53 IDs; it takes at most 50."},
-      {48, 0, true, ""},
+      {list(60, "1,2"), 2, false, "The switch -DBExportIDList holds 62 IDs; it takes at most 50."},
+      {list(51, "1,2"), 2, false, "The switch -DBExportIDList holds 53 IDs; it takes at most 50."},
+      {list(48, "1,2"), 0, true, ""},
+      {"1;2", 2, false, "The switch -DBExportIDList holds the entry \"1;2\", which is not a whole number"},
+      {"2, 1.5", 2, false, "The switch -DBExportIDList holds the entry \"1.5\", which is not a whole number"},
+      {"1 2", 0, true, ""},
   };
   const fs::path output = folder / "systems.xml";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.unused);
+    SCOPED_TRACE(c.ids);
     fs::remove(output);
-    const int code = Run({"-DBExportTable", "GlzSys", "-DBExportIDList", list(c.unused, "1,2"), "-DBExportXML",
-                          output.string()});
+    const int code = Run({"-DBExportTable", "GlzSys", "-DBExportIDList", c.ids, "-DBExportXML", output.string()});
     EXPECT_EQ(code, c.exitCode) << Log();
     ASSERT_EQ(fs::exists(output), c.written) << Log();
     if (c.written) {

@@ -629,6 +629,53 @@ TEST_F(OutputPathsProgramTest, AnXmlExportHoldsOnlyTextXmlCanHoldAndIsReadBackWh
             3);
 }
 
+// A name of 255 bytes is as long as a name may be, and every output takes it: the file is written
+// under it and nothing is left beside it. The XML export and a batch file's CsvOutputPath used to
+// refuse it (their temporary file beside it, the name and ".part", was one the file system does
+// not take). A name of 256 bytes is refused by name, nothing written.
+TEST_F(OutputPathsProgramTest, AnOutputOfTheLongestLegalNameIsWritten) {
+  const struct {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string&)> args;
+    bool csv;
+  } outputs[] = {
+      {"the XML export", [](const std::string& o) { return std::vector<std::string>{"-DBExportTable", "GlzSys", "-DBExportXML", o}; },
+       false},
+      {"a batch file's CsvOutputPath", [](const std::string&) { return std::vector<std::string>{"-xml", "batch.xml"}; }, true},
+      {"a report", [](const std::string& o) {
+         return std::vector<std::string>{"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "3", "-Output", o};
+       }, false},
+  };
+  for (const auto& out : outputs) {
+    for (const std::size_t length : {std::size_t{255}, std::size_t{256}}) {
+      SCOPED_TRACE(std::string(out.what) + ", a name of " + std::to_string(length) + " bytes");
+      // Multi-byte characters up to the cut, as a name in another script is.
+      std::string name;
+      while (name.size() + 2 <= length - 4) name += "\xc3\xa9";
+      name += std::string(length - 4 - name.size(), 'n') + ".txt";
+      ASSERT_EQ(name.size(), length);
+      const fs::path path = folder / name;
+      if (out.csv) WriteBatch(path.string());
+      const auto before = Snapshot(folder);
+      const int rc = RunGuarded(out.args(path.string()));
+      auto after = Snapshot(folder);
+      if (out.csv) after["lib.mdb"] = before.at("lib.mdb");  // the batch stores its system
+      if (length == 255) {
+        EXPECT_EQ(rc, 0) << Log();
+        ASSERT_TRUE(after.count(name)) << FolderChanges(before, after);
+        EXPECT_FALSE(after.at(name).front().empty());
+        after.erase(name);
+      } else {
+        EXPECT_EQ(rc, 2) << Log();
+        EXPECT_TRUE(Has(Errors(), name.substr(0, 40))) << Errors();
+      }
+      EXPECT_TRUE(after == before) << FolderChanges(before, after);
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  }
+}
+
 // Every text of an exported record reads back as it was: a carriage return (alone or before a
 // line feed), a line feed, a tab, <, >, & and quotes in a name or a comment, of the record and of
 // the records it is built from. A carriage return used to be written raw and read back as a line feed.

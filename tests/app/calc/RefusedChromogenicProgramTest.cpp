@@ -168,6 +168,44 @@ TEST_P(RefusedChromogenicProgramTest, AChangedRecordIsRefusedByNameAndNothingIsW
   }
 }
 
+// The check the lists' Calc and the window's make before a system is calculated names the row a
+// system lacks, by its layer or gap, as the calculation does: a chromogenic system whose layer
+// row was deleted used to be refused with "Too few gaps or panes found in database" (thrown),
+// which named neither. Each row of each system, the chromogenic layer's too.
+TEST_P(RefusedChromogenicProgramTest, TheRecordCheckNamesTheLayerOrGapARowIsMissingFor) {
+  struct Case {
+    int system;
+    std::string sql;
+    std::string said;
+  };
+  const std::string sys = std::to_string(kSystem), plain = std::to_string(kPlainSystem);
+  const Case cases[] = {
+      {kSystem, "DELETE FROM GlassList WHERE ParentID = " + sys + " AND ChromicsIndex = 0 AND [Index] = 1",
+       "Glazing system " + sys + " has no layer 1."},
+      {kSystem, "DELETE FROM GlassList WHERE ParentID = " + sys + " AND ChromicsIndex = 0 AND [Index] = 2",
+       "Glazing system " + sys + " has no layer 2."},
+      {kPlainSystem, "DELETE FROM GlassList WHERE ParentID = " + plain + " AND ChromicsIndex = 0 AND [Index] = 1",
+       "Glazing system " + plain + " has no layer 1."},
+      {kSystem, "DELETE FROM GapList WHERE ParentID = " + sys, "Glazing system " + sys + " has no gap 1."},
+      {kPlainSystem, "DELETE FROM GapList WHERE ParentID = " + plain, "Glazing system " + plain + " has no gap 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    lib.db.BeginTrans();
+    lib.Run(c.sql);
+    CGlzSysRS rs(&lib.db);
+    std::string errors;
+    EXPECT_NO_THROW(errors = rs.GetRecordErrorsForID(c.system));
+    EXPECT_EQ(errors, c.said);
+    lib.db.Rollback();
+  }
+  // Whole, each system passes the check.
+  for (const int id : {kSystem, kPlainSystem}) {
+    CGlzSysRS rs(&lib.db);
+    EXPECT_EQ(rs.GetRecordErrorsForID(id), "") << id;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(StatesNumberedFrom, RefusedChromogenicProgramTest, ::testing::Values(0, 1));
 
 }  // namespace

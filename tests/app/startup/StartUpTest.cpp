@@ -254,7 +254,24 @@ TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
     std::vector<std::int32_t> ids;
   };
   const Case cases[] = {{"7, 9,,12", {7, 9, 12}}, {"0 5", {5}}, {"", {}}, {" ,3", {3}}, {"-4,x,8", {-4, 8}}};
-  for (const Case& c : cases) EXPECT_EQ(ParseExportIdList(c.text), c.ids) << c.text;
+  for (const Case& c : cases) {
+    std::string refused = "not cleared";
+    EXPECT_EQ(ParseExportIdList(c.text, &refused), c.ids) << c.text;
+    EXPECT_EQ(refused, "") << c.text;
+  }
+  // An entry that begins as a number and is not one whole would be read as another ID (100;101
+  // as 100): the list is refused, naming the entry.
+  struct Refused {
+    const char* text;
+    const char* entry;
+  };
+  const Refused refusals[] = {{"100;101", "100;101"},  {"7, 12abc, 9", "12abc"}, {"3.5", "3.5"},
+                              {"1 99999999999", "99999999999"}, {"5\t6", "5\t6"}, {"-4,-x,8;9", "8;9"}};
+  for (const Refused& r : refusals) {
+    std::string refused;
+    EXPECT_EQ(ParseExportIdList(r.text, &refused), std::vector<std::int32_t>{}) << r.text;
+    EXPECT_EQ(refused, r.entry) << r.text;
+  }
   std::string sixty;
   for (int i = 1; i <= 60; ++i) sixty += std::to_string(i) + " ";
   // Every entry is read: the switch refuses a list longer than it takes, none is dropped here.

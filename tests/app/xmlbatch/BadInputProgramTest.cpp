@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,40 @@ TEST_F(BadInputProgramTest, BadCommandLinesAreRefusedOrWarnedByName) {
     if (c.logWritten) EXPECT_NE(Log().find(c.says), std::string::npos) << Log();
     if (c.libraryUnchanged) EXPECT_TRUE(ReadFile(lib) == pristine) << "the library was changed";
   }
+}
+
+// The log the settings ask for (CreateLogFile=1) that cannot be written is named, as a -log file
+// is, and the run ends with an error; a pipe there used to be skipped without a word (exit 0).
+TEST_F(BadInputProgramTest, ADefaultLogThatCannotBeWrittenIsNamed) {
+  const fs::path log = root.path() / "shared" / "f7.log";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  } kinds[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "it is not a regular file (a device, a pipe or a socket)"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", log); }, "it is not a regular file"},
+      {"a link to nothing", [&] { fs::create_symlink("nothing-here", log); }, "which does not exist"},
+      {"a folder", [&] { fs::create_directories(log); }, "it is a folder"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    // (The fixture's first run wrote the log.)
+    fs::remove_all(log);
+    fs::create_directories(log.parent_path());
+    kind.make();
+    const RunResult run = Run({"-db", "lib.mdb", "-idStart", "1", "-idStop", "1", "-calcGlz", "-exit"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Count(run.errors, "The log file " + log.string() + " cannot be written ("), 1u) << run.errors;
+    EXPECT_EQ(Count(run.errors, kind.says), 1u) << run.errors;
+    EXPECT_EQ(fs::symlink_status(log).type() == fs::file_type::regular, false) << "the obstacle was replaced";
+    fs::remove_all(log);
+  }
+  // A log file that can be written takes the run's lines, and nothing is said about it.
+  const RunResult run = Run({"-db", "lib.mdb", "-idStart", "1", "-idStop", "1", "-calcGlz", "-exit"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(Count(run.errors, "cannot be written"), 0u) << run.errors;
+  EXPECT_NE(ReadFile(log).find("ParseF5CommandLine starts."), std::string::npos);
 }
 
 // A setting that cannot be read is named once, with the default used, in the log and on

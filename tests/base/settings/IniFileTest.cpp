@@ -39,7 +39,14 @@ TEST(IniFileGrammar, FilesAreReadAndWrittenBackAsDocumented) {
   const Case cases[] = {
       {"sections sorted without regard to case", "[b]\nx=1\n[A]\ny=2\n", "[A]\r\ny=2\r\n[b]\r\nx=1\r\n"},
       {"keys sorted, key case kept", "[S]\nzeta=1\nAlpha=2\n", "[S]\r\nAlpha=2\r\nzeta=1\r\n"},
-      {"CR removed anywhere, CR LF written", "[S]\r\nk=v\ra\r\n", "[S]\r\nk=va\r\n"},
+      {"CR LF read as one line end, CR LF written", "[S]\r\nk=v\r\nm=w\r\n", "[S]\r\nk=v\r\nm=w\r\n"},
+      // A carriage return not followed by a line feed ends its line in any file: read as part of
+      // the line it joined two settings, and the second was lost when the file was written back.
+      {"a lone CR in a file of LF lines", "[S]\nk=v\rm=w\nn=x\n", "[S]\r\nk=v\r\nm=w\r\nn=x\r\n"},
+      {"a lone CR before a header", "[S]\nk=v\r[T]\nm=w\n", "[S]\r\nk=v\r\n[T]\r\nm=w\r\n"},
+      {"a lone CR in a file of CR LF lines", "[S]\r\nk=v\rm=w\r\n", "[S]\r\nk=v\r\nm=w\r\n"},
+      {"a lone CR ending the file", "[S]\nk=v\nm=w\r", "[S]\r\nk=v\r\nm=w\r\n"},
+      {"CRs before a LF make one line end", "[S]\nk=v\r\r\nm=w\n", "[S]\r\nk=v\r\nm=w\r\n"},
       {"blanks around = kept", "[S]\nKey = 5\n", "[S]\r\nKey = 5\r\n"},
       {"comment without = is key and value", "[S]\n;note\n", "[S]\r\n;note=;note\r\n"},
       {"empty line becomes an empty entry", "[S]\n\nk=v\n", "[S]\r\n=\r\nk=v\r\n"},

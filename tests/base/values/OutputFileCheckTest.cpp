@@ -105,3 +105,38 @@ TEST(OutputFileCheck, OnlyARegularFileOrANewNameIsWrittenAndALinksFileIsTheOneWr
   fs::remove_all(dir);
   if (!device) GTEST_SKIP() << "the row of a device node made in the folder needs root (mknod); it was skipped";
 }
+
+// A file of the longest name the file system takes (255 bytes) is written whole, through its
+// temporary file beside it, whose name must fit as well: the name and ".part" did not, and every
+// whole-file write of such a name failed. Names of every length up to the longest are written, two
+// long names of one start keep temporary files of their own, and a short name's stays its name
+// and ".part".
+TEST(OutputFileCheck, AFileOfTheLongestLegalNameIsWrittenWhole) {
+  char pattern[] = "/tmp/fenrik-part-name-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  EXPECT_EQ(PartFileBeside((dir / "out.xml").string()), (dir / "out.xml.part").string());
+  EXPECT_EQ(PartFileBeside("out.xml"), "out.xml.part");
+  EXPECT_EQ(PartFileBeside((dir / "f7.ini").string(), ".tmp.12", "."), (dir / ".f7.ini.tmp.12").string());
+  for (std::size_t length = 245; length <= 255; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'a') + ".xml";
+    const fs::path file = dir / name;
+    const fs::path part = PartFileBeside(file.string());
+    EXPECT_EQ(part.parent_path(), dir);
+    EXPECT_LE(part.filename().string().size(), 255u);
+    EXPECT_NE(part, file);
+    std::string why;
+    ASSERT_TRUE(WriteFileWhole(file.string(), "the text " + std::to_string(length), why)) << why;
+    EXPECT_EQ(Read(file), "the text " + std::to_string(length));
+    EXPECT_FALSE(fs::exists(part));
+  }
+  const std::string start(240, 'b');
+  EXPECT_NE(PartFileBeside((dir / (start + std::string(15, 'x'))).string()),
+            PartFileBeside((dir / (start + std::string(15, 'y'))).string()));
+  // Only the files asked for are there.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 11u);
+  fs::remove_all(dir);
+}

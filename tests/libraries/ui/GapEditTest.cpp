@@ -383,6 +383,15 @@ TEST_F(GapEditTest, MixtureSaveNeedsATotalAboveZeroAndAtMostOne) {
   });
   view.OnPropertyCalculator();
 
+  // Shares short of the whole (30 % + 30 %) are refused, as the calculation refuses them; they
+  // used to be saved, and every calculation on the gas refused afterwards.
+  GetMainDatabase().Execute("UPDATE [GapMixtures] SET [Percentage]=0.3 WHERE [ParentID]=90", fenrik::dao::dbFailOnError);
+  view.UpdateData(false);
+  Type(C(view, 1001), "Short mix");
+  EXPECT_FALSE(view.SaveRecord());
+  EXPECT_EQ(LastMessage(), "Gap mixture percentages must add up to 100; they add up to 60.");
+  EXPECT_EQ(GapText(90, "Name"), "Argon mix");
+
   // A pure gas switched to a mixture has no components yet: refused the same way.
   ShowCopy(view, 2, 91);
   static_cast<QCheckBox*>(C(view, 1151))->click();

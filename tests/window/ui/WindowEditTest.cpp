@@ -586,13 +586,13 @@ TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
     lib.Run("DELETE FROM Window WHERE ID = " + std::to_string(id));
     ++id;
   }
-  // A glazing system with fewer gap rows than its layers need: refused with a message, the
-  // results left as they were (no exception out of the button).
+  // A glazing system with fewer gap rows than its layers need: refused with a message naming the
+  // gap without its row, the results left as they were (no exception out of the button).
   AddWindow(3, kOneLite, 1000, 1000, {kTripleW});
   lib.Run("DELETE FROM GapList WHERE ParentID = 53 AND [Index] = 2");
   Open(3);
   EXPECT_FALSE(editor->OnCalc());
-  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Window 3 cannot be calculated: Too few gaps or panes found in database");
+  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Glazing system 53 has no gap 2.");
   EXPECT_EQ(Text(1024), QStringLiteral("?"));
 }
 
