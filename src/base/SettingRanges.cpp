@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "base/IniFile.h"
+#include "platform/paths/InputFile.h"
 #include "base/RunningProgram.h"
+#include "platform/paths/InputFile.h"
 
 namespace {
 constexpr double kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -284,9 +286,9 @@ std::string SettingRefusedMessage(const SettingRange& r, const std::string& text
 }
 
 std::string SettingsFileProblem(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read without waiting on a pipe; a file that cannot be read is named by its reader.
+  std::string bytes;
+  if (!ReadInputFile(path, bytes).empty()) return std::string();
   if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
     return "it is UTF-16 text; a settings file is 8-bit text (UTF-8 or Windows-1252)";
   std::size_t line = 1;
