@@ -647,7 +647,9 @@ std::string DaoDatabase::DescribeForeignJournal(const std::filesystem::path& pat
     const std::uint32_t pageSize = HeaderPageSize(page1);
     if (header.size() < 8 || std::memcmp(h, kJournalMagic, 8) != 0) {
         // The engine would take it for a journal that never got its header and delete it.
-        why = "it is no rollback journal (its first bytes are not a journal's header)";
+        ::close(fd);
+        return "the file " + journal + " in the place of its journal is no rollback journal (its first bytes are not "
+               "a journal's header), and opening the library would delete it";
     } else if (header.size() == 28 && pageSize != 0) {
         // Header: magic, record count, checksum seed, the database's size in pages when the
         // change began, sector size, page size; the records follow at the first sector boundary.

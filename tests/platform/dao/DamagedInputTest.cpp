@@ -360,7 +360,7 @@ TEST_F(DamagedInputTest, AJournalOfAnotherDatabaseIsRefusedByNameBeforeTheLibrar
         {"a journal of another library", otherJournal(false), "times, and this library has been changed"},
         {"a journal of a database of 1024-byte pages", otherJournal(true), "pages of 1024 bytes"},
         {"a journal whose change wrote no page yet", neverSynced, "written for a database of 1 page,"},
-        {"a file that is no journal", "notes of the user's\n", "no rollback journal"},
+        {"a file that is no journal", "notes of the user's\n", "is no rollback journal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,10 +375,7 @@ TEST_F(DamagedInputTest, AJournalOfAnotherDatabaseIsRefusedByNameBeforeTheLibrar
                 ADD_FAILURE() << "opened with the journal of another database";
             } catch (const DaoException& e) {
                 const std::string said = e.Description();
-                EXPECT_NE(said.find("its journal " + std::filesystem::canonical(mine).string() + "-journal holds an "
-                                    "unfinished change of another database"),
-                          std::string::npos)
-                    << said;
+                EXPECT_NE(said.find(std::filesystem::canonical(mine).string() + "-journal"), std::string::npos) << said;
                 EXPECT_NE(said.find(c.says), std::string::npos) << said;
                 EXPECT_EQ(said.find("not changed"), std::string::npos) << said;
             }
