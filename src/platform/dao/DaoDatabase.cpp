@@ -74,7 +74,7 @@ std::string SavepointName(int depth) {
 }
 
 void SyncFile(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // never waits on a pipe put in its place
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
