@@ -368,10 +368,11 @@ TEST_F(DamagedInputTest, AJournalOfAnotherDatabaseIsRefusedByNameBeforeTheLibrar
         const std::string before = ReadAll(mine);
         ASSERT_GT(before.size(), 4096u);
         WriteAll(mine + "-journal", c.journal);
-        for (const bool exclusive : {false, true}) {
+        // Opened to write, exclusively, and to read only.
+        for (const auto& [exclusive, readOnly] : {std::pair{false, false}, {true, false}, {false, true}}) {
             DaoDatabase db;
             try {
-                db.Open(mine, exclusive);
+                db.Open(mine, exclusive, readOnly);
                 ADD_FAILURE() << "opened with the journal of another database";
             } catch (const DaoException& e) {
                 const std::string said = e.Description();
