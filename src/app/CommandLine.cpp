@@ -454,13 +454,16 @@ bool CF5App::ParseF5CommandLine() {
   st.savedChromogenicStateIndex = thePreferences.ChromgenicStateIndex_OutputFile;
   const std::vector<std::string>& args = GetArguments();
   const std::size_t argc = args.size();
-  // Every file an -ini switch names is the user's settings: no output of the run replaces it,
-  // also one asked for before the switch.
+  // Every file an -ini switch names is the user's settings, and every file an -xml switch names
+  // is an input of the run: no output of the run replaces either, also one asked for before the
+  // switch.
   for (std::size_t k = 1; k + 1 < argc; ++k) {
     const std::string& a = args[k];
     if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
     if (Is(a.substr(1), "ignore")) break;
-    if (Is(a.substr(1), "ini") && !IsCommandLineSwitch(args[k + 1])) AddSettingsFileNamed(args[k + 1]);
+    if (IsCommandLineSwitch(args[k + 1])) continue;
+    if (Is(a.substr(1), "ini")) AddSettingsFileNamed(args[k + 1]);
+    if (Is(a.substr(1), "xml")) AddBatchFileNamed(args[k + 1]);
   }
   // The file named by the first log switch receives the run's messages even when the run ends
   // before that switch is reached; never when it is a library (the switch says so when reached).

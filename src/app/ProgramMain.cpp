@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,9 @@ const InterfaceModule* LoadInterfaceModule(std::string& problem) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG and is refused by name as on a
+  // full disk, instead of the signal ending the program part-way with its temporary files left.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The help is printed before anything is read, opened or shown.
   if (AsksForCommandLineHelp(std::vector<std::string>(argv, argv + argc))) {
     std::fputs(CommandLineHelpText().c_str(), stdout);

@@ -1307,6 +1307,12 @@ int ProcessXML(const std::string& path) {
   } idf;
   if (in.options.writeEPlusBsdfIdf) {
     const std::string base = (fenrik::paths::ProgramFile().parent_path() / "output" / "f7").string();
+    // Nor is the batch file itself, a library or the settings ever that file.
+    if (const std::string other = FileNoOutputReplaces(base + "_Bsdf.idf"); !other.empty()) {
+      LogAndCollectMessage("The IDF file " + base + "_Bsdf.idf is " + other +
+                           ", which an IDF export never writes over; no glazing system of " + path + " was processed.");
+      return finish(false);
+    }
     std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
     // An earlier file is replaced whole once every system is written, and kept when one is refused;
     // a device or a pipe of that name is refused when opened.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/InputFile.h"
 #include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
 
@@ -186,10 +187,7 @@ bool IniFile::Save() {
   }
   // Settings that are already stored as they are are not written again (each write ends with
   // a flush to the disk, and a batch run saves them at its end).
-  if (std::ifstream stored{target, std::ios::binary}) {
-    const std::string bytes{std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
-    if (!stored.bad() && bytes == text) return true;
-  }
+  if (std::string bytes; ReadInputFile(target.string(), bytes).empty() && bytes == text) return true;
   const fs::path temp = PartFileBeside(target.string(), ".tmp." + std::to_string(::getpid()), ".");
   if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
     // The settings file keeps its mode, and a hard link is written through.

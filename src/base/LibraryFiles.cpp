@@ -1,6 +1,7 @@
 #include "base/LibraryFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "base/RunningProgram.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/paths/InputFile.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +29,13 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 bool IsDatabaseFile(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !fs::is_regular_file(path, ec)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Opened without waiting: a pipe put in the file's place is no database.
+  std::string why;
+  const int fd = OpenInputFile(path, why);
+  if (fd < 0) return false;
   char head[16] = {};
-  const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
-  std::fclose(f);
+  const bool whole = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+  ::close(fd);
   return whole && std::memcmp(head, "SQLite format 3\0", 16) == 0;
 }
 
@@ -63,6 +67,10 @@ std::vector<std::string>& SettingsFilesNamed() {
   static std::vector<std::string> files;
   return files;
 }
+std::vector<std::string>& BatchFilesNamed() {
+  static std::vector<std::string> files;
+  return files;
+}
 std::string Shown(const std::string& path) {
   std::error_code ec;
   const fs::path shown = fs::weakly_canonical(fs::absolute(path, ec), ec);
@@ -74,6 +82,10 @@ void SetLibraryNamedFileCheck(NamedCheck check) { NamedFileCheck() = std::move(c
 
 void AddSettingsFileNamed(const std::string& path) {
   if (!path.empty()) SettingsFilesNamed().push_back(path);
+}
+
+void AddBatchFileNamed(const std::string& path) {
+  if (!path.empty()) BatchFilesNamed().push_back(path);
 }
 
 std::string LibraryNamedFile(const std::string& path, const std::vector<std::string>& libraries) {
@@ -90,5 +102,8 @@ std::string FileNoOutputReplaces(const std::string& path, const std::vector<std:
     return "the settings file " + Shown(settings);
   for (const std::string& settings : SettingsFilesNamed())
     if (IsSameFile(path, settings)) return "the settings file " + Shown(settings) + " named by the switch -ini";
+  // The batch file is read by the run: an output written over it would replace its input.
+  for (const std::string& batch : BatchFilesNamed())
+    if (IsSameFile(path, batch)) return "the batch file " + Shown(batch) + " of the switch -xml";
   return LibraryNamedFile(path, libraries);
 }

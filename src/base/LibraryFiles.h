@@ -21,12 +21,16 @@ std::string LibraryWrittenOver(const std::string& path, const std::vector<std::s
 
 // Why no output may replace path, or "" when one may: what LibraryWrittenOver refuses, the
 // settings file of the run ("the settings file /x/f7.ini", written at the end of the run), a
-// settings file a switch named (AddSettingsFileNamed), or a file one of the open libraries or of
-// libraries names (LibraryNamedFile).
+// settings file a switch named (AddSettingsFileNamed), a batch file a switch named
+// (AddBatchFileNamed), or a file one of the open libraries or of libraries names (LibraryNamedFile).
 std::string FileNoOutputReplaces(const std::string& path, const std::vector<std::string>& libraries = {});
 
 // A settings file named for the run (by -ini), taken or refused: no output replaces it either.
 void AddSettingsFileNamed(const std::string& path);
+
+// A batch file named for the run (by -xml): an input of the run, which no output replaces or
+// removes, also one asked for before the switch.
+void AddBatchFileNamed(const std::string& path);
 
 // How to name path when a library open in the program, or one of libraries, names it (a KALDE
 // model file, a BSDF file): "the KALDE model file /x/frame.kld of frame 5 ..."; "" otherwise.

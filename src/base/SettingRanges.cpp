@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "base/IniFile.h"
+#include "platform/paths/InputFile.h"
 #include "base/RunningProgram.h"
 
 namespace {
@@ -284,9 +285,9 @@ std::string SettingRefusedMessage(const SettingRange& r, const std::string& text
 }
 
 std::string SettingsFileProblem(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read without waiting on a pipe; a file that cannot be read is named by its reader.
+  std::string raw;
+  if (!ReadInputFile(path, raw).empty()) return std::string();
   if (raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') || (raw[0] == '\xFE' && raw[1] == '\xFF')))
     return "it is UTF-16 text; a settings file is 8-bit text (UTF-8 or Windows-1252)";
   // Lines counted as the settings reader ends them (a carriage return alone ends one too).

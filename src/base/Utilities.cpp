@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "base/UserInterface.h"
 #include "platform/Version.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoRecordset.h"
+#include "platform/paths/InputFile.h"
 #include "platform/paths/Paths.h"
 #include "base/LibraryFileCheck.h"
 #include "platform/paths/OutputFileCheck.h"
@@ -408,7 +410,10 @@ std::string GetShortPath(const std::string& path) { return path; }
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
+  // A pipe or a device of the name is not waited on: it reads as no lines.
+  std::string bytes;
+  (void)ReadInputFile(path, bytes);
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

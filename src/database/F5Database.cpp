@@ -123,13 +123,13 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
       Close();
       // A database of some other program: it was opened, but it is no library.
       ShowMessage("The database " + name + " is not a library database: its DBInfo table cannot be read (" +
-                  e.Description() + "); it was not opened and was not changed.");
+                  e.Description() + "); it was not opened and " + NotChanged() + ".");
       throw CF5DatabaseTrouble();
     }
   }
   // Without its version row nothing tells which upgrade steps the tables still need.
   if (!haveVersion) {
-    ShowMessage("The database " + name + " has no version row in its DBInfo table; it was not opened and was not changed.");
+    ShowMessage("The database " + name + " has no version row in its DBInfo table; it was not opened and " + NotChanged() + ".");
     Close();
     throw CF5DatabaseTrouble();
   }
@@ -139,7 +139,7 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
     ShowMessage("The database " + name + " holds the version " +
                 (versionText.empty() ? std::to_string(storedAsWritten) : "\"" + versionText + "\"") +
                 " in DBInfo.DBVersion, which is no version of a library database (0 to " +
-                std::to_string(GetCurrentVersion()) + ", or above 1000 for version 23); it was not opened and was not changed.");
+                std::to_string(GetCurrentVersion()) + ", or above 1000 for version 23); it was not opened and " + NotChanged() + ".");
     Close();
     throw CF5DatabaseTrouble();
   }
@@ -150,7 +150,7 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
     const auto missing = fenrik::database::MissingTablesOfVersion(*this, stored);
     if (!missing.empty()) {
       ShowMessage("The database " + name + " lacks tables of its version " + std::to_string(stored) + ": " +
-                  JoinNames(missing) + ". It was not opened and was not changed.");
+                  JoinNames(missing) + ". It was not opened and " + NotChanged() + ".");
       Close();
       throw CF5DatabaseTrouble();
     }

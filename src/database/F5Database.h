@@ -36,6 +36,14 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   virtual void Open(int kind, const std::string& name, bool exclusive, bool readOnly,
                     const std::string& connect);
 
+  // "was not changed", or how the engine changed the file when the open read it (it rolled an
+  // unfinished change its journal held back into it): a refusal never says the file was not
+  // changed when it was.
+  std::string NotChanged() const {
+    const std::string& journal = JournalRolledBackOnOpen();
+    return journal.empty() ? "was not changed" : "was changed only by the engine: " + RolledBackNote(journal);
+  }
+
   // The schema version this program writes and accepts.
   static int GetCurrentVersion() { return 59; }
 

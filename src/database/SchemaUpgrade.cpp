@@ -1088,7 +1088,7 @@ void CF5Database::FailUpgradeStep(const std::string& statement, const DaoExcepti
   if (errors.empty()) errors.push_back({fenrik::dao::DaoErrorCode::EngineError, e.what(), "DAO.Database"});
   errors.front().text = "The upgrade of " + GetName() + " from version " + std::to_string(m_upgradeFrom) +
                         " failed at its " + step + (statement.empty() ? "" : ", in \"" + statement + "\"") + ": " +
-                        e.Description() + " The database was not changed.";
+                        e.Description() + " The database " + NotChanged() + ".";
   LogLine(errors.front().text);
   throw UpgradeStepFailed(std::move(errors));
 }
@@ -1353,7 +1353,7 @@ void CF5Database::UpgradeSchema() {
         throw DaoException(fenrik::dao::DaoErrorCode::ObjectNotFound,
                            "The upgrade of " + GetName() + " from version " + std::to_string(v) +
                                " does not give the tables of version " + std::to_string(GetCurrentVersion()) +
-                               " (missing: " + JoinNames(missing) + "); the database was not changed.",
+                               " (missing: " + JoinNames(missing) + "); the database " + NotChanged() + ".",
                            "DAO.Database");
       m_upgradeGate = -2;
       named([&] { Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError); });
@@ -1366,7 +1366,7 @@ void CF5Database::UpgradeSchema() {
       keeper.Rollback();
     }
     if (ran || v < GetCurrentVersion())
-      LogLine("Schema upgrade from version " + std::to_string(v) + " ended by an error; the database was not changed.");
+      LogLine("Schema upgrade from version " + std::to_string(v) + " ended by an error; the database " + NotChanged() + ".");
     throw;
   }
   keeper.Close();

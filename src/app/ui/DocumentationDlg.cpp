@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "platform/paths/InputFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,9 +29,10 @@ bool IsFile(const fs::path& file) {
 }
 
 QString ReadText(const fs::path& file) {
-  QFile f(QString::fromStdString(file.string()));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
+  // A pipe or a device of the name is not waited on.
+  std::string bytes;
+  if (!ReadInputFile(file.string(), bytes).empty()) return {};
+  return QString::fromStdString(bytes);
 }
 
 }  // namespace

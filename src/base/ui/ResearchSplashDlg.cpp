@@ -5,15 +5,22 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/paths/InputFile.h"
+
 std::string CResearchSplashDlg::ReadSplashText(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "";
+  // A pipe or a device of the name is not waited on.
+  std::string why;
+  const int fd = OpenInputFile(path, why);
+  if (fd < 0) return "";
   char buffer[1000];
-  const std::size_t n = std::fread(buffer, 1, 999, f);
-  std::fclose(f);
+  std::size_t n = 0;
+  for (ssize_t got = 0; n < 999 && (got = ::read(fd, buffer + n, 999 - n)) > 0;) n += static_cast<std::size_t>(got);
+  ::close(fd);
   std::string text;
   for (std::size_t i = 0; i < n; ++i) {
     if (buffer[i] == '\0') break;

@@ -38,6 +38,7 @@
 #include "glzsys_editor/LumivexRunInfo.h"
 #include "mainframe/ui/WaitCursor.h"
 #include "platform/dao/DaoException.h"
+#include "platform/paths/InputFile.h"
 
 namespace {
 
@@ -503,8 +504,11 @@ CDisplayLumivexDlg::CDisplayLumivexDlg(const CLumivexRunInfo& run, int showFalse
     const auto at = Upper(path).find(".BMP");
     if (at != std::string::npos) path = path.substr(0, at) + "_f.bmp";
   }
+  // Read without waiting on a pipe of the name.
   QPixmap image;
-  if (QFileInfo::exists(QString::fromStdString(path)) && image.load(QString::fromStdString(path))) {
+  std::string bytes;
+  if (ReadInputFile(path, bytes).empty() &&
+      image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()))) {
     m_picture->setPixmap(image);
     m_file = QString::fromStdString(path);
   } else {

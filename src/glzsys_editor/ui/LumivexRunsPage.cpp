@@ -26,6 +26,7 @@
 #include "glzsys_editor/ui/LumivexServices.h"
 #include "mainframe/ui/WaitCursor.h"
 #include "platform/dao/DaoException.h"
+#include "platform/paths/InputFile.h"
 
 namespace {
 
@@ -114,8 +115,12 @@ void CLumivexRunsPage::FillLumivexResults(std::int32_t glzSysID) {
       // An image that cannot be loaded leaves its cell empty.
       const std::pair<int, std::string> images[] = {{kStandardColumn, standard}, {kFalseColumn, falseColour}};
       for (const auto& [c, file] : images) {
+        // Read without waiting on a pipe of the name.
         QPixmap pixmap;
-        if (file.empty() || !pixmap.load(QString::fromStdString(file))) continue;
+        std::string bytes;
+        if (file.empty() || !ReadInputFile(file, bytes).empty() ||
+            !pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
+          continue;
         auto* label = new QLabel;
         label->setPixmap(pixmap.scaled(static_cast<int>(64 * s), static_cast<int>(64 * s), Qt::KeepAspectRatio,
                                        Qt::SmoothTransformation));

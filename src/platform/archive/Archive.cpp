@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/InputFile.h"
 #include "platform/paths/OutputFileCheck.h"
 
 namespace fenrik::archive {
@@ -91,11 +92,11 @@ CArchive& CArchive::operator=(CArchive&& other) noexcept {
 CArchive::~CArchive() { AttachLoadedObjects(nullptr); }
 
 CArchive CArchive::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ArchiveError("cannot open the archive file " + file.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ArchiveError("cannot read the archive file " + file.string());
-  return CArchive(std::move(bytes));
+  // A pipe or a device of the name is refused without waiting on it.
+  std::string text;
+  if (const std::string why = ReadInputFile(file.string(), text); !why.empty())
+    throw ArchiveError("cannot open the archive file: " + why);
+  return CArchive(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void CArchive::SaveFile(const std::filesystem::path& file) const {

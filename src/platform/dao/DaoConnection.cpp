@@ -98,6 +98,9 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     if (const std::string side = DaoDatabase::DescribeSideFileProblem(key); !side.empty())
         throw DaoException(DaoErrorCode::FileInUse, "Cannot open '" + key + "': " + side + ". The library was not opened.",
                            "DAO.Database");
+    // A journal of an unfinished change is rolled back into the file by its first read: a
+    // refusal after it must not say the file was not changed.
+    const bool hotJournal = !create && DaoDatabase::HasHotJournal(key);
     int rc = sqlite3_open_v2(key.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         DaoError e = c->LastError(rc, "DAO.Database");
@@ -109,11 +112,16 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
     // Reading the whole schema proves the file is a database before anything is written.
     rc = sqlite3_exec(c->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (hotJournal && !DaoDatabase::HasHotJournal(key)) c->rolledBackJournal_ = key + "-journal";
     if (rc != SQLITE_OK) {
         const int base = rc & 0xff;
         if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
             throw DaoException(DaoErrorCode::UnrecognizedFormat,
-                               "'" + key + "' is not an SQLite database or is damaged; it was not opened.", "DAO.Database");
+                               "'" + key + "' is not an SQLite database or is damaged; it was not opened" +
+                                   (c->rolledBackJournal_.empty() ? std::string()
+                                                                  : " (" + DaoDatabase::RolledBackNote(c->rolledBackJournal_) + ")") +
+                                   ".",
+                               "DAO.Database");
         if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
             throw DaoException(DaoErrorCode::FileInUse,
                                "The database '" + key + "' is in use by another program; it was not opened.", "DAO.Database");
@@ -170,7 +178,10 @@ void DaoConnection::RefuseDamagedFile() {
     for (char& ch : verdict)
         if (ch == '\n') ch = ';';
     throw DaoException(DaoErrorCode::UnrecognizedFormat,
-                       "'" + path_ + "' is damaged (" + verdict + "); it was not opened and was not changed.",
+                       "'" + path_ + "' is damaged (" + verdict + "); it was not opened and " +
+                           (rolledBackJournal_.empty() ? std::string("was not changed")
+                                                       : "was changed only by the engine: " + DaoDatabase::RolledBackNote(rolledBackJournal_)) +
+                           ".",
                        "DAO.Database");
 }
 

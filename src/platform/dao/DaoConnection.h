@@ -82,6 +82,9 @@ public:
     // Opened read-only, or a file the engine could open for reading only (one its user may not
     // write): every write would be refused.
     bool ReadOnly() const;
+    // The journal whose unfinished change the engine rolled back into the file when this
+    // connection first read it, or "".
+    const std::string& RolledBackJournal() const { return rolledBackJournal_; }
     // Writes SQLite refused as read-only so far (for a reader: the code that read tried to write).
     std::uint64_t RefusedWrites() const { return refusedWrites_; }
     void NoteRefusedWrite() const { ++refusedWrites_; }
@@ -194,6 +197,7 @@ private:
     DaoConnection() = default;
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string rolledBackJournal_;
     bool readOnly_ = false;
     bool exclusive_ = false;
     bool reader_ = false;

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -72,7 +74,7 @@ std::string SavepointName(int depth) {
 }
 
 void SyncFile(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // never waits on a pipe put in its place
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -109,7 +111,8 @@ void DaoDatabase::RequireWritable(const char* source) const {
 bool DaoDatabase::CanUpdate() const { return conn_ && !readOnly_ && !conn_->ReadOnly(); }
 
 std::string DaoDatabase::DescribeForeignFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe put in the file's place is not waited on (it then reads as empty).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         if (error == EACCES || error == EPERM) return "a file this user may not read (no read permission)";
@@ -160,6 +163,7 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
     try {
         if (IsOpen()) Close();
         errors_.clear();
+        rolledBackJournal_.clear();
         const fs::path p(path);
         std::error_code ec;
         if (path.empty() || !fs::is_regular_file(p, ec))
@@ -172,6 +176,7 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
         if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
         // Acquire refuses a file whose side file is no regular file before it opens anything.
         conn_ = DaoConnection::Acquire(canonical, readOnly, exclusive, false);
+        rolledBackJournal_ = conn_->RolledBackJournal();
         if (!readOnly) RemoveStaleCompactedCopy(canonical);
         readOnly_ = readOnly;
         name_ = canonical.string();
@@ -569,7 +574,145 @@ std::string DaoDatabase::DescribeSideFileProblem(const std::filesystem::path& pa
         if (S_ISDIR(st.st_mode)) return "its side file " + file + " is a folder, not a file";
         if (!S_ISREG(st.st_mode)) return "its side file " + file + " is not a regular file (a device, a pipe or a socket)";
     }
-    return {};
+    return DescribeForeignJournal(path);
+}
+
+namespace {
+// A big-endian number of the file formats.
+std::uint32_t BigEndian(const unsigned char* p, std::size_t n) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Up to n bytes of the file at offset (fewer at its end); empty when it cannot be read.
+std::string ReadAt(int fd, off_t offset, std::size_t n) {
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The page size a database header gives (bytes 16 and 17; 1 stands for 65536), 0 when the
+// bytes are no database header.
+std::uint32_t HeaderPageSize(const std::string& header) {
+    if (header.size() < 100 || header.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) return 0;
+    const std::uint32_t size = BigEndian(reinterpret_cast<const unsigned char*>(header.data()) + 16, 2);
+    return size == 1 ? 65536 : size;
+}
+
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// The journal's file, opened without waiting on a pipe; -1 when there is no regular file.
+int OpenJournal(const std::filesystem::path& path) {
+    const std::string journal = path.string() + "-journal";
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+bool DaoDatabase::HasHotJournal(const std::filesystem::path& path) {
+    // The engine takes a journal whose first byte is not zero for one to roll back (a finished
+    // change leaves none, an empty one or one whose header is zeroed).
+    const int fd = OpenJournal(path);
+    if (fd < 0) return false;
+    const std::string first = ReadAt(fd, 0, 1);
+    ::close(fd);
+    return !first.empty() && first[0] != '\0';
+}
+
+std::string DaoDatabase::DescribeForeignJournal(const std::filesystem::path& path) {
+    if (!HasHotJournal(path)) return {};
+    const std::string journal = path.string() + "-journal";
+    const int fd = OpenJournal(path);
+    if (fd < 0) return {};
+    const int db = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const std::string header = ReadAt(fd, 0, 28);
+    const std::string page1 = db >= 0 ? ReadAt(db, 0, 100) : std::string();
+    if (db >= 0) ::close(db);
+    const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+    std::string why;
+    const std::uint32_t pageSize = HeaderPageSize(page1);
+    if (header.size() < 8 || std::memcmp(h, kJournalMagic, 8) != 0) {
+        // The engine would take it for a journal that never got its header and delete it.
+        ::close(fd);
+        return "the file " + journal + " in the place of its journal is no rollback journal (its first bytes are not "
+               "a journal's header), and opening the library would delete it";
+    } else if (header.size() == 28 && pageSize != 0) {
+        // Header: magic, record count, checksum seed, the database's size in pages when the
+        // change began, sector size, page size; the records follow at the first sector boundary.
+        const std::uint32_t records = BigEndian(h + 8, 4);
+        const std::uint32_t sector = BigEndian(h + 20, 4);
+        const std::uint32_t journalPage = BigEndian(h + 24, 4);
+        if (journalPage != pageSize) {
+            why = "it holds pages of " + std::to_string(journalPage) + " bytes, and this library's pages are of " +
+                  std::to_string(pageSize) + " bytes";
+        } else if (sector >= 32 && sector <= 65536 && (sector & (sector - 1)) == 0) {
+            // A change saves each page of the file before it first writes it, page 1 too. When
+            // the journal holds page 1, the library's page 1 carries the change count of the
+            // saved one (raised by each change): that count, or the next when the change wrote
+            // page 1 back. When it holds none, page 1 was never written, and the database size
+            // it gives is the one the journal was written for. The records follow each header
+            // at a sector boundary; a journal made safe more than once holds several headers.
+            const std::uint32_t had = BigEndian(h + 16, 4);
+            const auto* now = reinterpret_cast<const unsigned char*>(page1.data());
+            const std::uint32_t nowCount = BigEndian(now + 24, 4);
+            struct stat js {};
+            const off_t size = ::fstat(fd, &js) == 0 ? js.st_size : 0;
+            const off_t record = 4 + static_cast<off_t>(pageSize) + 4;
+            std::string saved1;
+            bool whole = true;  // every record was looked at
+            off_t at = 0;
+            std::uint32_t count = records;
+            for (int headers = 0; headers < 1024 && saved1.empty(); ++headers) {
+                off_t first = at + sector;
+                // Without a count (the journal is never made safe) the records run to the end.
+                const off_t end = count == 0xFFFFFFFFu ? size : std::min<off_t>(size, first + count * record);
+                for (off_t r = first; r + record <= end && saved1.empty(); r += record) {
+                    const std::string number = ReadAt(fd, r, 4);
+                    if (number.size() < 4) break;
+                    if (BigEndian(reinterpret_cast<const unsigned char*>(number.data()), 4) == 1) saved1 = ReadAt(fd, r + 4, 100);
+                }
+                if (count == 0xFFFFFFFFu) break;
+                // The next header, if any, at the first sector boundary after the records.
+                at = ((first + count * record + sector - 1) / sector) * sector;
+                const std::string next = ReadAt(fd, at, 12);
+                if (next.size() < 12 || std::memcmp(next.data(), kJournalMagic, 8) != 0) break;
+                count = BigEndian(reinterpret_cast<const unsigned char*>(next.data()) + 8, 4);
+                whole = headers + 1 < 1024;
+            }
+            if (!saved1.empty()) {
+                const std::uint32_t wasCount = BigEndian(reinterpret_cast<const unsigned char*>(saved1.data()) + 24, 4);
+                if (HeaderPageSize(saved1) != pageSize)
+                    why = "the page 1 it saved is no page 1 of a database of this library's page size";
+                else if (nowCount != wasCount && nowCount != wasCount + 1)
+                    why = "it was written when its database had been changed " + std::to_string(wasCount) +
+                          " times, and this library has been changed " + std::to_string(nowCount) + " times";
+            } else if (whole && BigEndian(now + 92, 4) == nowCount) {
+                // (The size in page 1 holds when it was written with the change count.)
+                const std::uint32_t pages = BigEndian(now + 28, 4);
+                if (pages != had)
+                    why = "it was written for a database of " + std::to_string(had) + (had == 1 ? " page" : " pages") +
+                          ", and this library has " + std::to_string(pages);
+            }
+        }
+    }
+    ::close(fd);
+    if (why.empty()) return {};
+    return "its journal " + journal + " holds an unfinished change of another database (" + why +
+           "); rolling it back would write that database's pages into this library";
 }
 
 void DaoDatabase::CompactDatabase(const std::string& src, const std::string& dst) {

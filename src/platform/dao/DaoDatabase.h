@@ -115,6 +115,10 @@ public:
     bool CanUpdate() const;
     bool CanTransact() const { return IsOpen(); }
     std::string GetName() const { return name_; }          // the canonical path
+    // The journal whose unfinished change the engine rolled back into the file when the last
+    // Open first read it ("" when none was), kept after Close: a refusal that follows the open
+    // says so instead of "not changed".
+    const std::string& JournalRolledBackOnOpen() const { return rolledBackJournal_; }
     std::string GetConnect() const { return connect_; }    // without any password
     short GetVersion() const { return 59; }
 
@@ -169,6 +173,21 @@ public:
     // waiting for ever, a device would be written into and then deleted), a link to one or a link
     // to nothing. Neither opens nor waits on them.
     static std::string DescribeSideFileProblem(const std::filesystem::path& path);
+    // Why the rollback journal beside the database file path (path + "-journal") is not the
+    // journal of that file, or "" when it may be (or there is none, or it holds no unfinished
+    // change). The engine rolls any such journal into the file it lies beside when the file is
+    // next read: one of another database would write that database's pages into this one. A
+    // journal that holds an unfinished change and is not a journal of this file's pages (its
+    // page size differs, or the first page it saved is no page 1 of this file as it was when the
+    // change began: another change count), or is no journal at all, is named here.
+    static std::string DescribeForeignJournal(const std::filesystem::path& path);
+    // Whether the journal beside path holds an unfinished change that the engine rolls back into
+    // the file when it is next read.
+    static bool HasHotJournal(const std::filesystem::path& path);
+    // How a message says that the unfinished change of journal was rolled back into its file.
+    static std::string RolledBackNote(const std::string& journal) {
+        return "the unfinished change its journal " + journal + " held was rolled back into it when it was read";
+    }
 
     // A stamp of what may have changed the rows of a table (named in any case): equal stamps, taken
     // inside a transaction, say nothing changed them in between. Any write this layer cannot put
@@ -218,6 +237,7 @@ private:
     bool scratchReadOnly_ = false;
     std::string name_;
     std::string connect_;
+    std::string rolledBackJournal_;
     std::vector<DaoError> errors_;
     std::int64_t recordsAffected_ = 0;
     std::set<DaoDatabaseChild*> children_;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/paths/InputFile.h"
 #include "platform/paths/Paths.h"
 
 namespace orvanta {
@@ -120,18 +121,15 @@ std::shared_ptr<const StandardsFile> StandardsFile::Parse(std::string_view text,
 }
 
 std::shared_ptr<const StandardsFile> StandardsFile::Read(const fs::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "can't open the file";
+  // A pipe or a device of the name is refused without waiting on it.
+  std::string text;
+  if (const std::string why = ReadInputFile(path.string(), text); !why.empty()) {
+    // The caller names the file.
+    const std::string named = path.string();
+    error = why.rfind(named, 0) == 0 ? "it" + why.substr(named.size()) : why;
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "can't read the file";
-    return nullptr;
-  }
-  return Parse(text.str(), error);
+  return Parse(text, error);
 }
 
 const Weighting* StandardsFile::Find(std::string_view name) const {

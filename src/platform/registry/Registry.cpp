@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/archive/TextCodec.h"
+#include "platform/paths/InputFile.h"
 #include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 
@@ -259,10 +260,10 @@ Store Load(Scope scope) {
   Store store;
   std::error_code ec;
   if (!fs::exists(file, ec)) return store;
-  std::ifstream whole(file, std::ios::binary);
-  if (!whole) throw RegistryError("cannot read the " + std::string(ScopeName(scope)) + " registry file " + file.string());
-  const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
-  if (whole.bad()) throw RegistryError("cannot read the registry file " + file.string());
+  // A pipe, a device or a folder of the name is refused without waiting on it.
+  std::string bytes;
+  if (const std::string why = ReadInputFile(file.string(), bytes); !why.empty())
+    throw RegistryError("cannot read the " + std::string(ScopeName(scope)) + " registry file: " + why);
   std::istringstream in(RegistryText(bytes, file));
   std::string line;
   int number = 0;

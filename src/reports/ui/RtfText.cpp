@@ -6,6 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <string>
+
+#include "platform/paths/InputFile.h"
+
 namespace {
 
 QStringList RtfPages(const QByteArray& rtf) {
@@ -89,9 +93,10 @@ QStringList ReportPages(const QByteArray& bytes) {
 }
 
 bool LoadReportDocument(QTextDocument& document, const QString& path, const QString& fontName) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QStringList pages = ReportPages(file.readAll());
+  // A pipe or a device of the name is not waited on.
+  std::string bytes;
+  if (!ReadInputFile(path.toStdString(), bytes).empty()) return false;
+  const QStringList pages = ReportPages(QByteArray::fromStdString(bytes));
   document.clear();
   QFont font(fontName);
   font.setStyleHint(QFont::Monospace);

@@ -54,6 +54,7 @@
 #include "shading/ui/ShadingPageTexts.h"
 #include "shading/ui/VenetianDlg.h"
 #include "shading/ui/WovenShadeDlg.h"
+#include "platform/paths/InputFile.h"
 #include "platform/paths/OutputFileCheck.h"
 
 using fenrik::dao::DaoException;
@@ -898,9 +899,11 @@ std::string CShadingLayerEdit::FileInBSDFFolder(const std::string& chosen) {
     return "";
   }
   if (fs::exists(target, ec)) {
-    std::ifstream a(file, std::ios::binary), b(target, std::ios::binary);
-    const std::string left((std::istreambuf_iterator<char>(a)), {}), right((std::istreambuf_iterator<char>(b)), {});
-    if (left == right) return target.string();
+    // Neither file is waited on: a pipe chosen as the file reads as different, and its copy is
+    // refused by name below.
+    std::string left, right;
+    if (ReadInputFile(file.string(), left).empty() && ReadInputFile(target.string(), right).empty() && left == right)
+      return target.string();
     ShowMessageText("A different file named " + file.filename().string() + " is already in the BSDF folder (" +
                     folder.string() + "). Rename the file or remove the other one, then choose it again.");
     return "";

@@ -10,13 +10,16 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "../../support/LibraryCopyFolder.h"
+#include "../../support/UnfinishedChange.h"
 
 namespace {
 
@@ -307,3 +310,115 @@ TEST_F(NothingLostProgramTest, AThreadSettingBeyondTheCoresCalculatesAsOneThread
 }
 
 }  // namespace
+
+namespace {
+// Runs the program as RunPlain does under a file-size limit of limit bytes, the signal a write
+// past it raises left as a plain start leaves it (it ends the process unless the process ignores
+// it); the test's own limit and signal are put back at once.
+int RunUnderFileSizeLimit(const std::function<int()>& run, rlim_t limit) {
+  rlimit before{};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = signal(SIGXFSZ, SIG_DFL);
+  rlimit limited = before;
+  limited.rlim_cur = limit;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int code = run();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previous);
+  return code;
+}
+}  // namespace
+
+// Under a file-size limit (ulimit -f) smaller than an output, every command that writes it is
+// refused by name with exit code 2, as on a full disk: an earlier file of the name stays as it
+// was, no temporary file is left and the library is unchanged. The limit's signal used to end
+// the program part-way (exit 153, no message), leaving the temporary ".part" files.
+TEST_F(NothingLostProgramTest, AWritePastTheFileSizeLimitIsRefusedByNameAndLeavesNoTemporaryFile) {
+  const auto report = [](const char* type, const char* start, const char* stop, const std::string& output) {
+    return std::vector<std::string>{start[1] == 'w' ? "-windowReport" : "-glzReport", type, start, "1", stop, "3",
+                                    "-Output", output};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // the files the command writes, in the folder
+  } cases[] = {
+      {"a detailed report", report("Detailed", "-glzSysIDStart", "-glzSysIDStop", "out.txt"), {"out.txt"}},
+      {"an EnergyPlus window data file", report("Energy Plus", "-windowIDStart", "-windowIDStop", "out.txt"), {"out.txt"}},
+      {"an IDF export", report("Energy Plus IDF", "-glzSysIDStart", "-glzSysIDStop", "out.idf"),
+       {"out_Spec.idf", "out_Avg.idf"}},
+      {"the XML export", {"-DBExportTable", "GlzSys", "-DBExportXML", "out.xml"}, {"out.xml"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The output as a run without the limit writes it, then an earlier file of each name.
+    ASSERT_EQ(Run(c.args), 0) << Log();
+    std::size_t largest = 0;
+    for (const std::string& f : c.files) largest = std::max<std::size_t>(largest, ReadAll(folder / f).size());
+    ASSERT_GT(largest, 4u * 1024);
+    for (const std::string& f : c.files) std::ofstream(folder / f) << "an earlier file\n";
+    const std::vector<std::string> files = Files();
+    const std::vector<std::string> rows = Dump(lib);
+    const int code = RunUnderFileSizeLimit([&] { return Run(c.args); }, static_cast<rlim_t>(largest / 2));
+    EXPECT_EQ(code, 2) << (code == -SIGXFSZ ? "ended by the file-size limit's signal\n" : "") << Log();
+    for (const std::string& f : c.files) EXPECT_EQ(ReadAll(folder / f), "an earlier file\n") << f;
+    EXPECT_EQ(Files(), files) << "a temporary file was left";
+    bool named = false;
+    for (const std::string& f : c.files) named = named || Has(Log(), f);
+    EXPECT_TRUE(named) << Log();
+    EXPECT_EQ(Dump(lib), rows);
+    for (const std::string& f : c.files) fs::remove(folder / f);
+    for (const std::string& f : Files())
+      if (f.size() > 5 && f.substr(f.size() - 5) == ".part") fs::remove(folder / f);
+  }
+}
+
+// The journal of another library's unfinished change put beside the library is refused by name
+// before the library is opened (exit code 2), and both files stay as they were; the library's
+// own journal is rolled back and the library calculates. The engine used to roll the other
+// library's pages into this one, and the program then said of the library it had so changed
+// that it "was not opened and was not changed".
+TEST_F(NothingLostProgramTest, AJournalOfAnotherLibraryIsRefusedAndTheLibrarysOwnIsRolledBack) {
+  const std::vector<std::string> rows = Dump(lib);
+  const std::string bytes = ReadAll(lib);
+  const std::vector<std::string> calc = {"-idStart", "1", "-idStop", "3", "-calcGlz"};
+  // Another library: a copy of this one that has grown by a table of notes, and then changed by
+  // a change left unfinished.
+  const fs::path other = folder / "other.mdb";
+  fs::copy_file(lib, other);
+  Sql(other, "CREATE TABLE Notes (Text blob); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+             "INSERT INTO Notes SELECT randomblob(2000) FROM n");
+  testing_support::LeaveUnfinishedChange(other.string(), "DELETE FROM GlzSys; DELETE FROM Glass");
+  fs::rename(other.string() + "-journal", lib.string() + "-journal");
+  fs::remove(other);
+  const std::string journal = ReadAll(lib.string() + "-journal");
+  EXPECT_EQ(Run(calc), 2) << Log();
+  EXPECT_TRUE(Has(Log(), "its journal " + fs::canonical(lib).string() + "-journal holds an unfinished change of "
+                         "another database")) << Log();
+  EXPECT_FALSE(Has(Log(), "not changed")) << Log();
+  EXPECT_TRUE(ReadAll(lib) == bytes) << "the library was changed";
+  EXPECT_TRUE(ReadAll(lib.string() + "-journal") == journal) << "the journal was changed";
+  fs::remove(lib.string() + "-journal");
+
+  // The library's own unfinished change is rolled back when the library is opened: every row is
+  // as it was before the change, and the library calculates.
+  testing_support::LeaveUnfinishedChange(lib.string(), "DELETE FROM GlzSys WHERE ID > 1; UPDATE Glass SET Name = 'x'");
+  ASSERT_FALSE(ReadAll(lib) == bytes);
+  EXPECT_EQ(Run({}), 0) << Log();
+  EXPECT_FALSE(fs::exists(lib.string() + "-journal"));
+  EXPECT_EQ(Dump(lib), rows);
+  EXPECT_EQ(Run(calc), 0) << Log();
+}
+
+// A library refused at open after the engine rolled its own unfinished change back into it (its
+// version row was deleted before the change began) is refused by name, and the message says that
+// the journal's change was rolled back into it, not that it "was not changed".
+TEST_F(NothingLostProgramTest, ARefusalAfterTheJournalWasRolledBackNeverSaysTheLibraryWasNotChanged) {
+  Sql(lib, "DELETE FROM DBInfo");
+  testing_support::LeaveUnfinishedChange(lib.string(), "UPDATE GlzSys SET Name = Name || '+'");
+  EXPECT_EQ(Run({"-idStart", "1", "-idStop", "3", "-calcGlz"}), 2) << Log();
+  EXPECT_TRUE(Has(Log(), "no version row")) << Log();
+  EXPECT_FALSE(Has(Log(), "not changed")) << Log();
+  EXPECT_TRUE(Has(Log(), "its journal " + fs::canonical(lib).string() + "-journal held was rolled back")) << Log();
+  EXPECT_FALSE(fs::exists(lib.string() + "-journal"));
+}

@@ -501,6 +501,60 @@ TEST_F(OutputPathsProgramTest, TheSettingsFileIsNoOtherFileOfTheRun) {
   }
 }
 
+// The batch file of -xml is an input of its run, never an output: a report, the EnergyPlus window
+// data file, the XML export or the log that names it (by its own name, another path to it or a
+// link), asked for before or after -xml, is refused by name (exit code 2), and -clearlog removes
+// nothing. The batch file stays as it was; the batch itself still runs. -Output and -DBExportXML
+// used to replace it (exit code 0), and -log <batch file> -clearlog deleted it.
+TEST_F(OutputPathsProgramTest, TheBatchFileIsAnInputNeverAnOutputOfItsRun) {
+  const auto report = [](const std::string& type, const std::string& o) {
+    const bool window = type == "Energy Plus";
+    return std::vector<std::string>{window ? "-windowReport" : "-glzReport", type, window ? "-WindowIDStart" : "-GlzSysIDStart",
+                                    "1", window ? "-WindowIDStop" : "-GlzSysIDStop", "1", "-Output", o};
+  };
+  const struct {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string&)> output;
+  } outputs[] = {
+      {"a report", [&](const std::string& o) { return report("Detailed", o); }},
+      {"the EnergyPlus window data file", [&](const std::string& o) { return report("Energy Plus", o); }},
+      {"the XML export", [](const std::string& o) { return std::vector<std::string>{"-DBExportTable", "GlzSys", "-DBExportXML", o}; }},
+      {"the log", [](const std::string& o) { return std::vector<std::string>{"-log", o, "-idStart", "1"}; }},
+      {"the log cleared", [](const std::string& o) { return std::vector<std::string>{"-log", o, "-clearlog"}; }},
+  };
+  fs::create_symlink("batch.xml", folder / "link.xml");
+  const struct {
+    const char* what;
+    std::string output;  // the batch file as the output names it
+    std::string batch;   // and as -xml names it
+  } names[] = {
+      {"by the same name", "batch.xml", "batch.xml"},
+      {"by its full path", (folder / "batch.xml").string(), "batch.xml"},
+      {"by a path through its folder", "../" + folder.filename().string() + "/./batch.xml", "batch.xml"},
+      {"through a link", "link.xml", "batch.xml"},
+      {"as the file a link given to -xml names", "batch.xml", "link.xml"},
+  };
+  for (const auto& out : outputs) {
+    for (const auto& name : names) {
+      for (const bool first : {false, true}) {
+        SCOPED_TRACE(std::string(out.what) + " naming the batch file " + name.what +
+                     (first ? ", asked for before -xml" : ", asked for after -xml"));
+        WriteBatch("");
+        const std::string batch = ReadAll(folder / "batch.xml");
+        std::vector<std::string> args = out.output(name.output);
+        args.insert(first ? args.end() : args.begin(), {"-xml", name.batch});
+        EXPECT_EQ(RunGuarded(args), 2) << Log();
+        EXPECT_EQ(ReadAll(folder / "batch.xml"), batch) << "the batch file was replaced or removed";
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.xml")));
+        EXPECT_TRUE(Has(Log(), "the batch file " + fs::canonical(folder / "batch.xml").string())) << Log();
+        // The batch ran: its system is stored.
+        EXPECT_FALSE(Sql(lib, "SELECT Name FROM GlzSys WHERE ID = 20").empty()) << Log();
+        Sql(lib, "DELETE FROM GlzSys WHERE ID = 20");
+      }
+    }
+  }
+}
+
 // A library beside which a side file of its name (its journal, write-ahead log or shared memory)
 // is a pipe, a device, a folder or a link to nothing is refused by name before it is opened, by a
 // command that only reads as by one that writes, and every file stays as it was. A pipe used to

@@ -1,13 +1,18 @@
 // Runs the built program file in temporary folders, without a display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ExpectedKeys.h"
 #include "ProgramRunner.h"
 #include "TestFolders.h"
+#include "../../support/PipeServer.h"
 #include "../../support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +68,37 @@ TEST_F(ProgramRunTest, ASettingsFileThatIsNotTextIsNamedAndLeftAsItIs) {
         << run.errors;
     EXPECT_NE(run.errors.find("the file is left as it is."), std::string::npos) << run.errors;
     EXPECT_EQ(ReadFile(ini), bytes);
+  }
+}
+
+// A registry file that is a pipe (or a device, or a folder) is named at start-up and the run
+// ends as for a damaged registry file (exit code 3), the pipe left in place: it used to keep
+// every run waiting for ever. (Should the program wait on the pipe after all, a writer comes and
+// goes at once, and the pipe reads as an empty file.)
+TEST_F(ProgramRunTest, ARegistryFileThatIsNoRegularFileIsNamedAndNotWaitedOn) {
+  const fs::path machine = root.path() / "registry" / "machine.reg";
+  fs::create_directories(machine.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(machine.c_str(), 0600), 0); }, " is not a regular file"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", machine); }, " is not a regular file"},
+      {"a folder", [&] { fs::create_directories(machine); }, " is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    std::optional<testing_support::PipeServer> server;
+    if (fs::status(machine).type() == fs::file_type::fifo) server.emplace(machine);
+    const RunResult run = RunProgram(F7_PROGRAM, {"-exit"}, root.path());
+    server.reset();
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_NE(run.errors.find(machine.string() + c.says), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(machine)));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(machine)));
+    fs::remove(machine);
   }
 }
 

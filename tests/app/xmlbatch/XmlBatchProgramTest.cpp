@@ -209,6 +209,16 @@ TEST_F(XmlBatchProgramTest, WriteEPlusBsdfIdfWritesAWholeFileBesideTheProgramOrN
   EXPECT_EQ(ReadFile(file), text);
   EXPECT_TRUE(Has(Log(), "Glazing system 61 (System 61) has 6 layers")) << Log();
   EXPECT_FALSE(Has(Log(), "Glazing system 60 has no BSDF results")) << Log();
+
+  // The batch file is an input of its run: as the file the export writes it is refused by name,
+  // and stays as it was.
+  const std::string batch = Input(GlzSys(62, {clear, clear}), options);
+  WriteFile(file, batch);
+  fs::remove(root.path() / "run.log");
+  run = RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-xml", file.string(), "-log", "run.log", "-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 2) << Log();
+  EXPECT_EQ(ReadFile(file), batch);
+  EXPECT_TRUE(Has(Log(), "is the batch file " + fs::canonical(file).string() + " of the switch -xml")) << Log();
   fs::remove(file);
 }
 #endif

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../support/UnfinishedChange.h"
 #include "DaoTestSupport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
@@ -311,4 +312,113 @@ TEST(JetCriteriaComparisons, ShortReadingMatchesWhatTheParserMatches) {
     // A name that is no field is refused either way.
     EXPECT_THROW(JetCriteria("Width=5", fields), DaoException);
     EXPECT_THROW(JetCriteria("(Width=5)", fields), DaoException);
+}
+
+namespace {
+
+// A change that writes many pages of the file: rows of the library's table added and one renamed.
+const char* kBigChange =
+    "UPDATE Glass SET Name = 'renamed'; "
+    "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+    "INSERT INTO Glass SELECT i, hex(randomblob(20)) FROM n";
+
+}  // namespace
+
+// The journal beside a library that holds an unfinished change of another database (another
+// library's, of another change count; one of another page size; one whose change never wrote a
+// page and would cut the file short; a file that is no journal) is refused by name before the
+// library is opened, and the library and the journal stay as they were. The engine used to roll
+// the other database's pages into the library (or delete the file that was no journal) and the
+// open then refused a damaged library as "not changed".
+TEST_F(DamagedInputTest, AJournalOfAnotherDatabaseIsRefusedByNameBeforeTheLibraryIsOpened) {
+    const auto otherJournal = [&](bool smallPages) {
+        const std::string other = PathOf("other.db");
+        std::filesystem::remove(other);
+        if (smallPages) {
+            Raw(other, "PRAGMA page_size = 1024; CREATE TABLE Glass (ID integer PRIMARY KEY, Name text)");
+            Raw(other, "INSERT INTO Glass VALUES (1, 'clear')");
+        } else {
+            MakeLibrary("other.db");
+            // Changed more often than the library is.
+            for (int i = 0; i < 3; ++i) Raw(other, "UPDATE Glass SET Name = 'other " + std::to_string(i) + "'");
+        }
+        testing_support::LeaveUnfinishedChange(other, kBigChange);
+        std::string journal = ReadAll(other + "-journal");
+        std::filesystem::remove(other + "-journal");
+        return journal;
+    };
+    std::string neverSynced = otherJournal(false);
+    // No record counted, and the database one page long when the change began.
+    std::fill(neverSynced.begin() + 8, neverSynced.begin() + 12, '\0');
+    std::fill(neverSynced.begin() + 16, neverSynced.begin() + 20, '\0');
+    neverSynced[19] = 1;
+    const struct {
+        const char* what;
+        std::string journal;
+        const char* says;
+    } cases[] = {
+        {"a journal of another library", otherJournal(false), "times, and this library has been changed"},
+        {"a journal of a database of 1024-byte pages", otherJournal(true), "pages of 1024 bytes"},
+        {"a journal whose change wrote no page yet", neverSynced, "written for a database of 1 page,"},
+        {"a file that is no journal", "notes of the user's\n", "is no rollback journal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mine = MakeLibrary("mine.db");
+        const std::string before = ReadAll(mine);
+        ASSERT_GT(before.size(), 4096u);
+        WriteAll(mine + "-journal", c.journal);
+        // Opened to write, exclusively, and to read only.
+        for (const auto& [exclusive, readOnly] : {std::pair{false, false}, {true, false}, {false, true}}) {
+            DaoDatabase db;
+            try {
+                db.Open(mine, exclusive, readOnly);
+                ADD_FAILURE() << "opened with the journal of another database";
+            } catch (const DaoException& e) {
+                const std::string said = e.Description();
+                EXPECT_NE(said.find(std::filesystem::canonical(mine).string() + "-journal"), std::string::npos) << said;
+                EXPECT_NE(said.find(c.says), std::string::npos) << said;
+                EXPECT_EQ(said.find("not changed"), std::string::npos) << said;
+            }
+        }
+        EXPECT_TRUE(ReadAll(mine) == before) << "the library was changed";
+        EXPECT_TRUE(ReadAll(mine + "-journal") == c.journal) << "the journal was changed";
+        std::filesystem::remove(mine + "-journal");
+        std::filesystem::remove(mine);
+    }
+}
+
+// The library's own journal of an unfinished change, also one of a connection in exclusive
+// locking mode (whose later changes keep page 1 out of the journal), is rolled back by the open:
+// the library is again byte for byte what it was before the change, and reads so.
+TEST_F(DamagedInputTest, TheLibrarysOwnJournalIsRolledBackOnOpen) {
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive locking" : "normal locking");
+        const std::string mine = MakeLibrary("mine.db");
+        // The rows as the engine reads them, and the file: the exclusive connection's committed
+        // first change raised the file's change count, and changed no row.
+        const auto rows = [&] {
+            sqlite3* raw = nullptr;
+            EXPECT_EQ(sqlite3_open(mine.c_str(), &raw), SQLITE_OK);
+            std::string all;
+            sqlite3_exec(raw, "SELECT ID, Name FROM Glass ORDER BY ID", [](void* out, int n, char** v, char**) {
+                for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += std::string(v[i] ? v[i] : "NULL") + ";";
+                return 0;
+            }, &all, nullptr);
+            sqlite3_close(raw);
+            return all;
+        };
+        const std::string before = ReadAll(mine), rowsBefore = rows();
+        testing_support::LeaveUnfinishedChange(mine, kBigChange, exclusive ? "UPDATE Glass SET Name = Name" : "");
+        ASSERT_FALSE(ReadAll(mine) == before) << "the unfinished change wrote no page";
+        DaoDatabase db;
+        ASSERT_NO_THROW(db.Open(mine)) << OpenRefusal(mine);
+        EXPECT_EQ(db.JournalRolledBackOnOpen(), std::filesystem::canonical(mine).string() + "-journal");
+        db.Close();
+        EXPECT_FALSE(DaoDatabase::HasHotJournal(mine));
+        if (!exclusive) EXPECT_TRUE(ReadAll(mine) == before) << "the rollback did not give the library as it was";
+        EXPECT_EQ(rows(), rowsBefore);
+        std::filesystem::remove(mine + "-journal");
+        std::filesystem::remove(mine);
+    }
 }

@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../../support/PipeServer.h"
+
 namespace fs = std::filesystem;
 using namespace fenrik::registry;
 
@@ -241,5 +246,26 @@ TEST_F(RegistryTest, ValueNamesThatLookLikeCommentsOrAreEmptyAreKept) {
     const auto read = GetValue(Scope::User, key, name);
     ASSERT_TRUE(read.has_value()) << '"' << name << '"';
     EXPECT_EQ(read->text, std::string("value of ") + name);
+  }
+}
+
+// A registry file that is a pipe used to keep every run waiting for ever for a writer: it is
+// refused by name, as a damaged file is, without being waited on. (Should the open wait after
+// all, a writer comes and goes at once, and the pipe reads as an empty file.)
+TEST_F(RegistryTest, APipeInPlaceOfTheRegistryFileIsRefusedByNameWithoutWaiting) {
+  fs::create_directories(folder_);
+  for (const Scope scope : {Scope::Machine, Scope::User}) {
+    const fs::path file = RegistryFile(scope);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const testing_support::PipeServer server(file);
+    try {
+      (void)GetValue(scope, "K", "n");
+      ADD_FAILURE() << "the pipe " << file << " was read as a registry file";
+    } catch (const RegistryError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string() + " is not a regular file"), std::string::npos) << e.what();
+    }
+    // Nothing replaced the pipe.
+    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+    fs::remove(file);
   }
 }
