@@ -191,8 +191,9 @@ class Fingerprint {
 
 // The chromogenic products the glasses of a set of IDs belong to, as the product's own glass or
 // as the glass of one of its states: the stamp copy of such a glass is a fingerprint of its
-// Timestamp with its products' Chromogenics rows (state, glass, switching value and kind), so
-// that a changed switching value or state is seen, though those rows keep no stamp.
+// Timestamp with its products' Chromogenics rows (each state's Index, the Timestamp of its glass,
+// its switching value and kind), so that a changed switching value or state is seen, though
+// those rows keep no stamp. No ID goes in: a copy into another library may renumber them.
 class ChromogenicGlasses {
  public:
   ChromogenicGlasses(DaoDatabase& db, const std::set<std::int32_t>* glassIDs) {
@@ -201,32 +202,64 @@ class ChromogenicGlasses {
     ReadRows(db, "GlazingProperties", "SELECT [NFRC_ID], [GlazingID] FROM [GlazingProperties]", " WHERE ", "NFRC_ID",
              glassIDs, 2, [&](const std::vector<std::int32_t>& r) { glassesOf[r[1]].push_back(r[0]); });
     if (glassesOf.empty()) return;
-    std::map<std::int32_t, Fingerprint> rowsOf;  // product -> its rows, in Index order
-    DaoRecordset rs(&db);
-    rs.Open(fenrik::dao::dbOpenSnapshot,
-            "SELECT [ParentID], [Index], [GlzID], [PropertyValue], [PropertyType] FROM [Chromogenics] ORDER BY "
-            "[ParentID], [Index]");
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      const std::int32_t product = Long(rs, 0), glzID = Long(rs, 2);
-      Fingerprint& rows = rowsOf[product];
-      rows.Add(Long(rs, 1));
-      rows.Add(glzID);
-      const DaoVariant value = rs.GetFieldValue(3);
-      const float v = value.IsNull() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(value.AsDouble());
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      rows.Add(bits);
-      const DaoVariant type = rs.GetFieldValue(4);
-      rows.Add(type.IsNull() ? std::string() : type.AsString());
-      const auto states = glassesOf.find(glzID);
-      if (states != glassesOf.end())
-        for (const std::int32_t glass : states->second) products_[glass].insert(product);
+    struct Row {
+      std::int32_t index = 0, glzID = 0;
+      std::uint32_t value = 0;
+      std::string type;
+    };
+    std::map<std::int32_t, std::vector<Row>> rowsOf;  // product -> its rows, in Index order
+    std::set<std::int32_t> named;                     // the glazing products the rows name
+    {
+      DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT [ParentID], [Index], [GlzID], [PropertyValue], [PropertyType] FROM [Chromogenics] ORDER BY "
+              "[ParentID], [Index]");
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        Row row{Long(rs, 1), Long(rs, 2), 0, {}};
+        const DaoVariant value = rs.GetFieldValue(3);
+        const float v = value.IsNull() ? std::numeric_limits<float>::quiet_NaN() : value.AsSingle();
+        std::memcpy(&row.value, &v, sizeof row.value);
+        const DaoVariant type = rs.GetFieldValue(4);
+        row.type = type.IsNull() ? std::string() : type.AsString();
+        rowsOf[Long(rs, 0)].push_back(std::move(row));
+      }
     }
     for (const auto& [product, rows] : rowsOf) {
-      rows_.emplace(product, rows.Value());
+      bool mine = glassesOf.count(product) != 0;
+      for (const Row& row : rows) mine = mine || glassesOf.count(row.glzID) != 0;
+      if (!mine) continue;
+      for (const Row& row : rows) {
+        named.insert(row.glzID);
+        const auto states = glassesOf.find(row.glzID);
+        if (states != glassesOf.end())
+          for (const std::int32_t glass : states->second) products_[glass].insert(product);
+      }
       const auto own = glassesOf.find(product);
       if (own != glassesOf.end())
         for (const std::int32_t glass : own->second) products_[glass].insert(product);
+    }
+    if (products_.empty()) return;
+    // The glasses the rows name, by their glazing products, and their stamps.
+    std::unordered_map<std::int32_t, std::int32_t> glassOf;
+    std::set<std::int32_t> stateGlasses;
+    ReadRows(db, "GlazingProperties", "SELECT [GlazingID], [NFRC_ID] FROM [GlazingProperties]", " WHERE ", "GlazingID",
+             &named, 2, [&](const std::vector<std::int32_t>& r) {
+               glassOf.emplace(r[0], r[1]);
+               stateGlasses.insert(r[1]);
+             });
+    const Stamps stamps = ReadStamps(db, "Glass", &stateGlasses);
+    for (const auto& [product, rows] : rowsOf) {
+      Fingerprint f;
+      for (const Row& row : rows) {
+        f.Add(row.index);
+        const auto glass = glassOf.find(row.glzID);
+        const auto stamp = glass == glassOf.end() ? stamps.end() : stamps.find(glass->second);
+        f.Add(stamp == stamps.end() ? 0u : 1u);
+        f.Add(stamp == stamps.end() ? 0 : stamp->second);
+        f.Add(row.value);
+        f.Add(row.type);
+      }
+      rows_.emplace(product, f.Value());
     }
   }
 
@@ -238,10 +271,7 @@ class ChromogenicGlasses {
     if (it == products_.end()) return stamp;
     Fingerprint f;
     f.Add(stamp);
-    for (const std::int32_t product : it->second) {
-      f.Add(product);
-      f.Add(rows_.at(product));
-    }
+    for (const std::int32_t product : it->second) f.Add(rows_.at(product));
     return f.Value();
   }
 
@@ -325,7 +355,9 @@ class SystemReferences {
   // The stamp copy a window keeps of glazing system id: a fingerprint of what every row of it
   // (every state of a chromogenic one) holds of its own record and of the records it was
   // calculated from, so that an edit of the system and a recalculation of it after one of its
-  // records changed are both seen. nullopt for a missing system.
+  // records changed are both seen. The IDs of the records are left out: a copy into another
+  // library may place them under other IDs, and choosing another record is an edit of the
+  // system's own record, which stamps it. nullopt for a missing system.
   std::optional<std::int32_t> Copy(std::int32_t id) const {
     Fingerprint f;
     bool found = false;
@@ -343,19 +375,16 @@ class SystemReferences {
     for (auto it = layers_.lower_bound({id, lowest, lowest}); it != layers_.end() && std::get<0>(it->first) == id; ++it) {
       f.Add(std::get<1>(it->first));
       f.Add(std::get<2>(it->first));
-      f.Add(it->second.id);
       f.Add(it->second.glassStamp);
       f.Add(static_cast<std::int32_t>(it->second.shading));
     }
     for (auto it = shades_.lower_bound({id, lowest}); it != shades_.end() && it->first.first == id; ++it) {
       f.Add(it->first.second);
-      f.Add(it->second.id);
       f.Add(it->second.stamp);
       f.Add(it->second.materialStamp);
     }
     for (auto it = gaps_.lower_bound({id, lowest}); it != gaps_.end() && it->first.first == id; ++it) {
       f.Add(it->first.second);
-      f.Add(it->second.id);
       f.Add(it->second.stamp);
     }
     return f.Value();

@@ -192,6 +192,12 @@ const std::vector<Edit>& Edits() {
        {"UPDATE Glass SET Tsol = Tsol * 0.8, emis2 = 0.2, Timestamp = Timestamp + 1 WHERE ID = " +
         std::to_string(kTcStates + 1)},
        kTc},
+      // A record of a plain system: its windows, the plain one among them, follow the system's
+      // recalculation too.
+      {"the clear glass of the plain system",
+       {"UPDATE Glass SET Tsol = Tsol * 0.8, emis2 = 0.2, Timestamp = Timestamp + 1 WHERE ID = " +
+        std::to_string(kFlatClear3)},
+       kPlain},
       {"the window's own conditions",
        {"UPDATE Conditions SET T = T + 10 WHERE [Index] = 4 AND ParentID = 6",
         "UPDATE EnvCond SET Timestamp = Timestamp + 1 WHERE ID = 6"},
