@@ -72,6 +72,26 @@ Stamps ReadStamps(DaoDatabase& db, const std::string& table, const std::set<std:
   return stamps;
 }
 
+// FNV-1a over 32-bit values: the fingerprints the stamp copies of composite records are.
+class Fingerprint {
+ public:
+  void Add(std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) {
+      hash_ ^= (value >> (8 * b)) & 0xFFu;
+      hash_ *= 16777619u;
+    }
+  }
+  void Add(std::int32_t value) { Add(static_cast<std::uint32_t>(value)); }
+  void Add(const std::string& text) {
+    Add(static_cast<std::uint32_t>(text.size()));
+    for (const char c : text) Add(static_cast<std::uint32_t>(static_cast<unsigned char>(c)));
+  }
+  std::int32_t Value() const { return static_cast<std::int32_t>(hash_); }
+
+ private:
+  std::uint32_t hash_ = 2166136261u;
+};
+
 // The gases of a set of IDs with what their stamp copies are made of: for a mixture the gases it
 // mixes, for a vacuum gap its pillar.
 class GasReferences {
@@ -111,24 +131,18 @@ class GasReferences {
     if (it == gases_.end()) return std::nullopt;
     const Gas& gas = it->second;
     if (!gas.mixture && !gas.pillar) return gas.stamp;
-    // FNV-1a over the stamps, a missing record counted as such.
-    std::uint32_t hash = 2166136261u;
-    const auto add = [&](std::uint32_t value) {
-      for (int b = 0; b < 4; ++b) {
-        hash ^= (value >> (8 * b)) & 0xFFu;
-        hash *= 16777619u;
-      }
-    };
+    // The stamps, a missing record counted as such.
+    Fingerprint f;
     const auto addStamp = [&](const Stamps& stamps, std::int32_t ref) {
       const auto found = stamps.find(ref);
-      add(found == stamps.end() ? 0u : 1u);
-      add(found == stamps.end() ? 0u : static_cast<std::uint32_t>(found->second));
+      f.Add(found == stamps.end() ? 0u : 1u);
+      f.Add(found == stamps.end() ? 0 : found->second);
     };
-    add(static_cast<std::uint32_t>(gas.stamp));
-    add(static_cast<std::uint32_t>(gas.components.size()));
+    f.Add(gas.stamp);
+    f.Add(static_cast<std::uint32_t>(gas.components.size()));
     for (const std::int32_t component : gas.components) addStamp(componentStamps_, component);
     if (gas.pillar) addStamp(pillarStamps_, *gas.pillar);
-    return static_cast<std::int32_t>(hash);
+    return f.Value();
   }
 
   // Why the stamp copy stored of gas id (in gap k) does not match; empty when it does. A copy
@@ -167,26 +181,6 @@ class GasReferences {
   };
   std::unordered_map<std::int32_t, Gas> gases_;
   Stamps componentStamps_, pillarStamps_;
-};
-
-// FNV-1a over 32-bit values: the fingerprints the stamp copies of composite records are.
-class Fingerprint {
- public:
-  void Add(std::uint32_t value) {
-    for (int b = 0; b < 4; ++b) {
-      hash_ ^= (value >> (8 * b)) & 0xFFu;
-      hash_ *= 16777619u;
-    }
-  }
-  void Add(std::int32_t value) { Add(static_cast<std::uint32_t>(value)); }
-  void Add(const std::string& text) {
-    Add(static_cast<std::uint32_t>(text.size()));
-    for (const char c : text) Add(static_cast<std::uint32_t>(static_cast<unsigned char>(c)));
-  }
-  std::int32_t Value() const { return static_cast<std::int32_t>(hash_); }
-
- private:
-  std::uint32_t hash_ = 2166136261u;
 };
 
 // The chromogenic products the glasses of a set of IDs belong to, as the product's own glass or
