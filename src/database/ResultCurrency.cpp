@@ -1,6 +1,7 @@
 #include "ResultCurrency.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -71,6 +72,26 @@ Stamps ReadStamps(DaoDatabase& db, const std::string& table, const std::set<std:
   return stamps;
 }
 
+// FNV-1a over 32-bit values: the fingerprints the stamp copies of composite records are.
+class Fingerprint {
+ public:
+  void Add(std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) {
+      hash_ ^= (value >> (8 * b)) & 0xFFu;
+      hash_ *= 16777619u;
+    }
+  }
+  void Add(std::int32_t value) { Add(static_cast<std::uint32_t>(value)); }
+  void Add(const std::string& text) {
+    Add(static_cast<std::uint32_t>(text.size()));
+    for (const char c : text) Add(static_cast<std::uint32_t>(static_cast<unsigned char>(c)));
+  }
+  std::int32_t Value() const { return static_cast<std::int32_t>(hash_); }
+
+ private:
+  std::uint32_t hash_ = 2166136261u;
+};
+
 // The gases of a set of IDs with what their stamp copies are made of: for a mixture the gases it
 // mixes, for a vacuum gap its pillar.
 class GasReferences {
@@ -110,24 +131,18 @@ class GasReferences {
     if (it == gases_.end()) return std::nullopt;
     const Gas& gas = it->second;
     if (!gas.mixture && !gas.pillar) return gas.stamp;
-    // FNV-1a over the stamps, a missing record counted as such.
-    std::uint32_t hash = 2166136261u;
-    const auto add = [&](std::uint32_t value) {
-      for (int b = 0; b < 4; ++b) {
-        hash ^= (value >> (8 * b)) & 0xFFu;
-        hash *= 16777619u;
-      }
-    };
+    // The stamps, a missing record counted as such.
+    Fingerprint f;
     const auto addStamp = [&](const Stamps& stamps, std::int32_t ref) {
       const auto found = stamps.find(ref);
-      add(found == stamps.end() ? 0u : 1u);
-      add(found == stamps.end() ? 0u : static_cast<std::uint32_t>(found->second));
+      f.Add(found == stamps.end() ? 0u : 1u);
+      f.Add(found == stamps.end() ? 0 : found->second);
     };
-    add(static_cast<std::uint32_t>(gas.stamp));
-    add(static_cast<std::uint32_t>(gas.components.size()));
+    f.Add(gas.stamp);
+    f.Add(static_cast<std::uint32_t>(gas.components.size()));
     for (const std::int32_t component : gas.components) addStamp(componentStamps_, component);
     if (gas.pillar) addStamp(pillarStamps_, *gas.pillar);
-    return static_cast<std::int32_t>(hash);
+    return f.Value();
   }
 
   // Why the stamp copy stored of gas id (in gap k) does not match; empty when it does. A copy
@@ -166,6 +181,97 @@ class GasReferences {
   };
   std::unordered_map<std::int32_t, Gas> gases_;
   Stamps componentStamps_, pillarStamps_;
+};
+
+// The chromogenic products the glasses of a set of IDs belong to, as the product's own glass or
+// as the glass of one of its states: the stamp copy of such a glass is a fingerprint of its
+// Timestamp with its products' Chromogenics rows (each state's Index, the Timestamp of its glass,
+// its switching value and kind), so that a changed switching value or state is seen, though
+// those rows keep no stamp. No ID goes in: a copy into another library may renumber them.
+class ChromogenicGlasses {
+ public:
+  ChromogenicGlasses(DaoDatabase& db, const std::set<std::int32_t>* glassIDs) {
+    if (!db.HasTable("Chromogenics") || !db.HasTable("GlazingProperties")) return;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> glassesOf;  // glazing product -> glasses
+    ReadRows(db, "GlazingProperties", "SELECT [NFRC_ID], [GlazingID] FROM [GlazingProperties]", " WHERE ", "NFRC_ID",
+             glassIDs, 2, [&](const std::vector<std::int32_t>& r) { glassesOf[r[1]].push_back(r[0]); });
+    if (glassesOf.empty()) return;
+    struct Row {
+      std::int32_t index = 0, glzID = 0;
+      std::uint32_t value = 0;
+      std::string type;
+    };
+    std::map<std::int32_t, std::vector<Row>> rowsOf;  // product -> its rows, in Index order
+    std::set<std::int32_t> named;                     // the glazing products the rows name
+    {
+      DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT [ParentID], [Index], [GlzID], [PropertyValue], [PropertyType] FROM [Chromogenics] ORDER BY "
+              "[ParentID], [Index]");
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        Row row{Long(rs, 1), Long(rs, 2), 0, {}};
+        const DaoVariant value = rs.GetFieldValue(3);
+        const float v = value.IsNull() ? std::numeric_limits<float>::quiet_NaN() : value.AsSingle();
+        std::memcpy(&row.value, &v, sizeof row.value);
+        const DaoVariant type = rs.GetFieldValue(4);
+        row.type = type.IsNull() ? std::string() : type.AsString();
+        rowsOf[Long(rs, 0)].push_back(std::move(row));
+      }
+    }
+    for (const auto& [product, rows] : rowsOf) {
+      bool mine = glassesOf.count(product) != 0;
+      for (const Row& row : rows) mine = mine || glassesOf.count(row.glzID) != 0;
+      if (!mine) continue;
+      for (const Row& row : rows) {
+        named.insert(row.glzID);
+        const auto states = glassesOf.find(row.glzID);
+        if (states != glassesOf.end())
+          for (const std::int32_t glass : states->second) products_[glass].insert(product);
+      }
+      const auto own = glassesOf.find(product);
+      if (own != glassesOf.end())
+        for (const std::int32_t glass : own->second) products_[glass].insert(product);
+    }
+    if (products_.empty()) return;
+    // The glasses the rows name, by their glazing products, and their stamps.
+    std::unordered_map<std::int32_t, std::int32_t> glassOf;
+    std::set<std::int32_t> stateGlasses;
+    ReadRows(db, "GlazingProperties", "SELECT [GlazingID], [NFRC_ID] FROM [GlazingProperties]", " WHERE ", "GlazingID",
+             &named, 2, [&](const std::vector<std::int32_t>& r) {
+               glassOf.emplace(r[0], r[1]);
+               stateGlasses.insert(r[1]);
+             });
+    const Stamps stamps = ReadStamps(db, "Glass", &stateGlasses);
+    for (const auto& [product, rows] : rowsOf) {
+      Fingerprint f;
+      for (const Row& row : rows) {
+        f.Add(row.index);
+        const auto glass = glassOf.find(row.glzID);
+        const auto stamp = glass == glassOf.end() ? stamps.end() : stamps.find(glass->second);
+        f.Add(stamp == stamps.end() ? 0u : 1u);
+        f.Add(stamp == stamps.end() ? 0 : stamp->second);
+        f.Add(row.value);
+        f.Add(row.type);
+      }
+      rows_.emplace(product, f.Value());
+    }
+  }
+
+  bool InProduct(std::int32_t glass) const { return products_.count(glass) != 0; }
+
+  // The stamp copy of glass (its Timestamp stamp): the stamp itself for a glass of no product.
+  std::int32_t Copy(std::int32_t glass, std::int32_t stamp) const {
+    const auto it = products_.find(glass);
+    if (it == products_.end()) return stamp;
+    Fingerprint f;
+    f.Add(stamp);
+    for (const std::int32_t product : it->second) f.Add(rows_.at(product));
+    return f.Value();
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::set<std::int32_t>> products_;
+  std::unordered_map<std::int32_t, std::int32_t> rows_;
 };
 
 struct Layer {
@@ -221,6 +327,7 @@ class SystemReferences {
     for (const auto& [key, g] : gaps_) gases.insert(g.id);
     envStamps_ = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
     glassStamps_ = ReadStamps(db, "Glass", ids ? &glasses : nullptr);
+    chromogenics_.emplace(db, ids ? &glasses : nullptr);
     gases_.emplace(db, ids ? &gases : nullptr);
     std::set<std::int32_t> materials;
     if (db.HasTable("ShadingLayer")) {
@@ -237,6 +344,44 @@ class SystemReferences {
   const SystemRow* Row(std::int32_t id, std::int32_t state) const {
     const auto it = index_.find({id, state});
     return it == index_.end() ? nullptr : &rows_[it->second];
+  }
+
+  // The stamp copy a window keeps of glazing system id: a fingerprint of what every row of it
+  // (every state of a chromogenic one) holds of its own record and of the records it was
+  // calculated from, so that an edit of the system and a recalculation of it after one of its
+  // records changed are both seen. The IDs of the records are left out: a copy into another
+  // library may place them under other IDs, and choosing another record is an edit of the
+  // system's own record, which stamps it. nullopt for a missing system.
+  std::optional<std::int32_t> Copy(std::int32_t id) const {
+    Fingerprint f;
+    bool found = false;
+    for (auto it = index_.lower_bound({id, std::numeric_limits<std::int32_t>::min()});
+         it != index_.end() && it->first.first == id; ++it) {
+      const SystemRow& row = rows_[it->second];
+      found = true;
+      f.Add(row.state);
+      f.Add(row.stamp);
+      f.Add(row.nLayers);
+      f.Add(row.options);
+    }
+    if (!found) return std::nullopt;
+    const auto lowest = std::numeric_limits<std::int32_t>::min();
+    for (auto it = layers_.lower_bound({id, lowest, lowest}); it != layers_.end() && std::get<0>(it->first) == id; ++it) {
+      f.Add(std::get<1>(it->first));
+      f.Add(std::get<2>(it->first));
+      f.Add(it->second.glassStamp);
+      f.Add(static_cast<std::int32_t>(it->second.shading));
+    }
+    for (auto it = shades_.lower_bound({id, lowest}); it != shades_.end() && it->first.first == id; ++it) {
+      f.Add(it->first.second);
+      f.Add(it->second.stamp);
+      f.Add(it->second.materialStamp);
+    }
+    for (auto it = gaps_.lower_bound({id, lowest}); it != gaps_.end() && it->first.first == id; ++it) {
+      f.Add(it->first.second);
+      f.Add(it->second.stamp);
+    }
+    return f.Value();
   }
 
   // Why the row's results are not current; empty when they are. withEnv: its conditions count.
@@ -277,8 +422,13 @@ class SystemReferences {
       const Layer& l = layer->second;
       if (!l.shading) {
         const auto glass = glassStamps_.find(l.id);
-        if (glass == glassStamps_.end() || glass->second != l.glassStamp)
-          return changed("Glass", l.id, glass == glassStamps_.end(), k);
+        if (glass == glassStamps_.end()) return changed("Glass", l.id, true, k);
+        // A copy stored before the products' rows counted (the glass's own Timestamp) still matches.
+        if (glass->second != l.glassStamp && chromogenics_->Copy(l.id, glass->second) != l.glassStamp) {
+          if (!chromogenics_->InProduct(l.id)) return changed("Glass", l.id, false, k);
+          return "Glass " + std::to_string(l.id) + " (layer " + std::to_string(k + 1) +
+                 ") or the states of its chromogenic product changed after this glazing system was calculated.";
+        }
         continue;
       }
       const auto shade = shades_.find({s.id, k + 1});
@@ -308,6 +458,7 @@ class SystemReferences {
   std::map<Key, Shade> shades_;
   std::map<Key, Gap> gaps_;
   Stamps envStamps_, glassStamps_, materialStamps_;
+  std::optional<ChromogenicGlasses> chromogenics_;
   std::optional<GasReferences> gases_;
   std::unordered_map<std::int32_t, ShadingLayer> shadingLayers_;
 };
@@ -395,42 +546,47 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
       };
       bool anyChromogenic = false;
       for (int lite = 0; lite < w.nLites; ++lite) anyChromogenic = anyChromogenic || chromogenic(lite).value_or(false);
-      // A window with a chromogenic lite keeps the conditions' stamp of its states' runs.
-      if (!anyChromogenic) {
-        const auto env = envStamps.find(w.env);
-        if (env == envStamps.end() || env->second != w.envStamp)
-          return changed("Environmental conditions", w.env, env == envStamps.end(), "");
-      }
+      // Every row of a window, a state's too, is calculated under the window's conditions.
+      const auto env = envStamps.find(w.env);
+      if (env == envStamps.end() || env->second != w.envStamp)
+        return changed("Environmental conditions", w.env, env == envStamps.end(), "");
       for (int lite = 0; lite < w.nLites; ++lite) {
         const auto row = lites.find({w.id, lite + 1, w.state});
         if (row == lites.end()) return "The glazing system of a lite is missing.";
         const std::string where = "lite " + std::to_string(lite + 1);
-        // A chromogenic lite's system states are calculated with the window's states, under the
-        // window's conditions: that state of its system, its conditions with it, tells.
-        if (w.state != 0 && chromogenic(lite).value_or(false)) {
-          const SystemRow* base = baseSystem(lite);
-          const SystemRow* state = base ? systems.Row(base->id, w.state) : nullptr;
-          if (!state) return changed("Glazing System", base ? base->id : row->second.system, true, where);
-          const std::string stateWhy = systems.Why(*state, false, true);
-          if (!stateWhy.empty())
-            return "Glazing System " + std::to_string(state->id) + " (" + where + "): " + stateWhy;
-          continue;
-        }
         // A state row of a chromogenic lite may name no system (-1): the base row names it.
         std::int32_t systemID = row->second.system;
         if (systemID <= 0 && w.state != 0) {
           const auto base = lites.find({w.id, lite + 1, 0});
           if (base != lites.end()) systemID = base->second.system;
         }
-        const SystemRow* system = systems.Row(systemID, liteState(lite));
-        // The rows of a window with a chromogenic lite are copies of its states' rows, whose lite
-        // rows keep the stamps of the base row: its systems' own records tell.
-        if (!system || (!anyChromogenic && system->stamp != row->second.stamp))
-          return changed("Glazing System", systemID, !system, where);
-        auto it = systemWhy.find(system->id);
-        if (it == systemWhy.end()) it = systemWhy.emplace(system->id, systems.Why(*system, false, false)).first;
-        if (!it->second.empty())
-          return "Glazing System " + std::to_string(system->id) + " (" + where + "): " + it->second;
+        const SystemRow* system = nullptr;
+        std::string systemWhyNow;
+        if (w.state != 0 && chromogenic(lite).value_or(false)) {
+          // A chromogenic lite's system states are calculated with the window's states, under the
+          // window's conditions: that state of its system, its conditions with it, tells.
+          const SystemRow* base = baseSystem(lite);
+          system = base ? systems.Row(base->id, w.state) : nullptr;
+          if (!system) return changed("Glazing System", base ? base->id : systemID, true, where);
+          systemID = system->id;
+          systemWhyNow = systems.Why(*system, false, true);
+        } else {
+          system = systems.Row(systemID, liteState(lite));
+          if (!system) return changed("Glazing System", systemID, true, where);
+          auto it = systemWhy.find(system->id);
+          if (it == systemWhy.end()) it = systemWhy.emplace(system->id, systems.Why(*system, false, false)).first;
+          systemWhyNow = it->second;
+        }
+        // The copy of the system the lite row keeps (for every state of the window, whatever the
+        // state of the system it read): the system's own record and what it was calculated from
+        // as they were then. A copy stored by earlier versions (the Timestamp of the system's row)
+        // still matches on a window without a chromogenic lite.
+        const std::int32_t stored = row->second.stamp;
+        const std::optional<std::int32_t> copy = systems.Copy(systemID);
+        if (!copy || (stored != *copy && (anyChromogenic || stored != system->stamp)))
+          return changed("Glazing System", systemID, !copy, where);
+        if (!systemWhyNow.empty())
+          return "Glazing System " + std::to_string(system->id) + " (" + where + "): " + systemWhyNow;
         const auto divider = dividers.find({w.id, lite + 1});
         if (divider == dividers.end() || (divider->second.nHorizontal <= 0 && divider->second.nVertical <= 0)) continue;
         const auto stamp = dividerStamps.find(divider->second.divider);
@@ -494,6 +650,19 @@ std::string WhyNotCurrent(DaoDatabase& db, ResultTable table, std::int32_t id, s
 std::int32_t GasStampCopy(DaoDatabase& db, std::int32_t gasID) {
   const std::set<std::int32_t> wanted{gasID};
   return GasReferences(db, &wanted).Copy(gasID).value_or(0);
+}
+
+std::int32_t GlassStampCopy(DaoDatabase& db, std::int32_t glassID) {
+  const std::set<std::int32_t> wanted{glassID};
+  const Stamps stamps = ReadStamps(db, "Glass", &wanted);
+  const auto glass = stamps.find(glassID);
+  if (glass == stamps.end()) return 0;
+  return ChromogenicGlasses(db, &wanted).Copy(glassID, glass->second);
+}
+
+std::int32_t GlzSysStampCopy(DaoDatabase& db, std::int32_t systemID) {
+  const std::set<std::int32_t> wanted{systemID};
+  return SystemReferences(db, &wanted).Copy(systemID).value_or(0);
 }
 
 std::vector<StaleRow> MarkStaleRows(DaoDatabase& db, ResultTable table) {

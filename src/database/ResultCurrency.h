@@ -7,14 +7,16 @@
 // was calculated from is still as it was then: each stored copy of a referenced record's
 // Timestamp equals that record's Timestamp, and no referenced row or record is missing.
 //   glazing system: its conditions (EnvTimestamp); for each layer the base GlassList row, then
-//     the glass (GlassTimestamp), or the ShadeList row, the shading layer (ShadeTimestamp) and,
-//     but for BSDF-file, fritted-glass and KALDE-model layers, its shade material
+//     the glass (GlassTimestamp, the copy GlassStampCopy gives: for a chromogenic product's glass
+//     its product's state rows too), or the ShadeList row, the shading layer (ShadeTimestamp)
+//     and, but for BSDF-file, fritted-glass and KALDE-model layers, its shade material
 //     (ShadeMaterialTimestamp); for each gap the GapList row and its gas (GasTimestamp, the
 //     copy GasStampCopy gives: for a mixture or a vacuum gap the gases it mixes and its pillar
 //     count too).
-//   window: its conditions (EnvTimestamp); for each lite its GlzSysList row and the glazing
-//     system's row of the lite's state (GlzSysTimestamp), whose own referenced records must be
-//     unchanged too (the conditions aside: the window's are its own); the divider of a lite with
+//   window: its conditions (EnvTimestamp); for each lite its GlzSysList row, the copy of its
+//     glazing system (GlzSysTimestamp, the copy GlzSysStampCopy gives) and the system's row of
+//     the lite's state, whose own referenced records must be unchanged too (the conditions aside:
+//     the window's are its own, but for a chromogenic lite's state); the divider of a lite with
 //     dividers (DividerTimestamp); the frame of every frame section (FrameTimestamp).
 // Reading only: nothing is written, so that a library that cannot be updated is judged alike.
 #include <cstdint>
@@ -55,6 +57,16 @@ inline bool IsCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::int3
 // its Timestamp with the Timestamps of the gases its GapMixtures rows name (in Index order) and of
 // its pillar, so that a change of any of them, either way, is seen. 0 for a missing gas.
 std::int32_t GasStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t gasID);
+
+// The copy of a glass's stamp a glazing system keeps in GlassTimestamp: the glass's Timestamp;
+// for a glass of a chromogenic product (its own glass or a state's) a fingerprint of it with the
+// product's Chromogenics rows, which keep no stamp of their own. 0 for a missing glass.
+std::int32_t GlassStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t glassID);
+
+// The copy of a glazing system a window keeps in each lite row's GlzSysTimestamp: a fingerprint
+// of the stamps every row of the system (every state) holds, its own and its copies of the records
+// it was calculated from. 0 for a missing system.
+std::int32_t GlzSysStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t systemID);
 
 // Stores the out-of-date bit on every row StaleRows finds whose Status lacks it (without
 // stamping Timestamp), when the database can be updated; returns the stale rows either way.

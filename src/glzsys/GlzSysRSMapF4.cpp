@@ -421,11 +421,14 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
           }
         }
         if (!interpolated && glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, loadSpectra) != 0) Fail(-1);
-        out->LayerTimestamp[ku] = glass.m_Timestamp;
+        // The copy of the layer row's glass the currency test compares (a chromogenic product's
+        // states counted), whatever glass the interpolation put in its place.
+        const std::int32_t stampCopy = resultcurrency::GlassStampCopy(*m_pDatabase, out->LayerID[ku]);
+        out->LayerTimestamp[ku] = stampCopy;
         out->LayerStatus[ku] = withFlip(glass.m_Status);
         out->LayerThickness[ku] = glass.m_Thickness;
         out->LayerConductivity[ku] = glass.m_Conductivity;
-        out->LayerResults[ku].GlassTimestamp = glass.m_Timestamp;
+        out->LayerResults[ku].GlassTimestamp = stampCopy;
         CopyName(out->Names[k + 1], kF4NameLength, glass.m_Name);
         if (OpenOnID(material, glass.m_MaterialID)) {
           youngs = material.m_YoungsModulusE;

@@ -256,11 +256,15 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Calculates the chromogenic glazing system of lite chromicLite, which has no state rows yet,
   // as the glazing-system calculation does; false (with the window named) when it fails.
   bool CalcSystemFirst(long glzSysID, int chromicLite);
-  // Calculates each lite's plain glazing system whose results a changed record has made stale:
+  // Calculates each lite's glazing system (every state of a chromogenic one) whose results a
+  // changed record has made stale:
   // the window's condensation index and its report read the system's results. Why the window
   // cannot be calculated (naming the window, the system and the lite) when such a system is
   // still stale after it (its calculation refused); empty when every lite's system is current.
   std::string CalcStaleLiteSystems();
+  // Stores in every row of the window (every state) the copy of each lite's glazing system and the
+  // stamp of the window's conditions, which the whole run was calculated from.
+  void StoreLiteSystemCopies();
   // The plain glazing systems a run of windows has looked at first (bound while it runs): each is
   // looked at and calculated once, the windows on one still stale refused without a second try.
   struct StaleSystemsTried {

@@ -20,6 +20,7 @@
 #include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
@@ -418,9 +419,9 @@ std::string CF5Set::CalcStaleLiteSystems() {
       stale = found->second;
     } else {
       CGlzSysRS glzsys(m_pDatabase);
-      // A chromogenic system's states are calculated with the window's; a missing system is left
-      // to the window's own checks.
-      if (!glzsys.SelectState(*system, 0) || glzsys.GetChromogenicOption()) continue;
+      // A missing system is left to the window's own checks; a chromogenic one is calculated in
+      // every state, as the glazing-system calculation calculates it.
+      if (!glzsys.SelectState(*system, 0)) continue;
       const std::string changed = glzsys.ChangedReference();
       if (tried) tried->looked.insert(*system);
       if (changed.empty()) continue;
@@ -682,10 +683,33 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
       ShowMessage("Exception occured in CF5Set::Calc");
       ret = -1;
     }
+    if (ret == 0) StoreLiteSystemCopies();
   }
   thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
   CalcFinish();
   return ret;
+}
+
+void CF5Set::StoreLiteSystemCopies() {
+  // The rows of every state were calculated in this run, from the lites' systems as they now
+  // stand, the base row too where it shows a state's results: each lite row keeps their copy.
+  for (int i = 0; i < GetNumVisionAreas(); ++i) {
+    const std::optional<std::int32_t> system = BaseLiteSystem(i);
+    if (!system) continue;
+    const std::int32_t copy = resultcurrency::GlzSysStampCopy(*m_pDatabase, *system);
+    m_pDatabase->Execute("UPDATE [GlzSysList] SET [GlzSysTimestamp] = " + std::to_string(copy) + " WHERE [ParentID] = " +
+                             std::to_string(m_ID) + " AND [Index] = " + std::to_string(i + 1) +
+                             " AND ([GlzSysTimestamp] IS NULL OR [GlzSysTimestamp] <> " + std::to_string(copy) + ")",
+                         fenrik::dao::dbFailOnError);
+  }
+  // Every row was calculated under the window's conditions, the base row too where it took a
+  // state's results.
+  const std::string id = std::to_string(m_ID);
+  m_pDatabase->Execute("UPDATE [Window] SET [EnvTimestamp] = (SELECT [Timestamp] FROM [EnvCond] WHERE [EnvCond].[ID] = "
+                       "[Window].[EnvConditions]) WHERE [ID] = " + id +
+                           " AND EXISTS (SELECT 1 FROM [EnvCond] WHERE [EnvCond].[ID] = [Window].[EnvConditions] AND "
+                           "([Window].[EnvTimestamp] IS NULL OR [EnvCond].[Timestamp] <> [Window].[EnvTimestamp]))",
+                       fenrik::dao::dbFailOnError);
 }
 
 int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg) {

@@ -584,8 +584,8 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
 }  // namespace
 
 namespace {
-// The plain glazing systems of the windows' lites whose results a changed record made stale are
-// calculated first, one by one on this thread, before anything of the run is read: the windows'
+// The glazing systems of the windows' lites whose results a changed record made stale (every
+// state of a chromogenic one) are calculated first, one by one on this thread, before anything of the run is read: the windows'
 // condensation indexes and reports read those systems' results. One the lists have marked out of
 // date already is as stale; one only marked (a refused run, its records unchanged) is left to the
 // window's own checks, as a single window's calculation leaves it. A refused system stays stale:
@@ -613,7 +613,7 @@ void CalcStaleLiteSystems(fenrik::dao::DaoDatabase& db, const std::vector<std::i
   for (const resultcurrency::StaleRow& row : resultcurrency::StaleRows(db, resultcurrency::ResultTable::GlazingSystem, systems)) {
     if (row.state != 0) continue;
     CGlzSysRS glzsys(&db);
-    if (!glzsys.SelectState(row.id, 0) || glzsys.GetChromogenicOption()) continue;
+    if (!glzsys.SelectState(row.id, 0)) continue;
     // The stored bit hides the reason: the referenced records tell.
     const std::string changed = row.marked ? glzsys.ChangedReference() : row.reason;
     if (changed.empty()) continue;

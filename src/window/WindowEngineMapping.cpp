@@ -16,6 +16,7 @@
 #include "base/Preferences.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysServices.h"
@@ -425,6 +426,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     }
     entry.GlazingSystemID = *baseSystem;
     map.lite[static_cast<std::size_t>(j)].glzSysTimestamp = state.m_GlzSysTimestamp;
+    map.lite[static_cast<std::size_t>(j)].glzSysCopy = resultcurrency::GlzSysStampCopy(*m_pDatabase, *baseSystem);
     GlassSize(layout, j, m_Width, m_Height, map.framePfd, entry.Width, entry.Height);
     const bool held = m_HoldAreas && j < heldLites;
     entry.Area = held ? glass_areas[j] * 1e6f : state.m_GlassArea;
@@ -688,7 +690,7 @@ void CF5Set::GetF4Results() {
       const auto ju = static_cast<std::size_t>(j);
       const F4GlzSysRecord& g = model.GlzSysTable[ju];
       const auto& entry = w.GlazingSystem[ju];
-      const std::int32_t stamp = combined ? g.Timestamp : map.lite[ju].glzSysTimestamp;
+      const std::int32_t stamp = combined ? map.lite[ju].glzSysCopy : map.lite[ju].glzSysTimestamp;
       const bool area = j < 2 && m_PendingGlassAreas[ju];
       which = {kLStamp, kLHeight, kLWidth};
       values = {DaoVariant(stamp), DaoVariant(static_cast<float>(entry.Height)), DaoVariant(static_cast<float>(entry.Width))};
@@ -720,9 +722,10 @@ void CF5Set::GetF4Results() {
       const F4GlzSysRecord& g = model.GlzSysTable[ju];
       const auto& entry = w.GlazingSystem[ju];
       lites.Edit();
-      // A combined window holds the timestamp of the glazing system it was calculated with, so
-      // that a later change of that system shows its results as out of date.
-      lites.m_GlzSysTimestamp = combined ? g.Timestamp : map.lite[ju].glzSysTimestamp;
+      // A combined window holds the copy of the glazing system it was calculated with, so that a
+      // later change of that system, or its recalculation after a record of it changed, shows the
+      // window's results as out of date.
+      lites.m_GlzSysTimestamp = combined ? map.lite[ju].glzSysCopy : map.lite[ju].glzSysTimestamp;
       lites.m_Uvalue = g.UvalCenterWinter;
       lites.m_SC = g.SCSummer;
       lites.m_SHGC = g.SHGC;

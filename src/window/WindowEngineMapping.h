@@ -19,6 +19,7 @@ struct WindowMapping {
   std::array<float, 8> framePfd{}, frameArea{}, edgeArea{};  // mm, mm2
   struct Lite {
     std::int32_t glzSysTimestamp = 0, dividerTimestamp = 0;
+    std::int32_t glzSysCopy = 0;  // the copy of the lite's glazing system a calculated row keeps
     float dividerPfd = 0.0f;
     float edgeArea = 0.0f;  // mm2, the edge areas of the frame sections that border the lite
   };

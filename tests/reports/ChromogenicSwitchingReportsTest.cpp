@@ -301,11 +301,14 @@ TEST_F(ChromogenicSwitchingReports, AWindowOnARefusedSystemSaysTheRefusalNotDele
       EXPECT_EQ(run.errors.find("refers to deleted records"), std::string::npos) << run.errors;
       EXPECT_NE(run.errors.find("Error: At least 2 states are same in Chromogenics table."), std::string::npos)
           << run.errors;
-      EXPECT_NE(run.errors.find("The window (ID=" + std::to_string(p.OneLite()) +
-                                ") cannot be calculated: its glazing system " + std::to_string(p.system) +
-                                " of lite 1 was refused in state -1."),
-                std::string::npos)
-          << run.errors;
+      // Refused when it is read, or (the product's rows changed since it was calculated) when the
+      // window's calculation calculates it first: named either way.
+      const bool named =
+          run.errors.find("The window (ID=" + std::to_string(p.OneLite()) + ") cannot be calculated: its glazing system " +
+                          std::to_string(p.system) + " of lite 1 was refused in state -1.") != std::string::npos ||
+          run.errors.find("its glazing system " + std::to_string(p.system) + " of lite 1 could not be calculated") !=
+              std::string::npos;
+      EXPECT_TRUE(named) << run.errors;
     }
   }
 }

@@ -699,8 +699,9 @@ TEST_F(WindowCalcTest, AChangedComponentMarksItsWindowsOutOfDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
+    // The lite row keeps the copy of the system it was calculated with.
     EXPECT_EQ(lib.Text("SELECT GlzSysTimestamp FROM GlzSysList WHERE ParentID = 2 AND [Index] = 1"),
-              lib.Text("SELECT Timestamp FROM GlzSys WHERE ID = 31 AND ChromicsIndex = 0"));
+              std::to_string(resultcurrency::GlzSysStampCopy(lib.db, 31)));
     for (int id : {kOne, kSide, kStacked}) EXPECT_FALSE(stale(id)) << id;
     if (!c.change.empty()) lib.Run(c.change);
     EXPECT_EQ(stale(kOne), c.one);

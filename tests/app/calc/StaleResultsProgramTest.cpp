@@ -39,6 +39,10 @@ struct Edit {
 const std::vector<std::string> kOnMixture = {"UPDATE GapList SET ID = 107 WHERE ParentID = 3"};
 const char* const kEarlierCopy =
     "UPDATE GapList SET GasTimestamp = (SELECT Timestamp FROM Gap WHERE ID = 107) WHERE ParentID = 3";
+// What earlier versions stored in a window's lite rows: the Timestamp of the system's row.
+const char* const kEarlierWindowCopies =
+    "UPDATE GlzSysList SET GlzSysTimestamp = (SELECT Timestamp FROM GlzSys WHERE GlzSys.ID = GlzSysList.GlzSysID "
+    "AND GlzSys.ChromicsIndex = 0) WHERE GlzSysID > 0";
 const std::vector<std::string> kOnVacuum = {"UPDATE GapList SET ID = 300, Thickness = 0.2 WHERE ParentID = 6"};
 
 // The example library: systems 3 and 4 hold glass 112, system 3 gas 2; system 5 a venetian blind
@@ -89,9 +93,10 @@ const Edit kEdits[] = {
      kOnMixture},
     // A copy stored by earlier versions (the mixture's own stamp) holds until a gas it mixes is
     // newer than the mixture.
-    {"copy of an earlier version", {kEarlierCopy}, {}, {}, kOnMixture},
+    {"copy of an earlier version", {kEarlierCopy, kEarlierWindowCopies}, {}, {}, kOnMixture},
     {"mixed gas after a copy of an earlier version",
-     {kEarlierCopy, "UPDATE Gap SET ConductivityA = ConductivityA * 2, Timestamp = Timestamp + 1 WHERE ID = 101"},
+     {kEarlierCopy, kEarlierWindowCopies,
+      "UPDATE Gap SET ConductivityA = ConductivityA * 2, Timestamp = Timestamp + 1 WHERE ID = 101"},
      {3},
      {1, 2, 4},
      kOnMixture},

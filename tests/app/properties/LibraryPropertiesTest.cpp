@@ -611,6 +611,42 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
   return edits;
 }
 
+// The edits of a system's own record, as the glazing-system editor's Save makes them (the row
+// stamped, every state row marked out of date): a gap's width, the tilt, the layer order of a
+// system without a chromogenic layer; and the edits of a chromogenic product's Chromogenics rows
+// (a state's switching value, the switching row's), which keep no stamp.
+std::vector<std::vector<std::string>> OwnRecordEdits(const GenLibrary& lib) {
+  std::vector<std::vector<std::string>> edits;
+  for (const GenSystem& s : lib.systems) {
+    const std::string id = std::to_string(s.id);
+    const auto saved = [&](const std::string& change) {
+      return std::vector<std::string>{change, "UPDATE GlzSys SET Timestamp = Timestamp + 1 WHERE ChromicsIndex = 0 AND ID = " + id,
+                                      "UPDATE GlzSys SET Status = IFNULL(Status, 0) | 16 WHERE ID = " + id};
+    };
+    if (!s.gaps.empty())
+      edits.push_back(saved("UPDATE GapList SET Thickness = Thickness * 0.5 + 1 WHERE [Index] = 1 AND ParentID = " + id));
+    edits.push_back(saved("UPDATE GlzSys SET Tilt = " + std::string(s.tilt == 90 ? "45" : "90") + " WHERE ID = " + id));
+    const bool chromogenic = std::any_of(s.layers.begin(), s.layers.end(),
+                                         [&](const GenLayer& l) { return !l.shade && lib.Chromogenic(l.glassId); });
+    const bool shaded = std::any_of(s.layers.begin(), s.layers.end(), [](const GenLayer& l) { return l.shade; });
+    if (!chromogenic && !shaded && s.layers.size() > 1 && s.layers.front().glassId != s.layers.back().glassId)
+      edits.push_back(saved("UPDATE GlassList SET ID = CASE WHEN [Index] = 1 THEN " +
+                            std::to_string(s.layers.back().glassId) + " ELSE " + std::to_string(s.layers.front().glassId) +
+                            " END WHERE ParentID = " + id + " AND [Index] IN (1, " + std::to_string(s.layers.size()) + ")"));
+  }
+  for (const GenChromogenic& c : lib.chromogenics) {
+    const std::string product = std::to_string(c.glazingId);
+    edits.push_back({"UPDATE Chromogenics SET PropertyValue = PropertyValue + 0.5 * (PropertyValue - (SELECT "
+                     "MIN(PropertyValue) FROM Chromogenics WHERE ParentID = " + product + " AND [Index] >= 0)) + " +
+                     std::string(c.kind == 10 ? "5" : "0.3") + " WHERE [Index] = " + std::to_string(c.firstState + 1) +
+                     " AND ParentID = " + product});
+    if (c.switchAt >= 0)
+      edits.push_back({"UPDATE Chromogenics SET PropertyValue = PropertyValue + " +
+                       std::string(c.kind == 10 ? "7" : "0.4") + " WHERE [Index] = -1 AND ParentID = " + product});
+  }
+  return edits;
+}
+
 // A result shown or written as current is the result of a fresh calculation of its record: in a
 // calculated library one referenced record is edited (the edit drawn from the library, so that a
 // kept case replays it); every glazing system and window the one test calls current keeps the
@@ -619,7 +655,8 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
 std::string CheckCurrentResultsAreFresh(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   if (o.exitCode != 0) return "";
-  const std::vector<std::vector<std::string>> edits = ReferencedRecordEdits(lib);
+  std::vector<std::vector<std::string>> edits = ReferencedRecordEdits(lib);
+  for (std::vector<std::string>& e : OwnRecordEdits(lib)) edits.push_back(std::move(e));
   if (edits.empty()) return "";
   std::size_t pick = lib.systems.size() * 7 + lib.windows.size() * 3;
   for (const GenSystem& s : lib.systems) pick += s.layers.size() + static_cast<std::size_t>(s.tilt);
@@ -1569,7 +1606,7 @@ TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) 
 }
 
 TEST(LibraryProperties, AResultShownAsCurrentEqualsAFreshCalculationAfterAReferencedRecordIsEdited) {
-  HoldsForDrawnLibraries("current-is-fresh", CheckCurrentResultsAreFresh, Cases(20), 3, 3, 2, false);
+  HoldsForDrawnLibraries("current-is-fresh", CheckCurrentResultsAreFresh, Cases(20), 3, 3, 2, true);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
