@@ -25,6 +25,8 @@ if(FENRIK_EXAMPLE_LIBRARY)
   install(FILES ${FENRIK_EXAMPLE_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
   # The model files of the library's modelled frame and divider, which it names beside itself.
   install(FILES ${FENRIK_EXAMPLE_MODELS} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
+  # The example optical-data database, named as the program looks for it in the program data folder.
+  install(FILES ${FENRIK_EXAMPLE_OPTICAL_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/fenrik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/fenrik.svg

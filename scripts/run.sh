@@ -6,7 +6,8 @@
 # On the first start (no default library yet, and no library named in the settings) the example
 # library is put in place as the default library, so there is something to calculate at once.
 # It never replaces a library that exists. FENRIK_EXAMPLE=0 skips it: the program then creates
-# a blank library, as it always does when there is none.
+# a blank library, as it always does when there is none. The example optical-data database is put
+# in place the same way, where Preferences looks for one by default.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FENRIK_BUILD_DIR:-$root/build}
@@ -36,5 +37,21 @@ if [[ ${FENRIK_EXAMPLE:-1} != 0 && -f $example && ! -e $default_library ]] && ! 
     [[ -f $model ]] && cp -n "$model" "$program_data/"
   done
   echo "The example library is the default library: $default_library" >&2
+fi
+# The example optical-data database, where Preferences looks for it by default (PRISMO.mdb in the
+# program data folder), unless one is there or the settings name another.
+optical_data=$program_data/PRISMO.mdb
+example_optical=$build/data/PRISMO.mdb
+names_other_optical_data() {  # a P5Database setting naming a file other than the default one
+  local named
+  [[ -f $settings/f7.ini ]] || return 1
+  named=$(sed -n 's/^[[:space:]]*[Pp]5[Dd][Aa][Tt][Aa][Bb][Aa][Ss][Ee][[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/p' \
+    "$settings/f7.ini" | tr -d '\r' | head -n 1)
+  [[ -n $named && $named != "$optical_data" && $named != PRISMO.mdb ]]
+}
+if [[ ${FENRIK_EXAMPLE:-1} != 0 && -f $example_optical && ! -e $optical_data ]] && ! names_other_optical_data; then
+  mkdir -p "$program_data"
+  cp -n "$example_optical" "$optical_data"
+  echo "The example optical-data database is the default one: $optical_data" >&2
 fi
 exec "$build/src/app/f7" "$@"

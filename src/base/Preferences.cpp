@@ -54,6 +54,11 @@ std::set<std::string>& ReportedSettings() {
   static std::set<std::string> keys;
   return keys;
 }
+// The settings whose message the interactive program has shown in a box.
+std::set<std::string>& ShownSettings() {
+  static std::set<std::string> keys;
+  return keys;
+}
 std::vector<std::string>& WaitingSettingLines() {
   static std::vector<std::string> lines;
   return lines;
@@ -77,6 +82,16 @@ void ReportSettingMessage(const std::string& key, const std::string& line) {
   else AddInfoToDefaultLog(line);
 }
 
+void ReportSettingMessageToUser(const std::string& key, const std::string& line) {
+  ReportSettingMessage(key, line);
+  if (IsCollectingMessages()) return;
+  {
+    std::lock_guard lock(UnreadableMutex());
+    if (!ShownSettings().insert(Lower(key)).second) return;
+  }
+  ShowMessageText(line);
+}
+
 void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText) {
   ReportSettingMessage(key, "The setting " + key + " in section " + kSettingsSection + " holds \"" + text +
                              "\", which cannot be read; its default " + defaultText + " is used.");
@@ -92,6 +107,7 @@ bool SettingTextInRange(const std::string& key, const std::string& text, const s
 void ForgetReportedSettings() {
   std::lock_guard lock(UnreadableMutex());
   ReportedSettings().clear();
+  ShownSettings().clear();
 }
 
 std::vector<std::string> TakeUnreadableSettingLines() {

@@ -137,6 +137,10 @@ float SettingFloat(const std::string& key, float defaultValue);
 void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText);
 // The same for a message of the caller's own about the setting key.
 void ReportSettingMessage(const std::string& key, const std::string& line);
+// The same, for a setting whose value changes what the user's work gives: the interactive
+// program also shows the message in a box, once for the run, as a batch run names it once in
+// its messages.
+void ReportSettingMessageToUser(const std::string& key, const std::string& line);
 // True when the text of the setting key (section FENRIK7) is a number its range takes
 // (base/SettingRanges.h), or the key has no range; otherwise names it once, as above, with
 // its range and the default used, and answers false.

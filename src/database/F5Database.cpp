@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -183,8 +185,42 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
 }
 
 void CF5Database::RewritePrismoQuery() {
+  using fenrik::dao::DaoException;
+  namespace code = fenrik::dao::DaoErrorCode;
+  constexpr const char* kQuery = "qryF5_GlazingProperties";
+  if (!HasQueryDef(kQuery)) {
+    // A database made elsewhere (by hand, or by another program) lacks the program's saved
+    // query: it gets it when it holds the tables the query reads and takes a new query; else it
+    // is refused in words, closed, and nothing of it is used.
+    const std::string path = GetName();
+    std::vector<std::string> missing;
+    for (const char* table : {"GlazingProperties", "GlazingTypes", "DataSources", "Coatings", "Manufacturers",
+                              "Materials"})
+      if (!HasTable(table)) missing.push_back(table);
+    std::string why;
+    if (!missing.empty()) {
+      why = "it has no table " + JoinNames(missing) + ", which an optical-data database holds";
+    } else {
+      try {
+        fenrik::dao::DaoQueryDef added(this);
+        added.Create(kQuery, kPrismoGlazingPropertiesSql);
+        added.Append();
+        added.Close();
+        AddInfoToDefaultLog("The optical-data database " + path + " had no saved query " + kQuery +
+                            "; the program added it.");
+        return;
+      } catch (const DaoException& e) {
+        why = "it lacks the program's saved query " + std::string(kQuery) + ", which could not be added (" +
+              e.Description() + ")";
+      }
+    }
+    Close();
+    throw DaoException(code::ItemNotFound, "The file " + path + " cannot be used as an optical-data database: " +
+                                               why + ".",
+                       "FENRIK");
+  }
   fenrik::dao::DaoQueryDef qd(this);
-  qd.Open("qryF5_GlazingProperties");  // a missing query is the caller's error; the file stays open
+  qd.Open(kQuery);
   try {
     qd.SetSQL(kPrismoGlazingPropertiesSql);
   } catch (const fenrik::dao::DaoException&) {

@@ -4,7 +4,9 @@
 // compaction): its schema version is checked, an older schema is upgraded when the user agrees,
 // and the edge-correlation tables of the calculation are loaded (not for a library opened
 // beside the open main database, whose tables stay in use). Any other kind is the PRISMO
-// database, whose glazing-properties query is rewritten to the form this program reads.
+// database, whose glazing-properties query is rewritten to the form this program reads; a
+// database without that saved query gets it when it holds the tables the query reads, and is
+// otherwise refused (a DaoException saying why in words) and closed.
 #include <cstdint>
 #include <functional>
 #include <stdexcept>

@@ -2,6 +2,7 @@
 // queries rewritten at open, the PRISMO query rewrite and the column rename of CTabDef.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/dao/DaoRecordset.h"
 #include "platform/dao/DaoTableDef.h"
 
+namespace fs = std::filesystem;
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoException;
 using fenrik::dao::dbFailOnError;
@@ -280,12 +282,70 @@ TEST(F5DatabaseOpen, PrismoQueryIsRewritten) {
   EXPECT_EQ(rs.GetFieldInfo(7).name, "Manufacturer");
 }
 
-TEST(F5DatabaseOpen, PrismoWithoutItsQueryFailsButStaysOpen) {
-  dbtest::TempFolder dir;
-  const std::string file = MakePrismoDatabase(dir, false);
-  CF5Database db;
-  EXPECT_THROW(db.Open(2, file, false, false, ""), DaoException);
-  EXPECT_TRUE(db.IsOpen());
+// An optical-data database made without the program's saved query (by hand, or by another
+// program): one that holds the tables the query reads gets the query and reads as one that had
+// it; one that lacks a table, or whose file takes no new query, is refused in words that name
+// the file and why, and is closed.
+TEST(F5DatabaseOpen, PrismoWithoutItsQueryGetsItOrIsRefusedInWords) {
+  struct Case {
+    const char* what;
+    const char* drop;  // a table dropped after the database was made, or nullptr
+    bool readOnly;     // opened read-only
+    const char* refusal;  // nullptr: the query is added
+  };
+  const Case cases[] = {
+      {"every table there", nullptr, false, nullptr},
+      {"no Materials table", "Materials", false, "it has no table Materials, which an optical-data database holds"},
+      {"no GlazingProperties table", "GlazingProperties", false,
+       "it has no table GlazingProperties, which an optical-data database holds"},
+      {"opened read-only", nullptr, true,
+       "it lacks the program's saved query qryF5_GlazingProperties, which could not be added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dbtest::TempFolder dir;
+    const std::string file = MakePrismoDatabase(dir, false);
+    if (c.drop) {
+      DaoDatabase made;
+      made.Open(file);
+      made.Execute(std::string("DROP TABLE ") + c.drop, dbFailOnError);
+      made.Close();
+    }
+    ScriptedUserInterface ui;
+    ScopedUserInterface scoped(ui);
+    CF5Database db;
+    if (!c.refusal) {
+      ASSERT_NO_THROW(db.Open(2, file, false, false, ""));
+      EXPECT_TRUE(ui.calls.empty());
+      // Read as the program reads a database that had the query: the same rows as there.
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, "qryF5_GlazingProperties");
+      EXPECT_EQ(rs.GetFieldCount(), 43);
+      std::vector<long long> ids;
+      for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue("NFRC_ID").AsInt64());
+      EXPECT_EQ(ids, std::vector<long long>{101});
+      rs.Close();
+      db.Close();
+      // Kept in the file: the next open finds it.
+      DaoDatabase again;
+      again.Open(file);
+      EXPECT_TRUE(again.HasQueryDef("qryF5_GlazingProperties"));
+      continue;
+    }
+    try {
+      db.Open(2, file, false, c.readOnly, "");
+      ADD_FAILURE() << "the database was taken";
+    } catch (const DaoException& e) {
+      const std::string text = e.Description();
+      EXPECT_EQ(text.rfind("The file " + fs::canonical(file).string() + " cannot be used as an optical-data database: ",
+                           0),
+                0u)
+          << text;
+      EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+      EXPECT_EQ(text.find("not found in this collection"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(db.IsOpen());
+  }
 }
 
 TEST(TabDef, RenameOfAMissingColumnIsShownAndChangesNothing) {

@@ -41,7 +41,7 @@
 #include "glzsys_editor/ui/GlzGrid.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "libraries/GlassRS.h"
-#include "libraries/PrismoDatabase.h"
+#include "ExampleOpticalData.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/PrismoImport.h"
@@ -56,13 +56,10 @@ namespace {
 // The example records the guide shows.
 constexpr std::int32_t kTripleKrypton = 4;
 constexpr std::int32_t kModelledWindow = 4;
-// The electrochromic product added for the chromogenic pictures (NFRC IDs of the optical-data
-// database, kept as library IDs), its five states at 0..4 V, and the double glazing made on it
-// from the example's double clear glazing.
-constexpr std::int32_t kElectrochromic = 300;
-constexpr std::int32_t kFirstState = 301;
-constexpr float kStateVolts[5] = {0, 1, 2, 3, 4};
-constexpr float kStateT[5] = {0.60f, 0.45f, 0.30f, 0.15f, 0.02f};
+// The electrochromic product added for the chromogenic pictures (from the example optical-data
+// database, its NFRC IDs kept as library IDs), and the double glazing made on it from the
+// example's double clear glazing.
+constexpr std::int32_t kElectrochromic = fenrik::example::kExampleElectrochromic;
 constexpr std::int32_t kDoubleClear = 2;
 constexpr std::int32_t kElectrochromicDouble = 20;
 constexpr float kSwitchingVolts = 1.5f;
@@ -108,27 +105,6 @@ bool TakePlainFolder(fs::path& folder) {
   return lock >= 0 && ::flock(lock, LOCK_EX) == 0;  // released when the run ends
 }
 
-// Writes an optical-data record of flat spectra (T t, R r both sides), its checksum as published.
-void AddOpticalRecord(fenrik::dao::DaoDatabase& db, std::int32_t glazingID, std::int32_t nfrc, const std::string& name,
-                      float t, float r, int type) {
-  const std::string g = std::to_string(glazingID);
-  db.Execute("INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, "
-             "ManufacturerID, CoatingID, MaterialID, Acceptance, TIR, ef, eb, DataSourceID, Database_Version, "
-             "KORV_Checksum, GlazingTypeID, Hidden) VALUES (" + g + ", '" + name + "', '" + name +
-                 "', " + std::to_string(nfrc) + ", 6.0, 1.0, 1, 1, 1, '', 0.0, 0.84, 0.84, 1, '14.2', 0, " +
-                 std::to_string(type) + ", No)",
-             fenrik::dao::dbFailOnError);
-  for (int k = 1; k <= 12; ++k)
-    db.Execute("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
-               "VALUES (" + g + ", " + std::to_string(k) + ", 1, " + std::to_string(0.3 + 0.2 * (k - 1)) + ", 0, " +
-                   std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(r) + ", " + std::to_string(t) + ")",
-               fenrik::dao::dbFailOnError);
-  CGlassRS sum(&db);
-  sum.m_ID = nfrc;
-  db.Execute("UPDATE GlazingProperties SET KORV_Checksum=" + std::to_string(sum.CalcChecksum()) + " WHERE GlazingID=" + g,
-             fenrik::dao::dbFailOnError);
-}
-
 // Imports the electrochromic product with its states from an optical-data database written in
 // folder, as the Glass list's import does, and copies the double clear glazing to the system
 // the chromogenic pictures show. False when either failed.
@@ -137,20 +113,10 @@ bool AddElectrochromicDouble(CF5Database& main, const fs::path& folder) {
   std::error_code ec;
   fs::remove(file, ec);
   try {
-    CreatePrismoDatabase(file);
+    fenrik::example::BuildExampleOpticalDatabase(file);
     CF5Database optical;
     optical.Open(2, file.string(), false, false, "");
     SetPrismoDatabase(&optical);  // read as the program reads its optical-data database
-    AddOpticalRecord(optical, 1, kElectrochromic, "Electrochromic 6 mm (guide)", kStateT[0], 0.1f, 9);
-    for (int k = 0; k < 5; ++k) {
-      char name[64];
-      std::snprintf(name, sizeof name, "EC state %g V (guide)", kStateVolts[k]);
-      AddOpticalRecord(optical, 2 + k, kFirstState + k, name, kStateT[k], 0.1f, 2);
-      optical.Execute("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType, GlazingTypeID) "
-                      "VALUES (1, " + std::to_string(k + 1) + ", " + std::to_string(2 + k) + ", " +
-                          std::to_string(kStateVolts[k]) + ", 'Volts', 9)",
-                      fenrik::dao::dbFailOnError);
-    }
     const int choice = RunningProgram().m_iP5DBChoice;
     RunningProgram().m_iP5DBChoice = 0;  // the standard database: the NFRC IDs are the library IDs
     const auto imported = librecords::ImportRecordsFromPrismo(main, optical, {kElectrochromic},

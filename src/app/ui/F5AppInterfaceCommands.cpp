@@ -89,6 +89,9 @@ int CF5App::FillPreferencesSheet(CPreferencesSheet& sheet) {
                p.KELVORConvectionScalar_Integral_Venetian, p.KELVORConvectionScalar_Integral_Woven,
                p.KELVORConvectionScalar_Exterior_Venetian, p.KELVORConvectionScalar_Exterior_Woven};
   t.standard = p.KELVORStandard == 1 ? 0 : p.KELVORStandard == 3 ? 1 : -1;
+  // Read only when stored, so that opening Preferences writes no empty password.
+  if (m_IniFile.HasKey(kSettingsSection, "KaldePassword"))
+    t.kaldePassword = m_IniFile.GetString(kSettingsSection, "KaldePassword", "");
 
   CPreferencesOpticalCalcs& c = sheet.m_optical;
   c.specularMatrix = p.SpecularMatrixOpticalCalc;
@@ -176,6 +179,10 @@ void CF5App::ApplyPreferencesSheet(CPreferencesSheet& sheet, int shownStandard) 
   if (t.standard != shownStandard) resultsStale = true;
   if (resultsStale) MarkAllResultsOutOfDate();
   p.KELVORStandard = t.standard == 0 ? 1 : t.standard == 1 ? 3 : -1;
+  if (t.kaldePassword != (m_IniFile.HasKey(kSettingsSection, "KaldePassword")
+                              ? m_IniFile.GetString(kSettingsSection, "KaldePassword", "")
+                              : std::string()))
+    m_IniFile.SetString(kSettingsSection, "KaldePassword", t.kaldePassword);
   // 8.
   p.EnableLumivex = sheet.m_lumivex.enableLumivex;
   p.DeflectionTemperatureInitial = sheet.m_deflection.temperatureInitial;

@@ -15,6 +15,8 @@
 #include "base/LogFile.h"
 #include "base/UserInterface.h"
 #include "base/ui/QtUserInterface.h"
+#include "base/ui/UiUtilities.h"
+#include "base/Utilities.h"
 #include "mainframe/ui/InteractiveStartUp.h"
 #include "mainframe/ui/MainFrame.h"
 
@@ -60,6 +62,10 @@ void Start(int& argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   ui = std::make_unique<QtUserInterface>();
   InstallUserInterface(ui.get());
+  // Every long run (an editor's or a list's calculation, a generator's wait) hands the waiting
+  // events back between its steps, so its progress is drawn and its Cancel taken from whatever
+  // window started it.
+  InstallQtMessagePump();
   RegisterInterfaceServices();
 }
 
@@ -74,6 +80,7 @@ void Run() { QApplication::exec(); }
 
 void Stop() {
   mainFrame.reset();
+  SetMessagePump(nullptr);
   InstallUserInterface(nullptr);
   ui.reset();
   app.reset();

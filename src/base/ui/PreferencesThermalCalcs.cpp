@@ -66,6 +66,14 @@ CPreferencesThermalCalcs::CPreferencesThermalCalcs(QWidget* parent) : CPropertyP
       connect(m_models[static_cast<size_t>(i)], qOverload<int>(&QComboBox::activated), this, [this] { UpdateData(true); });
     }
   }
+  // The cellular shade's thermal runs need it; it is never shown.
+  auto* kalde = new QFormLayout;
+  layout->addLayout(kalde);
+  m_kaldePassword = new QLineEdit(this);
+  SetControlId(m_kaldePassword, 1592);
+  m_kaldePassword->setEchoMode(QLineEdit::Password);
+  m_kaldePassword->setMaximumWidth(220);
+  kalde->addRow(tr("KALDE password"), m_kaldePassword);
   layout->addStretch(1);
 }
 
@@ -78,6 +86,8 @@ void CPreferencesThermalCalcs::OnInitDialog() {
 
 void CPreferencesThermalCalcs::DoDataExchange(CDataExchange* pDX) {
   DDX_CBIndex(pDX, m_standard, standard);
+  if (pDX->m_bSaveAndValidate) kaldePassword = m_kaldePassword->text().toStdString();
+  else m_kaldePassword->setText(QString::fromStdString(kaldePassword));
   for (size_t i = 0; i < 6; ++i) DDX_CBIndex(pDX, m_models[i], models[i]);
   for (size_t i = 0; i < 6; ++i) {
     float v = scalars[i];

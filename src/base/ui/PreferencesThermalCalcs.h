@@ -1,14 +1,17 @@
 #pragma once
-// The preferences pages of the calculation options: "Thermal Calcs" (calculation standard and
-// the convection models of shading layers), "Optical Calcs" (matrix method, CSV and BSDF
+// The preferences pages of the calculation options: "Thermal Calcs" (calculation standard, the
+// convection models of shading layers and the password KALDE runs with, typed unseen), "Optical Calcs" (matrix method, CSV and BSDF
 // output, spectral bands, angular basis, venetian blind methods), "Lumivex" and "Deflection".
 #include <array>
 
 #include "base/ui/PropertyPage.h"
 
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 class CPreferencesThermalCalcs : public CPropertyPage {
   Q_OBJECT
@@ -19,14 +22,17 @@ class CPreferencesThermalCalcs : public CPropertyPage {
   std::array<int, 6> models{};
   std::array<float, 6> scalars{};
   int standard = -1;  // 0 ISO 15099, 1 EN673, -1 none
+  std::string kaldePassword;  // the setting KaldePassword
 
   void OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   QComboBox* StandardList() const { return m_standard; }
   QComboBox* ModelList(int i) const { return m_models[static_cast<size_t>(i)]; }
+  QLineEdit* KaldePasswordEdit() const { return m_kaldePassword; }
 
  private:
   QComboBox* m_standard;
+  QLineEdit* m_kaldePassword;
   std::array<QComboBox*, 6> m_models{};
 };
 

@@ -17,5 +17,6 @@ double ScaleToScreen(double x);
 void DrawCross(QPainter* painter, int x, int y, int a, int penWidth, const QColor& color);
 // A rectangle when both extents are non-zero, else a line between the two corners.
 void DrawRectOrLine(QPainter* painter, int left, int top, int right, int bottom);
-// Makes PumpMessages of the core handle the waiting events of the user-interface thread.
+// Makes PumpMessages of the core handle the waiting events of the user-interface thread; the
+// interface installs it once, when it starts.
 void InstallQtMessagePump();

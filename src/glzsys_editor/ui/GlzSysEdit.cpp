@@ -123,8 +123,6 @@ void CCrossSectionPicture::paintEvent(QPaintEvent*) {
 // ---- Construction --------------------------------------------------------------------------------------
 
 CGlzSysEdit::CGlzSysEdit(QWidget* parent) : CF5DaoRecordView(parent) {
-  // Long calculations keep the window painted: the calculation hands waiting events back.
-  InstallQtMessagePump();
   BuildForm();
 }
 

@@ -17,7 +17,6 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/ui/SaveFileName.h"
-#include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "base/WholeFile.h"
@@ -31,9 +30,6 @@
 CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent)
     : QDialog(parent), m_direction(direction), m_type(libraryType) {
   const bool exporting = direction == Direction::Export;
-  // The export or import that follows pumps the events between records, so that the shared
-  // progress window is drawn and its Cancel can be pressed.
-  InstallQtMessagePump();
   setWindowTitle(exporting ? tr("Export") : tr("Import"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

@@ -230,11 +230,11 @@ std::optional<std::string> ReadHoneycombRayCount(int& count) {
   count = static_cast<int>(value);
   if (error) return error;
   // The count the generator is run with is decided in one place; a count below the floor is
-  // taken up to it and named once.
+  // taken up to it and named once, in the batch run's messages or in a box of the program.
   bool raised = false;
   if (const std::optional<int> used = HoneycombRayCountSetting(&raised)) count = *used;
   if (raised)
-    ReportSettingMessage("HoneycombLvxScatRayCount",
+    ReportSettingMessageToUser("HoneycombLvxScatRayCount",
                          HoneycombRayCountRaisedMessage(
                              RunningProgram().m_IniFile.GetString(kSettingsSection, "HoneycombLvxScatRayCount", "")));
   return std::nullopt;

@@ -278,6 +278,13 @@ KaldeLogStatus ReadKaldeLog(const std::string& logText) {
 
 // ---- A run -----------------------------------------------------------------------------------
 
+std::string KaldePasswordMissingMessage(const std::string& settingsFile) {
+  return "KALDE needs its password: enter it as KALDE password on the Thermal Calcs page of Preferences "
+         "(File > Preferences), or set KaldePassword in the FENRIK7 section of the settings file" +
+         (settingsFile.empty() ? std::string() : " " + settingsFile) +
+         ". The KALDE installed with FENRIK takes any word.";
+}
+
 int callKALDE(int calcCase, int iteration) {
   Log("Starting callKALDE");
   const std::string templatePath = KaldeTemplatePath();
@@ -300,12 +307,12 @@ int callKALDE(int calcCase, int iteration) {
   const std::string logPath = KaldeLogPath(templatePath);
   RemoveIfPresent(logPath);
 
-  // The password has no default: the deployment sets it.
+  // The password has no default: the user or the deployment sets it.
   const std::string password =
       Settings().HasKey(kSettingsSection, "KaldePassword") ? Settings().GetString(kSettingsSection, "KaldePassword", "")
                                                            : std::string();
   if (password.empty()) {
-    ShowMessageText("KALDE needs its password: set KaldePassword in the FENRIK7 section of the settings.");
+    ShowMessageText(KaldePasswordMissingMessage(Settings().GetFileName()));
     return -1;
   }
   const PasswordFile passwordFile(folder, password);

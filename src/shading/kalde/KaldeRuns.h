@@ -4,8 +4,9 @@
 // thermal solver's results of the shade written into the model between iterations.
 //
 // KALDE is found by absolute path (the setting KaldePath, else the program "kalde" beside this
-// program); it takes its password (the setting KaldePassword, which has no default) from a file
-// readable by the user only, never from its command line. A run that does not end within the
+// program); it takes its password (the setting KaldePassword, which has no default and which
+// Preferences sets on its Thermal Calcs page) from a file readable by the user only, never from
+// its command line. A run that does not end within the
 // setting KaldeTimeoutSeconds (600 by default) is stopped and fails.
 #include <cstdint>
 #include <string>
@@ -39,6 +40,10 @@ struct KaldeLogStatus {
   bool Succeeded() const;
 };
 KaldeLogStatus ReadKaldeLog(const std::string& logText);
+
+// What a run without a password says: where the password is entered, and the settings file
+// (its path, when there is one) that keeps it.
+std::string KaldePasswordMissingMessage(const std::string& settingsFile);
 
 // Runs KALDE on the template: 0 when it ran, ended with exit code 0 and its log reports
 // "Calculation complete." with no errors; -1 after a message otherwise. calcCase 0 is the

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,9 +28,17 @@
 #include "../startup/TestFolders.h"
 #include "app/F5App.h"
 #include "app/InterfaceModule.h"
+#include "CellularShadeXml.h"
+#include "base/IniFile.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/RunningProgram.h"
 #include "base/RegistryAccess.h"
 #include "base/UserInterface.h"
+#include "base/Utilities.h"
 #include "mainframe/MainFrameServices.h"
+#include "shading/generation/LvxScat.h"
+#include "shading/generation/LvxScatWithProgressBar.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
@@ -188,6 +202,87 @@ TEST_F(InterfaceModuleTest, TheModulesStartAndTheProgramShareOneCopyOfEachGlobal
 
   module->stop();
   EXPECT_EQ(&GetUserInterface(), batchInterface);
+}
+
+// The visible Cancel button of the shared progress window, or nullptr.
+QPushButton* ProgressCancelButton() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Cancel") && button->isVisibleTo(window)) return button;
+  }
+  return nullptr;
+}
+
+// A long run started from a fresh program, before any editor was opened: the interface's start
+// installs the message pump its runs hand the waiting events to, so the progress window is
+// drawn and a press of its Cancel reaches the run between two of its steps. Every long run polls
+// through that one pump (the cellular-shade generator's and KALDE's waits, the window and
+// glazing-system calculations, the lists' imports and copies); the runs here are the form they
+// share (the shared progress window with Cancel, the pump between steps, a bounded number of
+// steps) and the cellular-shade generator's own wait. Once the interface has stopped, the pump hands nothing to a widget application that
+// is gone.
+TEST_F(InterfaceModuleTest, AFreshProgramsLongRunShowsItsProgressAndTakesCancel) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  void* handle = dlopen(INTERFACE_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto entry = reinterpret_cast<InterfaceModuleEntry>(dlsym(handle, kInterfaceModuleEntryName));
+  ASSERT_NE(entry, nullptr) << dlerror();
+  const InterfaceModule* module = entry();
+  int argc = 1;
+  char name[] = "f7";
+  char* argv[] = {name, nullptr};
+  module->start(argc, argv);
+
+  for (const char* run : {"the first run", "a second run in the same session"}) {
+    SCOPED_TRACE(run);
+    ProgressDlg dlg;
+    dlg.Start("A long run", 0, 100);
+    dlg.ShowCancelButton(true);
+    QPushButton* cancel = ProgressCancelButton();
+    ASSERT_NE(cancel, nullptr) << "no progress window with Cancel is shown";
+    // The press waits in the event queue, as a user's press does while the run works.
+    QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+    int steps = 0;
+    for (; steps < 1000 && !dlg.IsCancelled(); ++steps) {
+      dlg.SetPos(steps % 100);
+      PumpMessages();
+    }
+    EXPECT_TRUE(dlg.IsCancelled()) << "Cancel was not taken in " << steps << " steps";
+    dlg.Hide();
+  }
+
+  // The cellular-shade generator's wait, as the shading layer's Calculate starts it: a band
+  // that would run for ten seconds, and the user's press of Cancel once the window shows it.
+  const fs::path bin = root.path() / "bin";
+  fs::create_directories(bin);
+  WriteFile(bin / "lvxscat", "#!/bin/sh\nsleep 10\n");
+  fs::permissions(bin / "lvxscat", fs::perms::owner_all);
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", bin.string());
+  const std::string input = (root.path() / "cell.xml").string();
+  const std::string output = (root.path() / "cell_LvxScat.xml").string();
+  testing_support::WriteText(input, testing_support::SingleCellXml());
+  bool pressed = false;
+  QTimer press;
+  press.setInterval(20);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (QPushButton* cancel = ProgressCancelButton()) {
+      press.stop();
+      pressed = true;
+      cancel->click();
+    }
+  });
+  press.start();
+  LvxScatWithProgressBar front;
+  EXPECT_FALSE(front.createBSDF(input, output, 0.05f, nullptr, LvxScatChecksumPolicy(AskToRegenerateWhenCurrent), 20));
+  press.stop();
+  EXPECT_TRUE(pressed) << "the generator's progress window was never drawn with its Cancel";
+  EXPECT_FALSE(fs::exists(output));
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+
+  module->stop();
+  PumpMessages();  // the widget application is gone: the pump must not reach for it
 }
 
 // No object is linked into both: the module defines none of the core library's functions or

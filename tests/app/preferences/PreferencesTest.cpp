@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,10 +19,12 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/ui/PreferencesSheet.h"
+#include "base/ui/PreferencesThermalCalcs.h"
 #include "libraries/ui/P5Options.h"
 #include "updater/UpdateSettings.h"
 #include "updater/ui/UpdatePreferencesPage.h"
 #include "mainframe/GuiTestSupport.h"
+#include "shading/kalde/KaldeRuns.h"
 
 namespace {
 
@@ -130,6 +133,72 @@ TEST_F(PreferencesTest, CancelChangesNothing) {
   EXPECT_EQ(theApp.m_iP5DBChoice, 1);
   EXPECT_EQ(Store().GetInt(kSettingsSection, "Language", -1), 0);
   EXPECT_EQ(OutOfDateRows(), outOfDate);
+}
+
+// A fresh installation has no KALDE password, and a cellular shade's thermal run says where to
+// enter it: the page and field it names are there, and what is typed there is the setting the
+// runs read. The field never shows the password; Cancel keeps the stored one, and a visit that
+// leaves the field empty stores none.
+TEST_F(PreferencesTest, TheThermalCalcsPageTakesTheKaldePasswordUnseen) {
+  const std::string said = fenrik::shading::KaldePasswordMissingMessage(Store().GetFileName());
+  EXPECT_NE(said.find("enter it as KALDE password on the Thermal Calcs page of Preferences"), std::string::npos)
+      << said;
+  // One visit after another, each from what the one before left; the first from a store with
+  // no password.
+  struct Visit {
+    const char* what;
+    const char* typed;  // nullptr: the field left as shown
+    bool ok;
+    const char* after;  // nullptr: no password
+  };
+  const Visit visits[] = {
+      {"a fresh installation, OK with the field untouched", nullptr, true, nullptr},
+      {"a fresh installation, a word typed and Cancel", "quartz lamp 42", false, nullptr},
+      {"a fresh installation, a word typed", "quartz lamp 42", true, "quartz lamp 42"},
+      {"the stored password, shown unseen and kept", nullptr, true, "quartz lamp 42"},
+      {"another typed and Cancel", "new word", false, "quartz lamp 42"},
+      {"another typed", "new word", true, "new word"},
+  };
+  IniFile& ini = Store();
+  const auto password = [&ini] {
+    return ini.HasKey(kSettingsSection, "KaldePassword") ? ini.GetString(kSettingsSection, "KaldePassword", "")
+                                                         : std::string();
+  };
+  ASSERT_EQ(password(), "");
+  const bool keyAtStart = ini.HasKey(kSettingsSection, "KaldePassword");
+  const char* stored = nullptr;
+  for (const Visit& c : visits) {
+    SCOPED_TRACE(c.what);
+    bool seen = false;
+    OnNextModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<CPreferencesSheet*>(w);
+      ASSERT_NE(sheet, nullptr);
+      // The field the message names, on the page it names.
+      QWidget* page = nullptr;
+      for (int i = 0; i < sheet->Tabs()->count(); ++i)
+        if (sheet->Tabs()->tabText(i) == QStringLiteral("Thermal Calcs")) page = sheet->Tabs()->widget(i);
+      ASSERT_EQ(page, &sheet->m_thermal);
+      QLineEdit* field = sheet->m_thermal.KaldePasswordEdit();
+      ASSERT_NE(field, nullptr);
+      bool labelled = false;
+      for (QLabel* label : page->findChildren<QLabel*>())
+        labelled = labelled || (label->text() == QStringLiteral("KALDE password") && label->buddy() == field);
+      EXPECT_TRUE(labelled);
+      EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+      EXPECT_EQ(field->text().toStdString(), stored ? stored : "");
+      if (stored) EXPECT_EQ(field->displayText().toStdString().find(stored), std::string::npos);
+      if (c.typed) field->setText(QString::fromUtf8(c.typed));
+      seen = true;
+      sheet->findChild<QDialogButtonBox*>()->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    theApp.OnPreferences();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(password(), c.after ? c.after : "");
+    // Opening Preferences writes no empty password of its own.
+    if (!c.after) EXPECT_EQ(ini.HasKey(kSettingsSection, "KaldePassword"), keyAtStart);
+    stored = c.after;
+  }
+  ini.SetString(kSettingsSection, "KaldePassword", "");
 }
 
 TEST_F(PreferencesTest, OkAppliesTheUnitSystemBeforeTheHeights) {

@@ -13,6 +13,7 @@
 #include "NextModal.h"
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "base/Units.h"
+#include "base/ui/UiUtilities.h"
 #include "app/SubsystemServices.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
 #include "glzsys_editor/ui/GlzGrid.h"
@@ -35,6 +36,9 @@ class GlzSysEditorFixture : public GlzSysCalcFixture {
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!QApplication::instance()) new QApplication(argc, argv);
+    // The editor's long runs hand the waiting events to the pump the interface installs as it
+    // starts.
+    InstallQtMessagePump();
   }
 
   GlzSysEditorFixture() {

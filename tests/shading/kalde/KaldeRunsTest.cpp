@@ -259,12 +259,20 @@ TEST_F(KaldeRunsTest, ThePasswordTravelsInAFileOfTheUserAloneNeverOnTheCommandLi
     EXPECT_EQ(a.find(kPassword), std::string::npos);
   EXPECT_EQ(ReadAll(dir.path / "program.log").find(kPassword), std::string::npos);
 
-  // Without a password KALDE is not started.
+  // Without a password KALDE is not started, and the message says where to enter it: the
+  // Preferences field, and the setting in the settings file the program reads.
   fs::remove(folder / "argv.txt");
   Ini().SetString(kSettingsSection, "KaldePassword", "");
+  ui.calls.clear();
   EXPECT_EQ(callKALDE(0, 0), -1);
-  EXPECT_NE(Messages().find("KaldePassword"), std::string::npos) << Messages();
+  EXPECT_EQ(Messages(), KaldePasswordMissingMessage(Ini().GetFileName()) + "\n");
+  for (const std::string& where : {std::string("KALDE password on the Thermal Calcs page of Preferences"),
+                                   std::string("KaldePassword in the FENRIK7 section of the settings file")})
+    EXPECT_NE(Messages().find(where), std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(folder / "argv.txt"));
+  // The settings file is named by its path.
+  EXPECT_NE(KaldePasswordMissingMessage("/home/user/.config/fenrik/f7.ini").find(" /home/user/.config/fenrik/f7.ini."),
+            std::string::npos);
 }
 
 // Each way a run fails: no result is taken from it and the message says why.

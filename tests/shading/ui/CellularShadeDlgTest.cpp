@@ -590,6 +590,66 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
   SetCellularShadeServices(previous);
 }
 
+// A ray count below the generator's floor is taken up to the floor, and the program says so in
+// a box once, as a batch run names it once in its messages: at the first Calculate of the
+// session, not at the next one nor at another layer's, whatever each calculation then does
+// (the cells here are refused by the model after the settings were read). A count at the floor
+// says nothing.
+TEST_F(CellularShadeDlgTest, CalculateSaysOnceThatARayCountBelowTheFloorIsRaised) {
+  fenrik::shading::RegisterShadingServices();
+  const CellularShadeServices previous = GetCellularShadeServices();
+  fenrik::shading::RegisterCellularShadeGeneration();
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
+  const fs::path bsdfs = fixture.folder / "BSDFs";
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  for (const char* name : {"two-walls-a", "two-walls-b"})
+    testing_support::WriteText((bsdfs / (std::string(name) + ".xml")).string(),
+                               testing_support::CellularShadeXml("Cellular Shade", "", walls,
+                                                                 testing_support::CellGeometry({0.017, 0.025}, 0.03, 0.01)));
+  Sql("DELETE FROM ShadingLayer WHERE ID > 0");
+  Layer(50, "Two walls A", 2, "BSDFs/two-walls-a.xml");
+  Layer(51, "Two walls B", 2, "BSDFs/two-walls-b.xml");
+  const std::string floor = std::to_string(kMinHoneycombRayCount);
+  const struct {
+    std::string rays;
+    int boxes;  // boxes naming the raised count over all Calculates
+  } cases[] = {{"1000", 1}, {" 1 ", 1}, {std::to_string(kMinHoneycombRayCount - 1), 1}, {floor, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("HoneycombLvxScatRayCount=" + c.rays);
+    ForgetReportedSettings();  // a fresh session
+    ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", c.rays);
+    ui.calls.clear();
+    for (int id : {50, 50, 51}) {
+      Open(id);
+      ASSERT_NE(Page(), nullptr);
+      EXPECT_NO_THROW(Page()->OnCalculate());
+    }
+    int raised = 0, refused = 0;
+    std::string messages;
+    for (const auto& call : ui.CallsOf("MessageBox")) {
+      messages += call.text + "\n";
+      if (call.text.find("HoneycombLvxScatRayCount") != std::string::npos) {
+        ++raised;
+        const std::string trimmed = c.rays.substr(c.rays.find_first_not_of(' '), c.rays.find_last_not_of(' ') -
+                                                                                     c.rays.find_first_not_of(' ') + 1);
+        EXPECT_EQ(call.text, "The setting HoneycombLvxScatRayCount in section FENRIK7 holds \"" + trimmed +
+                                 "\", fewer than " + floor +
+                                 " rays, with which a cellular shade's results are noisier than a stored result may "
+                                 "be; " + floor + " is used.");
+      }
+      if (call.text.find("side wall lengths") != std::string::npos) ++refused;
+    }
+    EXPECT_EQ(raised, c.boxes) << messages;
+    EXPECT_EQ(refused, 3) << messages;
+  }
+  ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+  ForgetReportedSettings();
+  SetCellularShadeServices(previous);
+}
+
 // The editor's Calculate of a single cell whose side walls are half its height (they lie in the
 // faces of the generator's sample box) gives the optics of the same cell a micrometre taller:
 // the walls are met from outside as they are inside, never passed as if they were not there.

@@ -23,7 +23,8 @@ dpkg-deb -x "$deb" "$work/root"
 for file in usr/bin/f7 usr/lib/fenrik/kalde usr/lib/fenrik/lumivex usr/lib/fenrik/lvxscat \
             usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
             usr/share/fenrik/fenrik-example.mdb usr/share/fenrik/example-kalde-frame.kld \
-            usr/share/fenrik/example-kalde-divider.kld usr/share/applications/fenrik.desktop \
+            usr/share/fenrik/example-kalde-divider.kld usr/share/fenrik/PRISMO.mdb \
+            usr/share/applications/fenrik.desktop \
             usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1.gz \
             usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz usr/share/doc/fenrik/README.md \
