@@ -214,14 +214,16 @@ int COpenGLView::BuildTestModel() {
   return 1;
 }
 
+void COpenGLView::ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 void COpenGLView::DeleteModel() {
   const bool had = model_ != nullptr;
   model_.reset();
-#ifdef __GLIBC__
-  // A face of dense models holds hundreds of megabytes in small blocks: handed back to the
-  // system when the view lets the face go, not kept by the allocator for the program's life.
-  if (had) malloc_trim(0);
-#endif
+  if (had) ReleaseFreedMemory();
   modelBuilt_ = false;
   update();
   emit ModelChanged();

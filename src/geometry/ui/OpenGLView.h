@@ -27,6 +27,10 @@ class COpenGLView : public QOpenGLWidget {
   // The built-in 600 x 450 test window.
   int BuildTestModel();
   void DeleteModel();
+  // A face of dense models holds hundreds of megabytes in small blocks: once one is let go, this
+  // hands them back to the system rather than leaving them with the allocator (and with the
+  // arena of the thread that built it) for the program's life.
+  static void ReleaseFreedMemory();
   const CSingleSurfaceWindow* Model() const { return model_.get(); }
   const std::string& BuildError() const { return buildError_; }
   void FitModelInView();

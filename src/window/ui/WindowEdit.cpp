@@ -200,7 +200,10 @@ void CWindowEdit::SetDisplayMode(int mode) {
       m_bRebuildModel = false;
       // The view says why where the picture would be; the box tells that it failed (not when
       // the user cancelled it: the next showing builds it again).
-      if (!BuildModel()) {
+      const bool built = BuildModel();
+      // A change of the Display box that came while the face was built has shown its own mode.
+      if (m_DisplayMode != mode) return;
+      if (!built) {
         if (m_temperatureView->Cancelled())
           m_bRebuildModel = true;
         else
