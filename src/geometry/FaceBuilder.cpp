@@ -332,7 +332,10 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
 
   CDPolyLine3DWithTemp frame[7], mullion;
   SideProfileSet sides;
-  auto frameLoad = [&](int i, bool flag) { return LoadFrameProfile(window, i, frame[i], flag) == 0; };
+  // Reading a dense model takes a while: a cancelled build stops between the members.
+  auto frameLoad = [&](int i, bool flag) {
+    return !FaceBuildBudget::Cancelled() && LoadFrameProfile(window, i, frame[i], flag) == 0;
+  };
   // The lite of each frame zone, in the order the zones are made.
   std::vector<std::string> zoneNames;
   std::vector<int> zoneLite;

@@ -44,6 +44,8 @@ bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyL
                                    std::array<CDNonuniformTempBand3D, 4>& bands) {
   if (!ring.IsBuilt()) return false;
   for (int k = 0; k < 4; ++k) {
+    // A band of a dense model takes a good part of a second: a cancelled build stops between them.
+    if (FaceBuildBudget::Cancelled()) return false;
     const CDPolyLine3DWithTemp& prev = run[(k + 3) % 4];
     const CDPolyLine3DWithTemp& next = run[(k + 1) % 4];
     CDPolyLine3DWithTemp F, Fm, Fp;
@@ -498,19 +500,19 @@ bool CDPolygonList::DivideZoneIntoGridInZone(const std::string& frameZone, const
 bool CDPolygonList::AssignTemperatures() {
   for (int i = 0; i < GetSize(); ++i) {
     At(i)->SetPointStore(ownerPointStore ? ownerPointStore : pointStore);
-    if (!At(i)->BuildZoneRings()) return false;
+    if (FaceBuildBudget::Cancelled() || !At(i)->BuildZoneRings()) return false;
   }
   if (!SplitRingTrapezoids()) return false;
   for (int i = 0; i < GetSize(); ++i) {
     auto* z = dynamic_cast<CDivisionZone*>(At(i));
-    if (!z || !z->AssignTemperatures()) return false;
+    if (FaceBuildBudget::Cancelled() || !z || !z->AssignTemperatures()) return false;
   }
   return true;
 }
 
 bool CDPolygonList::BuildTempBands3D() {
   for (int i = 0; i < GetSize(); ++i)
-    if (!At(i)->BuildTempBands3D()) return false;
+    if (FaceBuildBudget::Cancelled() || !At(i)->BuildTempBands3D()) return false;
   return true;
 }
 

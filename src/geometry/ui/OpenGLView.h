@@ -5,6 +5,8 @@
 #include <QOpenGLWidget>
 #include <QLabel>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -114,6 +116,7 @@ class COpenGLView : public QOpenGLWidget {
  protected:
   void initializeGL() override;
   void resizeGL(int w, int h) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -137,6 +140,8 @@ class COpenGLView : public QOpenGLWidget {
   bool fitPending_ = false;
   QString contextError_;
   bool lighting_ = false;
+  // Within a resize: the picture Qt draws then is left empty.
+  bool resizing_ = false;
   CGLMaterial material_;
   CLightModel lightModel_;
   CLightSource light_;
@@ -190,6 +195,17 @@ class CWindowTemperaturePanel : public QWidget {
   // A line above the picture saying why there is no face; empty hides it.
   void ShowMessage(const QString& text);
   QString Message() const;
+  // Builds the window's face and shows it fitted: what the build needs is read from window on
+  // this thread, the face is built on a thread of its own, with a progress box that can cancel
+  // it while it takes long; the user's input waits with it from the first moment. 1 built and
+  // shown, 0 failed (the line above the picture says why), -1 cancelled; the view is empty then.
+  int BuildFace(WindowFaceSource& window);
+  bool Building() const { return building_ != nullptr; }
+  // Cancels the build that runs now, if any.
+  void CancelBuild();
+  // Called on the build's thread once a face is built, before the panel looks at it (tests hold
+  // a build there to act while it runs); empty: none.
+  static void SetBuildFinishedHook(std::function<void()> hook);
 
  private:
   QLabel* message_;
@@ -199,4 +215,6 @@ class CWindowTemperaturePanel : public QWidget {
   QWidget* field_;
   CWindowFacePicture2D* picture2D_;
   CTemperatureLegendBar* legend_;
+  // The cancel flag of the build running now, else null.
+  std::atomic<bool>* building_ = nullptr;
 };

@@ -1,8 +1,6 @@
 #pragma once
 // The window editor's temperature view: the face of the shown window in three dimensions,
 // built from its frame and divider records' KALDE results.
-#include <atomic>
-#include <functional>
 #include <memory>
 
 #include "window/ui/WindowEdit.h"
@@ -23,15 +21,10 @@ class CWindowTemperatureView : public WindowTemperatureView {
   void SetViewAngles(int horizontal, int vertical) override;
   void SetMouseMode(int mode) override;
   CWindowTemperaturePanel& Panel() { return *panel_; }
-  // Called on the build's thread once a face is built, before the view looks at it (tests hold
-  // a build there to act while it runs); empty: none.
-  static void SetBuildFinishedHook(std::function<void()> hook);
 
  private:
   CWindowTemperaturePanel* panel_;
   bool cancelled_ = false;
-  // The cancel flag of the build running now, else null.
-  std::atomic<bool>* building_ = nullptr;
 };
 
 std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent);

@@ -385,7 +385,7 @@ TEST_F(WindowEditTemperatureTest, KeysWhileTheFaceIsBuiltAreNotTaken) {
     std::condition_variable sent;
     bool keysSent = false, held = false;
     std::atomic<int> running{0}, most{0}, builds{0};
-    CWindowTemperatureView::SetBuildFinishedHook([&] {
+    CWindowTemperaturePanel::SetBuildFinishedHook([&] {
       const int now = ++running;
       for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
       }
@@ -413,7 +413,7 @@ TEST_F(WindowEditTemperatureTest, KeysWhileTheFaceIsBuiltAreNotTaken) {
     display->setCurrentIndex(1);
     emit display->activated(1);
     QApplication::processEvents();
-    CWindowTemperatureView::SetBuildFinishedHook(nullptr);
+    CWindowTemperaturePanel::SetBuildFinishedHook(nullptr);
     EXPECT_TRUE(keysSent);
     EXPECT_EQ(most, 1);
     EXPECT_EQ(builds, 1);

@@ -203,7 +203,7 @@ TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   std::mutex lock;
   std::condition_variable pressed;
   bool cancelPressed = false;
-  CWindowTemperatureView::SetBuildFinishedHook([&] {
+  CWindowTemperaturePanel::SetBuildFinishedHook([&] {
     built = ResidentKB();
     // Cancel, as the user presses it, through the editor's event queue.
     QMetaObject::invokeMethod(
@@ -222,7 +222,7 @@ TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   const long before = ResidentKB();
   EXPECT_FALSE(view.SetWindow(&w));
   const long after = ResidentKB();
-  CWindowTemperatureView::SetBuildFinishedHook(nullptr);
+  CWindowTemperaturePanel::SetBuildFinishedHook(nullptr);
   ASSERT_TRUE(cancelPressed);
   EXPECT_TRUE(view.Cancelled());
   EXPECT_EQ(view.Panel().View().Model(), nullptr);
