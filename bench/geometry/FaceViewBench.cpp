@@ -229,10 +229,10 @@ int RunCase(int argc, char** argv, int points, int horizontal, int vertical, boo
   QApplication::processEvents();
   const double left = ResidentMB();
   std::printf("  %d-point profiles, %d lite(s) of %d x %d bars (%lld panes): shown in %.2f s (built in %.2f s; "
-              "3-D picture %s%llu, %d paints in %.2f s, longest %.2f s; flat pictures %d paints in %.2f s); "
+              "3-D picture %s, %d paints in %.2f s, longest %.2f s; flat pictures %d paints in %.2f s); "
               "peak %.0f MB (VmHWM), %.0f MB after leaving; goal 3 s and 1024 MB%s\n",
               points, gLites, horizontal, vertical, gLites * windowlayout::LitePaneCount(horizontal, vertical), shown, build,
-              gl ? "OpenGL" : "no OpenGL, polygons ", static_cast<unsigned long long>(polygons), paint3D.count,
+              gl ? "OpenGL" : ("no OpenGL, " + std::to_string(polygons) + " polygons").c_str(), paint3D.count,
               paint3D.total, paint3D.longest, paint2D.count, paint2D.total, peak, left,
               shown <= 3.0 && peak < 1024.0 ? "" : ": MISSED");
   // Cancel pressed at a few moments of the build: the longest wait from the press until the
