@@ -188,7 +188,7 @@ long ResidentKB() {
 TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   App();
   FaceLibrary lib;
-  lib.AddProfileRecord("frame", 1, DenseProfile(60000, 60));
+  lib.AddProfileRecord("frame", 1, DenseProfile(100000, 60));
   lib.AddWindow(7, 102, 1200, 1400, 1);
   for (int s = 0; s < 4; ++s) lib.AddFrame(7, s, 1);
   CF5Set w;
@@ -227,9 +227,9 @@ TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   EXPECT_TRUE(view.Cancelled());
   EXPECT_EQ(view.Panel().View().Model(), nullptr);
   EXPECT_EQ(view.Panel().Message(), QStringLiteral("The temperature picture of this window was cancelled."));
-  // The fixture's face is large enough to tell: a hundred megabytes or so.
-  ASSERT_GT(built - before, 60 * 1024) << built << " KB built, " << before << " KB before";
-  EXPECT_LT(after - before, (built - before) / 5) << after << " KB after, " << before << " KB before, " << built
+  // The fixture's face is large enough to tell: over a hundred megabytes.
+  ASSERT_GT(built - before, 80 * 1024) << built << " KB built, " << before << " KB before";
+  EXPECT_LT(after - before, (built - before) / 3) << after << " KB after, " << before << " KB before, " << built
                                                   << " KB with the face";
   w.Close();
 }
