@@ -6,8 +6,8 @@
 // counts them; and the flat picture of U-value areas and outlines). Each case runs in a process
 // of its own, so that its peak resident memory (VmHWM) is its own; prints the seconds from the
 // choice of Temperature to the last paint, the build's share, the paints and their times, the
-// peak, the memory left once the face is let go, and the longest wait after Cancel is pressed
-// at a few moments of the build. The goal, printed beside each case: shown within 3 s and under
+// peak, the memory left once the face is let go, and the longest waits after Cancel is pressed
+// at a few moments of the build (until the view answers, and until the face's memory is back). The goal, printed beside each case: shown within 3 s and under
 // 1 GB, with Mesa's software GL.
 //
 //   face_view_bench [--points <n>] [--bars <horizontal> <vertical>] [--lites 1|2]
@@ -237,7 +237,7 @@ int RunCase(int argc, char** argv, int points, int horizontal, int vertical, boo
               shown <= 3.0 && peak < 1024.0 ? "" : ": MISSED");
   // Cancel pressed at a few moments of the build: the longest wait from the press until the
   // view is empty again, its memory given back.
-  double longestCancel = 0;
+  double longestCancel = 0, longestRelease = 0;
   for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
     std::chrono::steady_clock::time_point pressed{};
     QTimer::singleShot(static_cast<int>(at * build * 1000), &editor.window, [&] {
@@ -248,11 +248,15 @@ int RunCase(int argc, char** argv, int points, int horizontal, int vertical, boo
         }
     });
     const int again = editor.panel->BuildFace(window);
-    if (again < 0 && pressed != std::chrono::steady_clock::time_point{}) longestCancel = std::max(longestCancel, Seconds(pressed));
+    const bool cancelled = again < 0 && pressed != std::chrono::steady_clock::time_point{};
+    if (cancelled) longestCancel = std::max(longestCancel, Seconds(pressed));
+    editor.panel->FinishRelease();
+    if (cancelled) longestRelease = std::max(longestRelease, Seconds(pressed));
     view.DeleteModel();
   }
-  std::printf("    Cancel: the build stops and its memory is back within %.2f s (%.0f MB resident after)\n", longestCancel,
-              ResidentMB());
+  std::printf("    Cancel: the view answers within %.2f s, the face's memory is back within %.2f s (%.0f MB resident "
+              "after)\n",
+              longestCancel, longestRelease, ResidentMB());
   return expectRefusal ? 1 : 0;
 }
 

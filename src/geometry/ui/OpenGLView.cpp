@@ -644,7 +644,7 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   connect(view_, &COpenGLView::ModelChanged, picture2D_, qOverload<>(&QWidget::update));
 }
 
-CWindowTemperaturePanel::~CWindowTemperaturePanel() = default;
+CWindowTemperaturePanel::~CWindowTemperaturePanel() { FinishRelease(); }
 
 void CWindowTemperaturePanel::ShowMessage(const QString& text) {
   message_->setText(text);
@@ -660,6 +660,8 @@ int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
   }
   COpenGLView& view = *view_;
   view.DeleteModel();
+  // A face given up on before is gone before a new one is built.
+  FinishRelease();
   // The layout the caller asked for (the pictures just shown) is settled now, while there is no
   // face to draw at each of its steps.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -671,7 +673,6 @@ int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
   } clear{building_};
   auto face = std::make_unique<CSingleSurfaceWindow>();
   int built = 0;
-  std::string error;
   {
     // What the build needs is read here, on this thread; the face is built on a thread of its
     // own while this one waits, with a progress box that can cancel it.
@@ -691,14 +692,6 @@ int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
       }
       FaceBuildBudget::SetCancelFlag(nullptr);
       if (BuildFinishedHook()) BuildFinishedHook()();
-      if (cancel || built != 1) {
-        // A face given up on holds as much memory as a whole one: its millions of blocks are
-        // freed here, while the window still paints, and handed back to the system now, not
-        // when the next face is built.
-        error = face->GetBuildError();
-        face.reset();
-        COpenGLView::ReleaseFreedMemory();
-      }
       done = true;
     });
     QEventLoop loop;
@@ -713,10 +706,17 @@ int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
     if (!done) loop.exec();
     worker.join();
   }
-  if (!face) {
+  if (cancel || built != 1) {
+    const QString reason = QString::fromStdString(face->GetBuildError());
+    // A face given up on holds as much memory as a whole one: its millions of blocks are freed
+    // on a thread of their own, starting now, and handed back to the system, while the view
+    // answers at once.
+    release_ = std::thread([dropped = std::move(face)]() mutable {
+      dropped.reset();
+      COpenGLView::ReleaseFreedMemory();
+    });
     ShowMessage(cancel ? QStringLiteral("The temperature picture of this window was cancelled.")
-                       : QStringLiteral("The temperature picture of this window cannot be built: ") +
-                             QString::fromStdString(error));
+                       : QStringLiteral("The temperature picture of this window cannot be built: ") + reason);
     return cancel ? -1 : 0;
   }
   // A face built with its bands narrowed says so above the picture; the line is set before the
@@ -727,6 +727,10 @@ int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
   view.SetModel(std::move(face));
   view.FitModelInView();
   return 1;
+}
+
+void CWindowTemperaturePanel::FinishRelease() {
+  if (release_.joinable()) release_.join();
 }
 
 void CWindowTemperaturePanel::CancelBuild() {

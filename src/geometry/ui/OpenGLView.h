@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/Transform2D.h"
@@ -203,6 +204,9 @@ class CWindowTemperaturePanel : public QWidget {
   bool Building() const { return building_ != nullptr; }
   // Cancels the build that runs now, if any.
   void CancelBuild();
+  // Waits until the face of a build given up on (cancelled or failed) has been freed; that runs
+  // on a thread of its own from the moment the build ends.
+  void FinishRelease();
   // Called on the build's thread once a face is built, before the panel looks at it (tests hold
   // a build there to act while it runs); empty: none.
   static void SetBuildFinishedHook(std::function<void()> hook);
@@ -217,4 +221,6 @@ class CWindowTemperaturePanel : public QWidget {
   CTemperatureLegendBar* legend_;
   // The cancel flag of the build running now, else null.
   std::atomic<bool>* building_ = nullptr;
+  // Frees the face of the last build given up on.
+  std::thread release_;
 };

@@ -183,8 +183,9 @@ long ResidentKB() {
 }  // namespace
 
 // A face cancelled once it is built (Cancel pressed as the build ends) is not shown, and its
-// memory goes back to the system at once: the process holds about what it held before the build,
-// not the face's hundred megabytes until the next face.
+// memory goes back to the system at once (on a thread of its own, while the view answers): once
+// that has run the process holds about what it held before the build, not the face's hundred
+// megabytes until the next face.
 TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   App();
   FaceLibrary lib;
@@ -221,6 +222,7 @@ TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   });
   const long before = ResidentKB();
   EXPECT_FALSE(view.SetWindow(&w));
+  view.Panel().FinishRelease();
   const long after = ResidentKB();
   CWindowTemperaturePanel::SetBuildFinishedHook(nullptr);
   ASSERT_TRUE(cancelPressed);
