@@ -1,28 +1,35 @@
-// The whole path of the window editor's temperature view: the window face built from a window
-// and drawn as the view draws it (the three-dimensional bands through OpenGL when the display
-// has it, else through the same polygons into a sink that only counts them; and the flat
-// picture of U-value areas and outlines on a QPainter). Each case runs in a process of its own,
-// so that its peak resident memory is its own; prints seconds and peak MB of build and draw.
+// The whole path of the window editor's temperature view, as the program shows it: in a window
+// laid out as the editor's, the pictures' column shown, the face built from a window with the
+// panel's own progress box (its profiles read on the view's thread, the face built on one of its
+// own), then the layout and every paint until the window is idle (the three-dimensional bands
+// through OpenGL when the display has it, else through the same polygons into a sink that only
+// counts them; and the flat picture of U-value areas and outlines). Each case runs in a process
+// of its own, so that its peak resident memory (VmHWM) is its own; prints the seconds from the
+// choice of Temperature to the last paint, the build's share, the paints and their times, the
+// peak, the memory left once the face is let go, and the longest waits after Cancel is pressed
+// at a few moments of the build (until the view answers, and until the face's memory is back). The goal, printed beside each case: shown within 3 s and under
+// 1 GB, with Mesa's software GL.
 //
 //   face_view_bench [--points <n>] [--bars <horizontal> <vertical>] [--lites 1|2]
 //
-// Without arguments (and not in the CI smoke run) it runs, for member profiles of 23, 55, 503,
-// 2,003, 59,261, 123,503 and 249,000 points that thinning cannot drop, the largest face of two
-// lites side by side the rules accept (and of one lite on 499,900-point profiles), and one pane
-// row more, which must be refused by name
-// before it is built. Under a display with OpenGL (xvfb-run with Mesa's software GL) the face is
-// drawn by the view's own paint, so the peak holds the GL driver's memory too; the memory left
-// after the face is deleted (leaving the view) is printed beside it. The goal: a few seconds and
-// under 1 GB each. The smoke run (FENRIK_BENCH_SMOKE) builds lites of
-// 4 x 4 panes on 55-point profiles. Exits 1 when a face the rules accept does not build or
-// draw, or one past them is not refused.
-#include <sys/resource.h>
+// Without arguments it runs, for member profiles of 23, 55, 503, 2,003, 59,261, 123,503 and
+// 249,000 points that thinning cannot drop, the largest face of two lites side by side the
+// rules accept (and of one lite on 499,900-point profiles), and one pane row more, which must be
+// refused by name before it is built. The run of the test command (FENRIK_BENCH_SMOKE) takes
+// the two edges of what the rules accept: the most panes (on 23-point profiles) and the
+// densest profiles (one lite on 499,900 points). Exits 1 when a face the rules accept does not
+// build or draw, or one past them is not refused; the time and the memory are reported, not
+// checked.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
+#include <QHBoxLayout>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,18 +115,77 @@ class CountingSink : public GLSink {
   float colour_ = 0;
 };
 
-// The resident memory of the process now, MB.
-double ResidentMB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+// The resident memory of the process now, and its peak (VmHWM), MB.
+double StatusMB(const char* field) {
+  double kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
     std::fclose(f);
   }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return kb / 1024.0;
 }
+double ResidentMB() { return StatusMB("VmRSS"); }
+double PeakMB() { return StatusMB("VmHWM"); }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The paints of a widget: how many, the time they took, the longest, and when the last ended.
+class PaintClock : public QObject {
+ public:
+  explicit PaintClock(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &widget_ || event->type() != QEvent::Paint || inside_) return false;
+    // The paint is delivered here, timed, in the same place Qt would deliver it.
+    inside_ = true;
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::sendEvent(watched, event);
+    const double took = Seconds(start);
+    inside_ = false;
+    ++count, total += took, longest = std::max(longest, took);
+    last = std::chrono::steady_clock::now();
+    return true;
+  }
+  int count = 0;
+  double total = 0, longest = 0;
+  std::chrono::steady_clock::time_point last{};
+
+ private:
+  QWidget& widget_;
+  bool inside_ = false;
+};
+
+// The editor's window as the temperature view sits in it: the form on the left, the pictures'
+// column on the right, hidden until Temperature is chosen.
+struct EditorWindow {
+  QWidget window;
+  QWidget* form = new QWidget(&window);
+  CWindowTemperaturePanel* panel = new CWindowTemperaturePanel(&window);
+  EditorWindow() {
+    auto* row = new QHBoxLayout(&window);
+    form->setFixedWidth(560);
+    row->addWidget(form);
+    row->addWidget(panel, 1);
+    panel->setVisible(false);
+    window.resize(1280, 800);
+  }
+};
+
+// Runs the event loop until nothing has been painted for a while.
+void RunUntilIdle(const std::vector<PaintClock*>& clocks) {
+  int quiet = 0, seen = -1;
+  while (quiet < 10) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(30);
+    int now = 0;
+    for (const PaintClock* c : clocks) now += c->count;
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
 }
 
 // One case in this process: 0 built and drawn, 2 refused before the build, 1 failed.
@@ -127,54 +193,70 @@ int RunCase(int argc, char** argv, int points, int horizontal, int vertical, boo
   QApplication app(argc, argv);
   BenchWindow window(points, horizontal, vertical);
   const bool gl = COpenGLView::OpenGLAvailable();
-  CWindowTemperaturePanel panel;
-  COpenGLView& view = panel.View();
-  if (gl) {
-    panel.resize(900, 800);
-    panel.show();
-    QApplication::processEvents();
-  }
-  auto start = std::chrono::steady_clock::now();
-  const int built = view.SetWindow(window);
+  EditorWindow editor;
+  COpenGLView& view = editor.panel->View();
+  editor.window.show();
+  QApplication::processEvents();
+  PaintClock paint3D(editor.panel->PictureField()), paint2D(editor.panel->Picture2D());
+  // The program's own first show: Temperature chosen, the pictures shown, the face built with
+  // its progress box, then the layout and every paint until the window is idle.
+  const auto start = std::chrono::steady_clock::now();
+  editor.panel->setVisible(true);
+  const int built = editor.panel->BuildFace(window);
   const double build = Seconds(start);
-  if (!built) {
+  if (built <= 0) {
+    const std::string said = editor.panel->Message().toStdString();
     std::printf("  %d-point profiles, %d lite(s) of %d x %d bars: refused in %.3f s: %s\n", points, gLites, horizontal, vertical,
-                build, view.BuildError().c_str());
-    return expectRefusal && view.BuildError().find("a face may hold") != std::string::npos ? 2 : 1;
+                build, said.c_str());
+    return expectRefusal && said.find("a face may hold") != std::string::npos ? 2 : 1;
   }
-  view.FitModelInView();
-  start = std::chrono::steady_clock::now();
+  RunUntilIdle({&paint3D, &paint2D});
+  const auto end = std::max({paint3D.last, paint2D.last, start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                        std::chrono::duration<double>(build))});
+  const double shown = std::chrono::duration<double>(end - start).count();
   std::uint64_t polygons = 0;
-  if (gl) {
-    // The view's own drawing, into its frame buffer.
-    const QImage picture = view.grabFramebuffer();
-    polygons = static_cast<std::uint64_t>(picture.width());
-  } else {
+  if (!gl) {
+    // No OpenGL: the polygons the view would send, through a sink that only counts them.
     CountingSink sink;
+    const auto s = std::chrono::steady_clock::now();
     view.Model()->DrawTempBands3D(sink, TemperatureLegend{});
+    paint3D.total += Seconds(s);
     polygons = sink.polygons;
   }
-  const double draw3D = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  QImage flat(900, 700, QImage::Format_RGB32);
-  {
-    QPainter p(&flat);
-    view.Draw2D(p, flat.width(), flat.height());
-    view.DrawWindowModel2D(p, flat.width(), flat.height());
-  }
-  const double draw2D = Seconds(start);
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  const double peak = static_cast<double>(u.ru_maxrss) / 1024.0;
+  const double peak = PeakMB();
   // Leaving the view: the face deleted, what remains resident.
   view.DeleteModel();
-  if (gl) (void)view.grabFramebuffer();
+  QApplication::processEvents();
   const double left = ResidentMB();
-  std::printf("  %d-point profiles, %d lite(s) of %d x %d bars (%lld panes): built in %.2f s, 3D drawn in %.2f s (%s%llu), "
-              "2D in %.2f s; peak %.0f MB, %.0f MB after leaving\n",
-              points, gLites, horizontal, vertical, gLites * windowlayout::LitePaneCount(horizontal, vertical), build, draw3D,
-              gl ? "OpenGL, frame width " : "no OpenGL, polygons ", static_cast<unsigned long long>(polygons), draw2D,
-              peak, left);
+  std::printf("  %d-point profiles, %d lite(s) of %d x %d bars (%lld panes): shown in %.2f s (built in %.2f s; "
+              "3-D picture %s, %d paints in %.2f s, longest %.2f s; flat pictures %d paints in %.2f s); "
+              "peak %.0f MB (VmHWM), %.0f MB after leaving; goal 3 s and 1024 MB%s\n",
+              points, gLites, horizontal, vertical, gLites * windowlayout::LitePaneCount(horizontal, vertical), shown, build,
+              gl ? "OpenGL" : ("no OpenGL, " + std::to_string(polygons) + " polygons").c_str(), paint3D.count,
+              paint3D.total, paint3D.longest, paint2D.count, paint2D.total, peak, left,
+              shown <= 3.0 && peak < 1024.0 ? "" : ": MISSED");
+  // Cancel pressed at a few moments of the build: the longest wait from the press until the
+  // view is empty again, its memory given back.
+  double longestCancel = 0, longestRelease = 0;
+  for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+    std::chrono::steady_clock::time_point pressed{};
+    QTimer::singleShot(static_cast<int>(at * build * 1000), &editor.window, [&] {
+      if (auto* box = editor.window.findChild<QProgressDialog*>())
+        if (auto* button = box->findChild<QPushButton*>()) {
+          pressed = std::chrono::steady_clock::now();
+          button->click();
+        }
+    });
+    const int again = editor.panel->BuildFace(window);
+    const bool cancelled = again < 0 && pressed != std::chrono::steady_clock::time_point{};
+    if (cancelled) longestCancel = std::max(longestCancel, Seconds(pressed));
+    editor.panel->FinishRelease();
+    if (cancelled) longestRelease = std::max(longestRelease, Seconds(pressed));
+    view.DeleteModel();
+  }
+  std::printf("    Cancel: the view answers within %.2f s, the face's memory is back within %.2f s (%.0f MB resident "
+              "after)\n",
+              longestCancel, longestRelease, ResidentMB());
   return expectRefusal ? 1 : 0;
 }
 
@@ -221,7 +303,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--lites") == 0 && i + 1 < argc) gLites = std::atoi(argv[++i]) == 1 ? 1 : 2;
   }
   int qtArgc = 1;
-  if (std::getenv("FENRIK_BENCH_SMOKE")) return InChild(qtArgc, argv, 55, 3, 3, false);
+
   // One case in this process (for a heap profiler, which does not follow a fork).
   if (h >= 0 && std::getenv("FENRIK_BENCH_NO_FORK")) return RunCase(qtArgc, argv, points > 0 ? points : 55, h, v, false);
   if (h >= 0) return InChild(qtArgc, argv, points > 0 ? points : 55, h, v, false) == 0 ? 0 : 1;
@@ -232,11 +314,14 @@ int main(int argc, char** argv) {
     int points, lites;
   };
   std::vector<Run> runs;
-  if (points > 0)
+  if (std::getenv("FENRIK_BENCH_SMOKE")) {
+    runs = {{23, 2}, {499900, 1}};
+  } else if (points > 0) {
     runs.push_back({points, gLites});
-  else
+  } else {
     for (int n : {23, 55, 503, 2003, 59261, 123503, 249000}) runs.push_back({n, 2});
-  if (points <= 0) runs.push_back({499900, 1});
+    runs.push_back({499900, 1});
+  }
   for (const Run& r : runs) {
     gLites = r.lites;
     int a = 0, b = 0;

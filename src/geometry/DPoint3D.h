@@ -14,10 +14,12 @@ struct CDPoint3D {
   double Dot(const CDPoint3D& o) const { return x * o.x + y * o.y + z * o.z; }
 };
 
-// A point of a temperature profile; edge is 1 on a glass edge, 0 on the frame.
+// A point of a temperature profile; edge is 1 on a glass edge, 0 on the frame. The temperature
+// is kept in single precision (a model's results carry no more), so that a point takes 32
+// bytes: the face of a dense model holds millions of them.
 struct CDPoint3DWithTemp {
   double x = 0, y = 0, z = 0;
-  double temperature = 0;
+  float temperature = 0;
   int edge = 0;
   void Set(double nx, double ny, double nz, double t, int edgeFlag) {
     x = nx, y = ny, z = nz, temperature = static_cast<float>(t), edge = edgeFlag;

@@ -220,7 +220,8 @@ class CDivisionZone : public CDPolygon {
   std::array<std::unique_ptr<CUArea>, kAreaCount> areas_;
   CDPolygon4TempZone frameRing_;
   // Bands of one ring from its trapezoids and one profile per side (bottom, right, top, left).
-  bool BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyLine3DWithTemp (&run)[4],
+  using RingRuns = std::array<const CDPolyLine3DWithTemp*, 4>;
+  bool BuildRingBands(const CDPolygon4TempZone& ring, const RingRuns& run,
                       std::array<CDNonuniformTempBand3D, 4>& bands);
   void BuildFacesAtDepth(double z0);
   std::array<CDNonuniformTempBand3D, 4> frameBands_, edgeBands_;

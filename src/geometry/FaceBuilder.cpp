@@ -310,6 +310,13 @@ std::string CSingleSurfaceWindow::FaceProfilePointsRefusal(const std::uint64_t* 
          std::to_string(kFacePaneBasePoints) + " and four times its members' points).";
 }
 
+namespace {
+
+// Frees a profile's points (its vector's memory, not only its size).
+void ReleasePoints(CDPolyLine3DWithTemp& profile) { std::vector<CDPoint3DWithTemp>().swap(profile.points); }
+
+}  // namespace
+
 int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
@@ -332,7 +339,10 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
 
   CDPolyLine3DWithTemp frame[7], mullion;
   SideProfileSet sides;
-  auto frameLoad = [&](int i, bool flag) { return LoadFrameProfile(window, i, frame[i], flag) == 0; };
+  // Reading a dense model takes a while: a cancelled build stops between the members.
+  auto frameLoad = [&](int i, bool flag) {
+    return !FaceBuildBudget::Cancelled() && LoadFrameProfile(window, i, frame[i], flag) == 0;
+  };
   // The lite of each frame zone, in the order the zones are made.
   std::vector<std::string> zoneNames;
   std::vector<int> zoneLite;
@@ -425,6 +435,10 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
       !zones_.SplitZoneAcrossHeightWithMemberProfiles("Zone0", zoneNames[0], zoneNames[1], laid.split - sections[6] / 2,
                                                       mullion, frame[1], frame[2]))
     return Fail("The window cannot be split at its mullion."), 0;
+  // The zones hold their own copies of the members' profiles now: the loaded ones are let go,
+  // so that a dense model's points are not held twice while the bands are built.
+  sides = SideProfileSet{};
+  for (CDPolyLine3DWithTemp& f : frame) ReleasePoints(f);
   for (const std::string& z : zoneNames)
     if (!zones_.CarveGlassZone(z, "Pane")) return Fail("The glass of " + z + " cannot be carved."), 0;
 
@@ -497,6 +511,8 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     SetZoneHorizontalDividerTempStrings(zoneNames[i], D);
     SetZoneVerticalDividerTempStrings(zoneNames[i], D);
   }
+  ReleasePoints(mullion);
+  for (CDPolyLine3DWithTemp& d : divider) ReleasePoints(d);
 
   if (FaceBuildBudget::Cancelled()) return 0;
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;

@@ -40,14 +40,16 @@ void CDivisionZone::GetOuterCorners3D(CDPoint3D (&p)[4]) const {
   if (IsFrameSection(kTop)) p[3].y += T / 2, p[2].y += T / 2;
 }
 
-bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyLine3DWithTemp (&run)[4],
+bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const RingRuns& run,
                                    std::array<CDNonuniformTempBand3D, 4>& bands) {
   if (!ring.IsBuilt()) return false;
   for (int k = 0; k < 4; ++k) {
-    const CDPolyLine3DWithTemp& prev = run[(k + 3) % 4];
-    const CDPolyLine3DWithTemp& next = run[(k + 1) % 4];
+    // A band of a dense model takes a good part of a second: a cancelled build stops between them.
+    if (FaceBuildBudget::Cancelled()) return false;
+    const CDPolyLine3DWithTemp& prev = *run[(k + 3) % 4];
+    const CDPolyLine3DWithTemp& next = *run[(k + 1) % 4];
     CDPolyLine3DWithTemp F, Fm, Fp;
-    run[k].GetFramePart(F);
+    run[k]->GetFramePart(F);
     prev.GetFramePart(Fm);
     next.GetFramePart(Fp);
     if (F.IsEmpty()) return false;
@@ -70,8 +72,9 @@ bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyL
 
 bool CDivisionZone::BuildTempBands3D() {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  CDPolyLine3DWithTemp side[4];
-  for (int k = 0; k < 4; ++k) side[k].CopyFrom(WidthSide(k)->polyLine);
+  // The sides' own profiles, read in place: a dense model's are not copied for the bands.
+  const RingRuns side = {&WidthSide(0)->polyLine, &WidthSide(1)->polyLine, &WidthSide(2)->polyLine,
+                         &WidthSide(3)->polyLine};
   if (!BuildRingBands(frameRing_, side, frameBands_)) return false;
   if (GetTag() == "CFrameZone") return true;
   // The glass-edge runs, from the sight line inwards, placed on the sight-line corners.
@@ -81,11 +84,11 @@ bool CDivisionZone::BuildTempBands3D() {
   CDPolyLine3DWithTemp run[4];
   double depth[4];
   for (int k = 0; k < 4; ++k) {
-    side[k].GetTailEdge(run[k]);
+    side[k]->GetTailEdge(run[k]);
     if (run[k].IsEmpty()) return false;
     const CDPoint3DWithTemp p0 = run[k].First();
     run[k].Translate(p0.x, p0.y);
-    depth[k] = side[k].GetCoorSys().Origin().z;
+    depth[k] = side[k]->GetCoorSys().Origin().z;
     run[k].SetCoorSys(Lift(middle[k], depth[k]), {0, 0, 1}, inward[k]);
   }
   // A run is all glass edge: its frame part is the whole run.
@@ -94,7 +97,7 @@ bool CDivisionZone::BuildTempBands3D() {
     asFrame[k].CopyFrom(run[k]);
     for (auto& p : asFrame[k].points) p.edge = 0;
   }
-  if (!BuildRingBands(edgeRing_, asFrame, edgeBands_)) return false;
+  if (!BuildRingBands(edgeRing_, {&asFrame[0], &asFrame[1], &asFrame[2], &asFrame[3]}, edgeBands_)) return false;
   // The centre of glass meets the inner ends of the glass-edge runs; it is uniform, at the mean
   // of their four end temperatures, as in the flat picture.
   double centre = 0;
@@ -498,19 +501,19 @@ bool CDPolygonList::DivideZoneIntoGridInZone(const std::string& frameZone, const
 bool CDPolygonList::AssignTemperatures() {
   for (int i = 0; i < GetSize(); ++i) {
     At(i)->SetPointStore(ownerPointStore ? ownerPointStore : pointStore);
-    if (!At(i)->BuildZoneRings()) return false;
+    if (FaceBuildBudget::Cancelled() || !At(i)->BuildZoneRings()) return false;
   }
   if (!SplitRingTrapezoids()) return false;
   for (int i = 0; i < GetSize(); ++i) {
     auto* z = dynamic_cast<CDivisionZone*>(At(i));
-    if (!z || !z->AssignTemperatures()) return false;
+    if (FaceBuildBudget::Cancelled() || !z || !z->AssignTemperatures()) return false;
   }
   return true;
 }
 
 bool CDPolygonList::BuildTempBands3D() {
   for (int i = 0; i < GetSize(); ++i)
-    if (!At(i)->BuildTempBands3D()) return false;
+    if (FaceBuildBudget::Cancelled() || !At(i)->BuildTempBands3D()) return false;
   return true;
 }
 

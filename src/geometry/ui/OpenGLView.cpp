@@ -5,7 +5,12 @@
 #include <malloc.h>
 #endif
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QCursor>
 #include <QOffscreenSurface>
@@ -17,13 +22,16 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/Units.h"
+#include "geometry/CapturedFaceSource.h"
 #include "geometry/ui/QtFacePainter.h"
 
 namespace {
@@ -214,14 +222,16 @@ int COpenGLView::BuildTestModel() {
   return 1;
 }
 
+void COpenGLView::ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 void COpenGLView::DeleteModel() {
   const bool had = model_ != nullptr;
   model_.reset();
-#ifdef __GLIBC__
-  // A face of dense models holds hundreds of megabytes in small blocks: handed back to the
-  // system when the view lets the face go, not kept by the allocator for the program's life.
-  if (had) malloc_trim(0);
-#endif
+  if (had) ReleaseFreedMemory();
   modelBuilt_ = false;
   update();
   emit ModelChanged();
@@ -317,6 +327,16 @@ void COpenGLView::resizeGL(int w, int h) {
   camera_.OnResize(std::max(w, 1), std::max(h, 1));
 }
 
+void COpenGLView::resizeEvent(QResizeEvent* event) {
+  // Qt draws the picture at once on every resize, and a first layout resizes the view a few
+  // times while it settles: those pictures are left empty, and the face is drawn once at the
+  // size the layout comes to, when the window is next painted.
+  resizing_ = true;
+  QOpenGLWidget::resizeEvent(event);
+  resizing_ = false;
+  if (model_ && modelBuilt_) update();
+}
+
 void COpenGLView::paintGL() {
   if (!contextError_.isEmpty()) return;
   // Nothing may escape into Qt's paint handling: a fault in a face shows as an empty picture.
@@ -334,7 +354,7 @@ void COpenGLView::RenderScene() {
   glViewport(0, 0, static_cast<GLsizei>(width() * ratio), static_cast<GLsizei>(height() * ratio));
   glClearColor(kGrey, kGrey, kGrey, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!model_ || !modelBuilt_) return;
+  if (!model_ || !modelBuilt_ || resizing_) return;
   const GLMatrix projection = camera_.ProjectionMatrix(), modelView = camera_.ModelView();
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(projection.data());
@@ -526,6 +546,55 @@ void COpenGLView::DrawWindowModel2D(QPainter& painter, int width, int height) {
   model_->Zones().DrawOutlines(facePainter, view2D_);
 }
 
+namespace {
+
+std::function<void()>& BuildFinishedHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// While a face is built the user's input is dropped everywhere but in the progress box, from
+// the build's first moment: the box blocks the editor only once it shows, and a key or click
+// taken before that would run inside the build's wait (the Display box turned back, a second
+// build started beside the first). Closing a window waits for the build as well.
+class BuildInputHold : public QObject {
+ public:
+  explicit BuildInputHold(const QWidget& box) : box_(box) { qApp->installEventFilter(this); }
+  ~BuildInputHold() override { qApp->removeEventFilter(this); }
+  BuildInputHold(const BuildInputHold&) = delete;
+  BuildInputHold& operator=(const BuildInputHold&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::InputMethod:
+      case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::TabletPress:
+      case QEvent::TabletRelease: case QEvent::TabletMove: case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease: case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::Close:
+        break;
+      default:
+        return false;
+    }
+    if (InBox(watched)) return false;
+    // An accepted override keeps the key from every shortcut; a refused close keeps the window.
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    if (event->type() == QEvent::Close) event->ignore();
+    return true;
+  }
+
+ private:
+  bool InBox(QObject* watched) const {
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget == &box_ || box_.isAncestorOf(widget);
+    if (auto* window = qobject_cast<QWindow*>(watched)) return box_.windowHandle() && window == box_.windowHandle();
+    return false;
+  }
+  const QWidget& box_;
+};
+
+}  // namespace
+
 CWindowFacePicture2D::CWindowFacePicture2D(COpenGLView& view, QWidget* parent) : QWidget(parent), view_(view) {
   setMinimumSize(120, 120);
 }
@@ -575,7 +644,7 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   connect(view_, &COpenGLView::ModelChanged, picture2D_, qOverload<>(&QWidget::update));
 }
 
-CWindowTemperaturePanel::~CWindowTemperaturePanel() = default;
+CWindowTemperaturePanel::~CWindowTemperaturePanel() { FinishRelease(); }
 
 void CWindowTemperaturePanel::ShowMessage(const QString& text) {
   message_->setText(text);
@@ -583,6 +652,92 @@ void CWindowTemperaturePanel::ShowMessage(const QString& text) {
 }
 
 QString CWindowTemperaturePanel::Message() const { return message_->text(); }
+
+int CWindowTemperaturePanel::BuildFace(WindowFaceSource& window) {
+  if (building_) {
+    CancelBuild();
+    return -1;
+  }
+  COpenGLView& view = *view_;
+  view.DeleteModel();
+  // A face given up on before is gone before a new one is built.
+  FinishRelease();
+  // The layout the caller asked for (the pictures just shown) is settled now, while there is no
+  // face to draw at each of its steps.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  std::atomic<bool> cancel{false}, done{false};
+  building_ = &cancel;
+  struct Clear {
+    std::atomic<bool>*& flag;
+    ~Clear() { flag = nullptr; }
+  } clear{building_};
+  auto face = std::make_unique<CSingleSurfaceWindow>();
+  int built = 0;
+  {
+    // What the build needs is read here, on this thread; the face is built on a thread of its
+    // own while this one waits, with a progress box that can cancel it.
+    CapturedFaceSource source(window);
+    QProgressDialog progress(QStringLiteral("Building the temperature picture of the window..."),
+                             QStringLiteral("Cancel"), 0, 0, this->window());
+    progress.setWindowTitle(QStringLiteral("Temperature"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    const BuildInputHold hold(progress);
+    std::thread worker([&] {
+      FaceBuildBudget::SetCancelFlag(&cancel);
+      try {
+        built = face->BuildFromWindow(source);
+      } catch (...) {
+        built = 0;
+      }
+      FaceBuildBudget::SetCancelFlag(nullptr);
+      if (BuildFinishedHook()) BuildFinishedHook()();
+      done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done) loop.quit();
+      else if (!progress.wasCanceled()) progress.setValue(0);
+    });
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { cancel = true; });
+    progress.setValue(0);
+    poll.start(20);
+    if (!done) loop.exec();
+    worker.join();
+  }
+  if (cancel || built != 1) {
+    const QString reason = QString::fromStdString(face->GetBuildError());
+    // A face given up on holds as much memory as a whole one: its millions of blocks are freed
+    // on a thread of their own, starting now, and handed back to the system, while the view
+    // answers at once.
+    release_ = std::thread([dropped = std::move(face)]() mutable {
+      dropped.reset();
+      COpenGLView::ReleaseFreedMemory();
+    });
+    ShowMessage(cancel ? QStringLiteral("The temperature picture of this window was cancelled.")
+                       : QStringLiteral("The temperature picture of this window cannot be built: ") + reason);
+    return cancel ? -1 : 0;
+  }
+  // A face built with its bands narrowed says so above the picture; the line is set before the
+  // face is shown, so that the layout it changes is settled before the first picture.
+  QString notes;
+  for (const std::string& note : face->GetBuildNotes()) notes += (notes.isEmpty() ? "" : " ") + QString::fromStdString(note);
+  ShowMessage(notes);
+  view.SetModel(std::move(face));
+  view.FitModelInView();
+  return 1;
+}
+
+void CWindowTemperaturePanel::FinishRelease() {
+  if (release_.joinable()) release_.join();
+}
+
+void CWindowTemperaturePanel::CancelBuild() {
+  if (building_) *building_ = true;
+}
+
+void CWindowTemperaturePanel::SetBuildFinishedHook(std::function<void()> hook) { BuildFinishedHook() = std::move(hook); }
 
 bool COpenGLView::IsPointInControl(int x, int y) const { return geometry().contains(QPoint(x, y)); }
 

@@ -5,8 +5,11 @@
 #include <QOpenGLWidget>
 #include <QLabel>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/Transform2D.h"
@@ -27,6 +30,10 @@ class COpenGLView : public QOpenGLWidget {
   // The built-in 600 x 450 test window.
   int BuildTestModel();
   void DeleteModel();
+  // A face of dense models holds hundreds of megabytes in small blocks: once one is let go, this
+  // hands them back to the system rather than leaving them with the allocator (and with the
+  // arena of the thread that built it) for the program's life.
+  static void ReleaseFreedMemory();
   const CSingleSurfaceWindow* Model() const { return model_.get(); }
   const std::string& BuildError() const { return buildError_; }
   void FitModelInView();
@@ -110,6 +117,7 @@ class COpenGLView : public QOpenGLWidget {
  protected:
   void initializeGL() override;
   void resizeGL(int w, int h) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -133,6 +141,8 @@ class COpenGLView : public QOpenGLWidget {
   bool fitPending_ = false;
   QString contextError_;
   bool lighting_ = false;
+  // Within a resize: the picture Qt draws then is left empty.
+  bool resizing_ = false;
   CGLMaterial material_;
   CLightModel lightModel_;
   CLightSource light_;
@@ -186,6 +196,20 @@ class CWindowTemperaturePanel : public QWidget {
   // A line above the picture saying why there is no face; empty hides it.
   void ShowMessage(const QString& text);
   QString Message() const;
+  // Builds the window's face and shows it fitted: what the build needs is read from window on
+  // this thread, the face is built on a thread of its own, with a progress box that can cancel
+  // it while it takes long; the user's input waits with it from the first moment. 1 built and
+  // shown, 0 failed (the line above the picture says why), -1 cancelled; the view is empty then.
+  int BuildFace(WindowFaceSource& window);
+  bool Building() const { return building_ != nullptr; }
+  // Cancels the build that runs now, if any.
+  void CancelBuild();
+  // Waits until the face of a build given up on (cancelled or failed) has been freed; that runs
+  // on a thread of its own from the moment the build ends.
+  void FinishRelease();
+  // Called on the build's thread once a face is built, before the panel looks at it (tests hold
+  // a build there to act while it runs); empty: none.
+  static void SetBuildFinishedHook(std::function<void()> hook);
 
  private:
   QLabel* message_;
@@ -195,4 +219,8 @@ class CWindowTemperaturePanel : public QWidget {
   QWidget* field_;
   CWindowFacePicture2D* picture2D_;
   CTemperatureLegendBar* legend_;
+  // The cancel flag of the build running now, else null.
+  std::atomic<bool>* building_ = nullptr;
+  // Frees the face of the last build given up on.
+  std::thread release_;
 };

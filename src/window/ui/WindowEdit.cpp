@@ -196,17 +196,6 @@ void CWindowEdit::SetDisplayMode(int mode) {
       for (QWidget* part : m_temperatureView->Widget()->findChildren<QWidget*>()) part->installEventFilter(this);
       m_bRebuildModel = true;
     }
-    if (m_bRebuildModel && IsPositioned()) {
-      m_bRebuildModel = false;
-      // The view says why where the picture would be; the box tells that it failed (not when
-      // the user cancelled it: the next showing builds it again).
-      if (!BuildModel()) {
-        if (m_temperatureView->Cancelled())
-          m_bRebuildModel = true;
-        else
-          ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
-      }
-    }
   } else if (m_temperatureView && m_temperatureView->Widget()->isVisible()) {
     // Leaving the temperature pictures lets their model go (a face of dense models holds
     // hundreds of megabytes); showing them again builds it anew.
@@ -229,6 +218,22 @@ void CWindowEdit::SetDisplayMode(int mode) {
   for (int id : {kZoom, kRotate, kPan}) Control(id)->setVisible(false);
   if (mode == 1) HideFeedbackControls();
   else if (IsPositioned()) ShowFeedbackValues();
+  // The face is built once the pictures have their place, so that it is drawn at the size the
+  // layout gives them rather than once for every step of it.
+  if (mode == 1 && m_bRebuildModel && IsPositioned()) {
+    m_bRebuildModel = false;
+    // The view says why where the picture would be; the box tells that it failed (not when
+    // the user cancelled it: the next showing builds it again).
+    const bool built = BuildModel();
+    // A change of the Display box that came while the face was built has shown its own mode.
+    if (m_DisplayMode != mode) return;
+    if (!built) {
+      if (m_temperatureView->Cancelled())
+        m_bRebuildModel = true;
+      else
+        ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
+    }
+  }
 }
 
 void CWindowEdit::OnMouseMode(int mode) {

@@ -6,10 +6,16 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "window/FaceLibrary.h"
 #include "window/ui/FlatFaceColours.h"
@@ -355,4 +361,67 @@ TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanelInIPUnits) {
   OpenInTemperatureMode(1, 2);
   if (!HasFatalFailure()) CheckThePicturesFillThePanel(*editor, "temperature-view-1280-ip.png");
   theUnitSystem = 1;
+}
+
+// Keys pressed on the Display box while the face is built, before the progress box shows: none
+// is taken. The editor keeps saying Temperature while it shows the temperature pictures, and one
+// face is built, never a second beside the first. The build is held on its thread until the keys
+// have been sent, so they always arrive while it runs.
+TEST_F(WindowEditTemperatureTest, KeysWhileTheFaceIsBuiltAreNotTaken) {
+  const std::vector<std::vector<Qt::Key>> cases = {
+      {Qt::Key_Up}, {Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, {Qt::Key_Home, Qt::Key_End}};
+  OpenInTemperatureMode(1, 2, false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(calculated) << calcMessages;
+  auto* display = static_cast<QComboBox*>(editor->Control(1277));
+  ASSERT_TRUE(display->isEnabled());
+  for (const std::vector<Qt::Key>& keys : cases) {
+    SCOPED_TRACE(keys.size());
+    display->setCurrentIndex(0);
+    emit display->activated(0);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->DisplayMode(), 0);
+    std::mutex lock;
+    std::condition_variable sent;
+    bool keysSent = false, held = false;
+    std::atomic<int> running{0}, most{0}, builds{0};
+    CWindowTemperaturePanel::SetBuildFinishedHook([&] {
+      const int now = ++running;
+      for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+      }
+      ++builds;
+      std::unique_lock<std::mutex> l(lock);
+      if (held) {
+        --running;
+        return;
+      }
+      held = true;
+      // The keys go to the editor through its own event queue, as a user's would.
+      QMetaObject::invokeMethod(
+          display,
+          [&] {
+            display->setFocus();
+            for (Qt::Key key : keys) QTest::keyClick(display, key);
+            const std::lock_guard<std::mutex> g(lock);
+            keysSent = true;
+            sent.notify_all();
+          },
+          Qt::QueuedConnection);
+      sent.wait_for(l, std::chrono::minutes(2), [&] { return keysSent; });
+      --running;
+    });
+    display->setCurrentIndex(1);
+    emit display->activated(1);
+    QApplication::processEvents();
+    CWindowTemperaturePanel::SetBuildFinishedHook(nullptr);
+    EXPECT_TRUE(keysSent);
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(display->currentText(), QStringLiteral("Temperature"));
+    EXPECT_EQ(editor->DisplayMode(), 1);
+    auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(panel->View().Model(), nullptr) << panel->Message().toStdString();
+  }
 }

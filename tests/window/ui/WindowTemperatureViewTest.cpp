@@ -6,8 +6,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "window/FaceLibrary.h"
 #include "window/ui/FlatFaceColours.h"
@@ -142,5 +152,86 @@ TEST(WindowTemperatureViewTest, ARefusedWindowIsNamedOnceInTheCalculationsWords)
   EXPECT_EQ(said, QStringLiteral("The temperature picture of this window cannot be built: ") + QString::fromStdString(calc));
   EXPECT_EQ(said.count(QStringLiteral("cannot be built")), 1) << said.toStdString();
   if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_record_view_refused.png");
+  w.Close();
+}
+
+namespace {
+
+// A frame profile of about n points that thinning keeps: its frame part zigzags 0.5 mm in depth
+// and its temperatures step 0.1 K from point to point.
+CDPolyLine3DWithTemp DenseProfile(int n, double width) {
+  CDPolyLine3DWithTemp p;
+  for (int k = 0; k < n; ++k) {
+    const double y = width * k / (n - 1);
+    p.AddPoint(k == 0 ? 0 : 20 + (k % 2 ? 0.5 : 0.0) + 20 * std::sin(3.0 * k / n), y, 0,
+               10 + (k % 2 ? 0.1 : 0.0) + 5.0 * k / n, k == n - 1 ? 1 : 0);
+  }
+  p.AddPoint(0, width + 15, 0, 17, 1);
+  p.AddPoint(0, width + 30, 0, 18, 1);
+  return p;
+}
+
+long ResidentKB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// A face cancelled once it is built (Cancel pressed as the build ends) is not shown, and its
+// memory goes back to the system at once (on a thread of its own, while the view answers): once
+// that has run the process holds about what it held before the build, not the face's hundred
+// megabytes until the next face.
+TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
+  App();
+  FaceLibrary lib;
+  lib.AddProfileRecord("frame", 1, DenseProfile(100000, 60));
+  lib.AddWindow(7, 102, 1200, 1400, 1);
+  for (int s = 0; s < 4; ++s) lib.AddFrame(7, s, 1);
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(7, 0, false));
+  CWindowTemperatureView view(nullptr);
+  QWidget* panel = view.Widget();
+  panel->resize(480, 440);
+  panel->show();
+  QApplication::processEvents();
+  std::atomic<long> built{0};
+  std::mutex lock;
+  std::condition_variable pressed;
+  bool cancelPressed = false;
+  CWindowTemperaturePanel::SetBuildFinishedHook([&] {
+    built = ResidentKB();
+    // Cancel, as the user presses it, through the editor's event queue.
+    QMetaObject::invokeMethod(
+        panel,
+        [&] {
+          if (auto* box = panel->window()->findChild<QProgressDialog*>())
+            if (auto* button = box->findChild<QPushButton*>()) button->click();
+          const std::lock_guard<std::mutex> g(lock);
+          cancelPressed = true;
+          pressed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> l(lock);
+    pressed.wait_for(l, std::chrono::minutes(2), [&] { return cancelPressed; });
+  });
+  const long before = ResidentKB();
+  EXPECT_FALSE(view.SetWindow(&w));
+  view.Panel().FinishRelease();
+  const long after = ResidentKB();
+  CWindowTemperaturePanel::SetBuildFinishedHook(nullptr);
+  ASSERT_TRUE(cancelPressed);
+  EXPECT_TRUE(view.Cancelled());
+  EXPECT_EQ(view.Panel().View().Model(), nullptr);
+  EXPECT_EQ(view.Panel().Message(), QStringLiteral("The temperature picture of this window was cancelled."));
+  // The fixture's face is large enough to tell: over a hundred megabytes.
+  ASSERT_GT(built - before, 80 * 1024) << built << " KB built, " << before << " KB before";
+  EXPECT_LT(after - before, (built - before) / 3) << after << " KB after, " << before << " KB before, " << built
+                                                  << " KB with the face";
   w.Close();
 }
