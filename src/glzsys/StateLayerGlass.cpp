@@ -33,8 +33,12 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
       why = switching + "the glazing system has more than one chromogenic layer.";
       return false;
     }
+    // While a report reads a window's own iteration, the value it settled on is the product's
+    // trial, and the engine's layer was mapped at it: every writer takes the layer from there.
     std::optional<float> value;
-    if (read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
+    if (ChromogenicSwitchingTrial::Of(read.layer.productID) && read.switching.Valid)
+      value = read.switching.PropertyValue;
+    if (!value && read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
     if (!value && read.switching.Valid) value = read.switching.PropertyValue;
     if (!value) {
       why = switching + (read.thermochromic() ? "the layer temperatures its iteration stopped at are not stored."

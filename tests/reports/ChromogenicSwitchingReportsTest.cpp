@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -547,3 +549,101 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsRepo
     EXPECT_EQ(lib.Text(results), stored);
   }
 }
+
+namespace {
+
+// The solar transmittance of the first spectral data object of an _Spec.idf file: the fixture's
+// glasses are flat, so each of its points holds the layer's transmittance.
+double SpecLayerTsol(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i].rfind("MaterialProperty:GlazingSpectralData,", 0) == 0) {
+      const std::string& point = lines[i + 2];
+      const std::size_t comma = point.find(',');
+      return comma == std::string::npos ? -1 : std::stod(point.substr(comma + 1));
+    }
+  return -1;
+}
+// The normal solar transmittance of the first lite's system: the first value of the first row
+// that starts with "Tsol " (the angular table of the EnergyPlus and DOE-2 data files).
+double AngularTableTsol(const std::string& text) {
+  for (const std::string& line : Lines(text))
+    if (line.rfind("Tsol ", 0) == 0) {
+      std::istringstream in(line.substr(5));
+      double v = -1;
+      in >> v;
+      return v;
+    }
+  return -1;
+}
+
+}  // namespace
+
+// A thermochromic window on conditions other than its glazing system's (a hot summer outside):
+// every writer gives its layer from the window's own iteration, the layer the system itself gives
+// once it is calculated under the window's conditions (the second path): the window's Detailed
+// report, the GLASS DATA of the EnergyPlus data file, _Avg.idf and the spectral data of _Spec.idf;
+// and the system's normal transmittance in the DOE-2 and EnergyPlus data files is that system's.
+// Thermochromic products numbered from 0 and from 1, on systems with the option of the extra
+// state and without it.
+TEST_F(ChromogenicSwitchingReports, EveryWriterGivesAThermochromicWindowUnderOtherConditionsTheLayerOfItsOwnIteration) {
+  AddHotSummerConditions();
+  int window = 580;
+  for (const int options : {6, 2})
+  for (const Product& p : {kProducts[2], kProducts[3]}) {
+    SCOPED_TRACE(std::string(p.name) + ", model options " + std::to_string(options));
+    lib.Run("UPDATE GlzSys SET ModelOptions = " + std::to_string(options) + " WHERE ID = " + std::to_string(p.system));
+    ASSERT_EQ(Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"}).exitCode, 0);
+    // One frame all round, as the DOE-2 file asks.
+    ++window;
+    rows.AddWindowWithLites(window, kOneLite, 920, 1420, {{p.system}}, 0, [](int) { return kFrame; });
+    lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID = " + std::to_string(window));
+    const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    const auto systemLayerTsol = [&] {
+      const std::string output = (out.path / ("g" + std::to_string(p.system) + "_layer.txt")).string();
+      const auto run = Run({"-ChromogenicStateIndex", "-1", "-glzReport", "Detailed", "-GlzSysIDStart",
+                            std::to_string(p.system), "-GlzSysIDStop", std::to_string(p.system), "-Output", output});
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      return DetailedLayerTsol(Read(output));
+    };
+    const double underSystemConditions = systemLayerTsol();
+    struct Written {
+      const char* writer;
+      double tsol;
+    };
+    const std::string idfStem =
+        (out.path / ("w" + std::to_string(window) + "_-1_" + std::to_string(std::string("Energy Plus IDF").size())))
+            .string();
+    const Report idf = WindowReport("Energy Plus IDF", window, -1);
+    ASSERT_EQ(idf.run.exitCode, 0) << idf.run.errors;
+    const Report data = WindowReport("Energy Plus", window, -1);
+    ASSERT_EQ(data.run.exitCode, 0) << data.run.errors;
+    const Report doe2 = WindowReport("DOE-2", window, -1);
+    ASSERT_EQ(doe2.run.exitCode, 0) << doe2.run.errors;
+    const std::vector<Written> layer = {
+        {"the window's Detailed report", DetailedLayerTsol(WindowReport("Detailed", window, -1).text)},
+        {"the GLASS DATA of the EnergyPlus data file", DataFileLayerTsol(data.text)},
+        {"_Avg.idf", IdfLayerTsol(Read(idfStem + "_Avg.idf"))},
+    };
+    const double spectral = SpecLayerTsol(idf.text);
+    const double doe2Normal = AngularTableTsol(doe2.text), dataNormal = AngularTableTsol(data.text);
+    // The second path.
+    lib.Run("UPDATE GlzSys SET EnvConditions = 6 WHERE ID = " + std::to_string(p.system));
+    const auto glz = Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"});
+    ASSERT_EQ(glz.exitCode, 0) << glz.errors;
+    const double underWindowConditions = systemLayerTsol();
+    ASSERT_GT(std::fabs(underWindowConditions - underSystemConditions), 5e-3) << "the fixture shows no difference";
+    for (const Written& w : layer) EXPECT_EQ(F3(w.tsol), F3(underWindowConditions)) << w.writer;
+    // The spectral data are interpolated point by point between three states, the integrated
+    // optics over all five: they agree to the interpolations' difference.
+    EXPECT_NEAR(spectral, underWindowConditions, 2e-3) << "the spectral data of _Spec.idf";
+    const double systemTsol =
+        Stored("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = -1 AND ID = " + std::to_string(p.system));
+    EXPECT_NEAR(doe2Normal, systemTsol, 1e-3) << "the DOE-2 data file";
+    EXPECT_NEAR(dataNormal, systemTsol, 1e-3) << "the optical table of the EnergyPlus data file";
+    lib.Run("UPDATE GlzSys SET EnvConditions = 5 WHERE ID = " + std::to_string(p.system));
+    ASSERT_EQ(Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"}).exitCode, 0);
+  }
+}
+
