@@ -647,3 +647,40 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesAThermochromicWindowUnderOth
   }
 }
 
+// The SHGC and SC a window's conditions without solar radiation leave uncalculated (stored as
+// -1) are never exported as numbers: the EnergyPlus data file, which has no form for them, is
+// refused by name and writes no file; the DOE-2 file and the Detailed report write "N/A".
+TEST_F(ChromogenicSwitchingReports, AnShgcThatWasNotCalculatedIsNeverExportedAsANumber) {
+  lib.Run("INSERT INTO EnvCond SELECT 7, 'No sun', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+          "UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions SELECT 7, [Index], T, AirSpeed, AirDirection, 0, Trad, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  const int window = 502;
+  rows.AddWindowWithLites(window, kOneLite, 920, 1420, {{kPlainDouble}}, 0, [](int) { return kFrame; });
+  lib.Run("UPDATE Window SET EnvConditions = 7 WHERE ID = 502");
+  const auto calc = Run({"-idStart", "502", "-idStop", "502", "-calcWin"});
+  ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+  ASSERT_LT(LiteValue(window, 0, 0, "SHGC"), 0) << "the fixture's SHGC is calculated";
+  ASSERT_LT(LiteValue(window, 0, 0, "SC"), 0);
+  struct Writer {
+    const char* type;
+    int exitCode;
+    const char* written;  // what the file holds where the SC stands; empty: no file
+  };
+  const Writer writers[] = {{"Energy Plus", 2, ""}, {"DOE-2", 0, "SC: N/A"}, {"Detailed", 0, " N/A    N/A "}};
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.type);
+    const Report r = WindowReport(w.type, window, 0);
+    EXPECT_EQ(r.run.exitCode, w.exitCode) << r.run.errors;
+    if (*w.written == '\0') {
+      EXPECT_TRUE(r.text.empty()) << r.text;
+      EXPECT_NE(r.run.errors.find("Window 502: the SHGC and SC of lite 1 were not calculated"), std::string::npos)
+          << r.run.errors;
+    } else {
+      EXPECT_NE(r.text.find(w.written), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(r.text.find("-1.000"), std::string::npos) << r.text;
+  }
+}
+
