@@ -647,6 +647,69 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesAThermochromicWindowUnderOth
   }
 }
 
+// Two windows exported into one IDF or BSDF IDF file whose objects of one name would differ are
+// refused by name, no file written: two windows on one thermochromic system under different
+// conditions (its layer, spectral data and matrices settle at other temperatures), and two plain
+// windows of one name with other frames (their frame object is named after the name). The same
+// pairs under the same conditions, or with the same frames, share their objects and are written.
+TEST_F(ChromogenicSwitchingReports, TwoWindowsWhoseObjectsOfOneNameDifferAreRefusedByNameInOneIdfFile) {
+  AddHotSummerConditions();
+  const Product& p = kProducts[2];
+  struct Case {
+    const char* what;
+    int system;
+    int secondConditions;
+    int secondFrame;  // the frame of every section of the second window (the first's: kFrame)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one thermochromic system, other conditions", p.system, 6, kFrame, true},
+      {"one thermochromic system, the same conditions", p.system, 5, kFrame, false},
+      {"one name, other frames", kPlainDouble, 5, kFrame + 1, true},
+      {"one name, the same frames", kPlainDouble, 5, kFrame, false},
+  };
+  int n = 0, first = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first += 2;
+    const int second = first + 1;
+    const std::string a = std::to_string(first), b = std::to_string(second);
+    rows.AddWindowWithLites(first, kOneLite, 920, 1420, {{c.system}}, 0, [](int) { return kFrame; });
+    const int secondFrame = c.secondFrame;
+    rows.AddWindowWithLites(second, kOneLite, 920, 1420, {{c.system}}, 0, [secondFrame](int) { return secondFrame; });
+    lib.Run("UPDATE Window SET Name = 'Bay' WHERE ID IN (" + a + ", " + b + ")");
+    lib.Run("UPDATE Window SET EnvConditions = " + std::to_string(c.secondConditions) + " WHERE ID = " + b);
+    const auto calc = Run({"-idStart", a, "-idStop", b, "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    for (const std::string type : {"Energy Plus IDF", "Energy Plus BSDF IDF"}) {
+      SCOPED_TRACE(type);
+      const std::string stem = (out.path / ("pair" + std::to_string(n++))).string();
+      const auto run = Run({"-ChromogenicStateIndex", "-1", "-windowReport", type, "-WindowIDStart", a,
+                            "-WindowIDStop", b, "-Output", stem + ".idf"});
+      const std::vector<std::string> files =
+          type == "Energy Plus IDF" ? std::vector<std::string>{stem + "_Spec.idf", stem + "_Avg.idf"}
+                                    : std::vector<std::string>{stem + "_Bsdf.idf"};
+      if (c.refused) {
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_NE(run.errors.find("objects named"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("one of window " + a + " and one of window " + b), std::string::npos) << run.errors;
+        for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+        const idftest::IdfFile idf = idftest::ParseIdf(Read(files.front()));
+        EXPECT_TRUE(idf.errors.empty());
+      }
+      // Each window alone is written.
+      for (const std::string& window : {a, b}) {
+        const auto alone = Run({"-ChromogenicStateIndex", "-1", "-windowReport", type, "-WindowIDStart", window,
+                                "-WindowIDStop", window, "-Output", stem + "_" + window + ".idf"});
+        EXPECT_EQ(alone.exitCode, 0) << window << ": " << alone.errors;
+      }
+    }
+  }
+}
+
 // The SHGC and SC a window's conditions without solar radiation leave uncalculated (stored as
 // -1) are never exported as numbers: the EnergyPlus data file, which has no form for them, is
 // refused by name and writes no file; the DOE-2 file and the Detailed report write "N/A".
