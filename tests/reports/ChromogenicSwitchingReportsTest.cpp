@@ -747,3 +747,69 @@ TEST_F(ChromogenicSwitchingReports, AnShgcThatWasNotCalculatedIsNeverExportedAsA
   }
 }
 
+namespace {
+
+// Makes a file immutable while it lives (as root on a file system that has the flag); false
+// when it could not.
+struct Immutable {
+  std::string path;
+  bool made = false;
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    made = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (made) (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+  }
+};
+
+}  // namespace
+
+// An export that cannot put one of its files in place leaves every earlier file of the export as
+// it was: an IDF pair whose _Avg.idf cannot be replaced (made immutable) keeps its _Spec.idf too,
+// and says so, and a report of several records with one refused (a window or a glazing system
+// without the switching state the switch names) writes none of them over the earlier file.
+TEST_F(ChromogenicSwitchingReports, ARefusedExportLeavesEveryEarlierFileOfItAsItWas) {
+  {
+    SCOPED_TRACE("an IDF pair");
+    const std::string stem = (out.path / "pair").string();
+    const auto earlier = Run({"-ChromogenicStateIndex", "-1", "-windowReport", "Energy Plus IDF", "-WindowIDStart",
+                              std::to_string(kProducts[0].OneLite()), "-WindowIDStop",
+                              std::to_string(kProducts[0].OneLite()), "-Output", stem + ".idf"});
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.errors;
+    const std::string spec = Read(stem + "_Spec.idf"), average = Read(stem + "_Avg.idf");
+    const Immutable locked(stem + "_Avg.idf");
+    if (!locked.made) GTEST_SKIP() << "this file system cannot make a file immutable";
+    const auto run = Run({"-ChromogenicStateIndex", "-1", "-windowReport", "Energy Plus IDF", "-WindowIDStart",
+                          std::to_string(kProducts[1].OneLite()), "-WindowIDStop",
+                          std::to_string(kProducts[1].OneLite()), "-Output", stem + ".idf"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Read(stem + "_Spec.idf"), spec);
+    EXPECT_EQ(Read(stem + "_Avg.idf"), average);
+    EXPECT_NE(run.errors.find("the earlier files of the name are left as they were"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(stem + "_Spec.idf.part"));
+    EXPECT_FALSE(std::filesystem::exists(stem + "_Avg.idf.part"));
+  }
+  struct Range {
+    const char* command;
+    const char* type;
+    int first, last;  // the last one refused in state -1
+  };
+  const Range ranges[] = {
+      {"-windowReport", "Detailed", kProducts[1].OneLite(), kNoSwitching + 100},
+      {"-windowReport", "Energy Plus", kProducts[1].OneLite(), kNoSwitching + 100},
+      {"-glzReport", "Detailed", kProducts[1].system, kNoSwitching},
+  };
+  int n = 0;
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(std::string(r.command) + " " + r.type);
+    const std::string output = (out.path / ("range" + std::to_string(n++) + ".txt")).string();
+    std::ofstream(output, std::ios::binary) << "the earlier report, kept";
+    const bool window = std::string(r.command) == "-windowReport";
+    const auto run = Run({"-ChromogenicStateIndex", "-1", r.command, r.type, window ? "-WindowIDStart" : "-GlzSysIDStart",
+                          std::to_string(r.first), window ? "-WindowIDStop" : "-GlzSysIDStop", std::to_string(r.last),
+                          "-Output", output});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Read(output), "the earlier report, kept");
+    EXPECT_NE(run.errors.find("an earlier file of the name is left as it was"), std::string::npos) << run.errors;
+  }
+}
