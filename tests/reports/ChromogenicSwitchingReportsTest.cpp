@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -800,16 +801,31 @@ TEST_F(ChromogenicSwitchingReports, ARefusedExportLeavesEveryEarlierFileOfItAsIt
       {"-glzReport", "Detailed", kProducts[1].system, kNoSwitching},
   };
   int n = 0;
+  // In a folder that takes new files, and in one that takes none (made immutable), where the
+  // report is written over the earlier file itself.
+  for (const bool closed : {false, true})
   for (const Range& r : ranges) {
-    SCOPED_TRACE(std::string(r.command) + " " + r.type);
-    const std::string output = (out.path / ("range" + std::to_string(n++) + ".txt")).string();
+    SCOPED_TRACE(std::string(r.command) + " " + r.type + (closed ? ", a folder that takes no new file" : ""));
+    const std::filesystem::path folder = out.path / ("folder" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / "range.txt").string();
     std::ofstream(output, std::ios::binary) << "the earlier report, kept";
+    std::optional<Immutable> locked;
+    if (closed && !locked.emplace(folder.string()).made) GTEST_SKIP() << "this file system cannot make a folder immutable";
     const bool window = std::string(r.command) == "-windowReport";
-    const auto run = Run({"-ChromogenicStateIndex", "-1", r.command, r.type, window ? "-WindowIDStart" : "-GlzSysIDStart",
-                          std::to_string(r.first), window ? "-WindowIDStop" : "-GlzSysIDStop", std::to_string(r.last),
-                          "-Output", output});
-    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    const auto run = [&](int last) {
+      return Run({"-ChromogenicStateIndex", "-1", r.command, r.type, window ? "-WindowIDStart" : "-GlzSysIDStart",
+                  std::to_string(r.first), window ? "-WindowIDStop" : "-GlzSysIDStop", std::to_string(last), "-Output",
+                  output});
+    };
+    const auto refused = run(r.last);
+    EXPECT_EQ(refused.exitCode, 2) << refused.errors;
     EXPECT_EQ(Read(output), "the earlier report, kept");
-    EXPECT_NE(run.errors.find("an earlier file of the name is left as it was"), std::string::npos) << run.errors;
+    EXPECT_NE(refused.errors.find("an earlier file of the name is left as it was"), std::string::npos)
+        << refused.errors;
+    // The first record alone is whole: it replaces the earlier file.
+    const auto whole = run(r.first);
+    EXPECT_EQ(whole.exitCode, 0) << whole.errors;
+    EXPECT_NE(Read(output).find(std::to_string(r.first)), std::string::npos) << Read(output);
   }
 }
