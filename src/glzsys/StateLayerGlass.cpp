@@ -11,7 +11,8 @@
 #include "platform/dao/DaoException.h"
 
 bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass,
-                         std::string& why) {
+                         std::string& why, bool* interpolated) {
+  if (interpolated) *interpolated = false;
   const std::string layer =
       "Glazing system " + std::to_string(systemID) + ", layer " + std::to_string(position + 1) + ": ";
   if (!OpenOnID(glass, glassID)) {
@@ -54,6 +55,7 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
     // The interpolated layer has no spectral data file of its own: the glass's own file would
     // stand for the product's base glass, not for this state.
     glass.m_SpectralData = 0;
+    if (interpolated) *interpolated = true;
   } catch (const fenrik::dao::DaoException& e) {
     why = switching + e.what();
     return false;

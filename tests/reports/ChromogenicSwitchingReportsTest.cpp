@@ -829,3 +829,49 @@ TEST_F(ChromogenicSwitchingReports, ARefusedExportLeavesEveryEarlierFileOfItAsIt
     EXPECT_NE(Read(output).find(std::to_string(r.first)), std::string::npos) << Read(output);
   }
 }
+
+// Two glazing systems on one thermochromic product (the product outside in one, inside in the
+// other) settle at other layer temperatures: exported into one IDF or BSDF IDF file, each system's
+// construction names a layer object of its own, the layer its own report gives, never the other
+// system's under a shared name.
+TEST_F(ChromogenicSwitchingReports, TwoSystemsOnOneThermochromicProductGetALayerObjectEachInOneIdfFile) {
+  const Product& p = kProducts[2];
+  const int inside = p.system + 7;
+  AddWindowGlazing(inside, {kFlatClear3, p.glass}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(inside));
+  ASSERT_EQ(Run({"-idStart", std::to_string(inside), "-idStop", std::to_string(inside), "-calcGlz"}).exitCode, 0);
+  const auto report = [&](const char* type, const std::string& output, int first, int last) {
+    return Run({"-ChromogenicStateIndex", "-1", "-glzReport", type, "-GlzSysIDStart", std::to_string(first),
+                "-GlzSysIDStop", std::to_string(last), "-Output", output});
+  };
+  const std::string stem = (out.path / "two").string();
+  const auto idf = report("Energy Plus IDF", stem + ".idf", p.system, inside);
+  ASSERT_EQ(idf.exitCode, 0) << idf.errors;
+  const idftest::IdfFile average = idftest::ParseIdf(Read(stem + "_Avg.idf"));
+  EXPECT_TRUE(average.errors.empty());
+  std::vector<std::string> layers;
+  for (const int system : {p.system, inside}) {
+    SCOPED_TRACE("system " + std::to_string(system));
+    const idftest::IdfObject* construction = average.Find("CONSTRUCTION", "GlzSys_" + std::to_string(system));
+    ASSERT_NE(construction, nullptr);
+    // The chromogenic layer: outside in the first system, inside in the second.
+    const std::string name = construction->fields.at(system == p.system ? 2 : 4);
+    layers.push_back(name);
+    const idftest::IdfObject* layer = average.Find("WindowMaterial:Glazing", name);
+    ASSERT_NE(layer, nullptr) << name;
+    // The second path: the system's own report alone.
+    const std::string alone = (out.path / ("alone" + std::to_string(system))).string();
+    ASSERT_EQ(report("Energy Plus IDF", alone + ".idf", system, system).exitCode, 0);
+    const idftest::IdfFile own = idftest::ParseIdf(Read(alone + "_Avg.idf"));
+    const idftest::IdfObject* ownLayer = own.Find("WindowMaterial:Glazing", name);
+    ASSERT_NE(ownLayer, nullptr) << name;
+    EXPECT_EQ(layer->fields, ownLayer->fields);
+  }
+  EXPECT_NE(layers[0], layers[1]);
+  EXPECT_NE(average.Find("WindowMaterial:Glazing", layers[0])->fields.at(5),
+            average.Find("WindowMaterial:Glazing", layers[1])->fields.at(5))
+      << "the fixture's two systems settle at one temperature";
+  const auto bsdf = report("Energy Plus BSDF IDF", stem + "_Bsdf.idf", p.system, inside);
+  EXPECT_EQ(bsdf.exitCode, 0) << bsdf.errors;
+  EXPECT_TRUE(std::filesystem::exists(stem + "_Bsdf.idf"));
+}

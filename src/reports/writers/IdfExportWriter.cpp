@@ -122,6 +122,8 @@ struct GlassLayer {
   CGlassListRS row;
   CGlassRS glass;
   bool flipped = false;
+  // The switching state's layer interpolated for its system (0 for any other layer).
+  std::int32_t interpolatedFor = 0;
 };
 
 // The layer row and glass record of position i; refuses shading layers and missing rows.
@@ -132,12 +134,19 @@ void LoadLayer(const ExportedSystem& s, int i, GlassLayer& out) {
     Fail("Energy Plus and DOE-2 reports are not currently available for windows with shading layers.");
   // The layer's optics in the exported state as the calculation took them (the switching state's
   // interpolated layer too).
-  if (std::string why; !ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass, why))
+  bool interpolated = false;
+  if (std::string why; !ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass, why, &interpolated))
     Fail(why + " It cannot be exported.");
   out.flipped = out.row.m_Flip != 0;
+  out.interpolatedFor = interpolated ? s.id : 0;
 }
 
-std::string LayerName(const GlassLayer& l) { return "Glass_" + Id(l.row.m_ID) + (l.flipped ? "F" : "") + "_Layer"; }
+// A switching state's interpolated layer is named after its system too: a thermochromic layer
+// settles at another temperature in each system on its product.
+std::string LayerName(const GlassLayer& l) {
+  return "Glass_" + Id(l.row.m_ID) + (l.flipped ? "F" : "") +
+         (l.interpolatedFor != 0 ? "_Glz_" + Id(l.interpolatedFor) : std::string()) + "_Layer";
+}
 
 // Points of a layer's spectrum up to 2.5 micrometres, as the calculation holds them.
 int SpectralPoints(const ExportedSystem& s, int i) {
