@@ -4,9 +4,9 @@
 // names written so far, so that objects shared by several exported records are written once.
 // One export at a time exists in the process. The files are whole or absent: their text is
 // kept until CloseIDFFiles, which writes them only when no record of the export failed and
-// every byte reached the disk, and otherwise leaves neither file (an older one is removed).
+// every byte reached the disk, and otherwise writes neither (the earlier files of the name are
+// left as they were, both of them).
 #include <cstdio>
-#include <map>
 #include <set>
 #include <string>
 
