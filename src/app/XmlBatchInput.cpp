@@ -1297,10 +1297,7 @@ int ProcessXML(const std::string& path) {
     ~IdfOutput() {
       if (open && !complete) MarkIdfRecordFailed();
       if (open && !CloseIDFFiles()) {
-        LogAndCollectMessage(IdfRecordFailed() ? std::string("Failed to write IDF file: a glazing system could not be "
-                                                             "exported, so no IDF file was written (an earlier file of the name is left as it was).")
-                                               : "The IDF file could not be written (" + IdfWriteFailureText() +
-                                                     "); no file was left.");
+        LogAndCollectMessage(IdfNotWrittenText("a glazing system"));
         RaiseExitCode(2);
       }
     }

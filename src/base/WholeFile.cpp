@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -70,11 +73,45 @@ bool WriteFilesWhole(const std::vector<std::pair<std::string, std::string>>& fil
     }
     parts.emplace_back(part, path);
   }
+  // A file put in place before one that cannot be is put back as it was (its bytes, or removed
+  // when it was not there), so that the set is replaced together or not at all.
+  struct Earlier {
+    std::string path;
+    std::optional<std::string> bytes;
+  };
+  std::vector<Earlier> committed;
   bool ok = true;
-  for (const auto& [part, path] : parts)
-    if (ok) ok = CommitPartFile(part, path, why);
-    else std::remove(part.c_str());
-  return ok;
+  for (const auto& [part, path] : parts) {
+    if (!ok) {
+      std::remove(part.c_str());
+      continue;
+    }
+    Earlier earlier{path, std::nullopt};
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.bad()) earlier.bytes = std::move(bytes);
+      if (!earlier.bytes) {
+        why = path + ": the file there cannot be read, so it could not be put back if a later file of the set "
+                     "failed; nothing was replaced.";
+        ok = false;
+        std::remove(part.c_str());
+        continue;
+      }
+    }
+    ok = CommitPartFile(part, path, why);
+    if (ok) committed.push_back(std::move(earlier));
+  }
+  if (ok) return true;
+  for (const Earlier& e : committed) {
+    std::string undo;
+    std::error_code ec;
+    if (!e.bytes ? !std::filesystem::remove(e.path, ec) && std::filesystem::exists(e.path, ec)
+                 : !WriteFileWhole(e.path, *e.bytes, undo))
+      why += " " + e.path + " could not be put back as it was" + (undo.empty() ? "." : ": " + undo);
+  }
+  return false;
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to, std::string& why) {

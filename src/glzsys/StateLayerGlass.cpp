@@ -11,7 +11,8 @@
 #include "platform/dao/DaoException.h"
 
 bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass,
-                         std::string& why) {
+                         std::string& why, bool* interpolated) {
+  if (interpolated) *interpolated = false;
   const std::string layer =
       "Glazing system " + std::to_string(systemID) + ", layer " + std::to_string(position + 1) + ": ";
   if (!OpenOnID(glass, glassID)) {
@@ -33,8 +34,12 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
       why = switching + "the glazing system has more than one chromogenic layer.";
       return false;
     }
+    // While a report reads a window's own iteration, the value it settled on is the product's
+    // trial, and the engine's layer was mapped at it: every writer takes the layer from there.
     std::optional<float> value;
-    if (read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
+    if (ChromogenicSwitchingTrial::Of(read.layer.productID) && read.switching.Valid)
+      value = read.switching.PropertyValue;
+    if (!value && read.thermochromic()) value = IteratedSwitchingTemperature(system, read);
     if (!value && read.switching.Valid) value = read.switching.PropertyValue;
     if (!value) {
       why = switching + (read.thermochromic() ? "the layer temperatures its iteration stopped at are not stored."
@@ -50,6 +55,7 @@ bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::in
     // The interpolated layer has no spectral data file of its own: the glass's own file would
     // stand for the product's base glass, not for this state.
     glass.m_SpectralData = 0;
+    if (interpolated) *interpolated = true;
   } catch (const fenrik::dao::DaoException& e) {
     why = switching + e.what();
     return false;

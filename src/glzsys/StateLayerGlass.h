@@ -16,5 +16,6 @@ class CGlassRS;
 // the system and the layer), when the glass record does not exist or the switching state's layer
 // cannot be read (its glazing system's base row, its product's switching value, an interpolation
 // that fails, a library that cannot be read): the product's own glass never stands in for it.
+// interpolated, when given, tells whether the layer is the switching state's interpolated one.
 bool ReadStateLayerGlass(std::int32_t systemID, int state, int position, std::int32_t glassID, CGlassRS& glass,
-                         std::string& why);
+                         std::string& why, bool* interpolated = nullptr);

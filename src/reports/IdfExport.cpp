@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 #include <system_error>
 
@@ -31,6 +32,9 @@ struct IdfExportState {
   bool recordFailed = false;
   std::string failure;
   std::array<std::set<std::string>, static_cast<std::size_t>(IdfObjectKind::Count)> names;
+  // The objects whose text is compared: by kind and name, their text and the record written for.
+  std::array<std::map<std::string, std::pair<std::string, std::string>>, static_cast<std::size_t>(IdfObjectKind::Count)>
+      texts;
 };
 
 IdfExportState& State() {
@@ -95,6 +99,7 @@ bool CanCreate(const std::string& path, std::string& why) {
 // The file's bytes, written whole or not at all.
 void ClearNames() {
   for (auto& list : State().names) list.clear();
+  for (auto& list : State().texts) list.clear();
 }
 
 }  // namespace
@@ -141,6 +146,14 @@ void MarkIdfRecordFailed() { State().recordFailed = true; }
 bool IdfRecordFailed() { return State().recordFailed; }
 std::string IdfWriteFailureText() { return State().failure; }
 
+std::string IdfNotWrittenText(const std::string& record) {
+  if (State().recordFailed)
+    return "Failed to write IDF file: " + record +
+           " could not be exported, so no IDF file was written (an earlier file of the name is left as it was).";
+  return "The IDF files could not be written (" + State().failure +
+         "); no IDF file was written, and the earlier files of the name are left as they were.";
+}
+
 bool IsIdfBsdfMode() { return State().bsdf; }
 bool IsIdfMainFileOpen() { return State().main.open; }
 bool IsIdfAverageFileOpen() { return State().average.open; }
@@ -155,6 +168,16 @@ void WriteIdfBoth(const std::string& text) {
 
 bool AddIdfName(IdfObjectKind kind, const std::string& name) {
   return State().names[static_cast<std::size_t>(kind)].insert(Lower(name)).second;
+}
+
+IdfNameUse UseIdfName(IdfObjectKind kind, const std::string& name, const std::string& text, const std::string& record,
+                      std::string& earlierRecord) {
+  auto& texts = State().texts[static_cast<std::size_t>(kind)];
+  const auto [at, added] = texts.try_emplace(Lower(name), text, record);
+  if (added) return IdfNameUse::New;
+  if (at->second.first == text) return IdfNameUse::Same;
+  earlierRecord = at->second.second;
+  return IdfNameUse::Clash;
 }
 
 std::string IdfFieldText(const std::string& text) {

@@ -4,7 +4,8 @@
 // names written so far, so that objects shared by several exported records are written once.
 // One export at a time exists in the process. The files are whole or absent: their text is
 // kept until CloseIDFFiles, which writes them only when no record of the export failed and
-// every byte reached the disk, and otherwise leaves neither file (an older one is removed).
+// every byte reached the disk, and otherwise writes neither (the earlier files of the name are
+// left as they were, both of them).
 #include <cstdio>
 #include <set>
 #include <string>
@@ -36,6 +37,10 @@ void MarkIdfRecordFailed();
 bool IdfRecordFailed();
 // Why the files could not be written to the disk (empty when they were, or were not tried).
 std::string IdfWriteFailureText();
+// What an export says when CloseIDFFiles wrote nothing: a refused record (record names its kind,
+// "a record", "a glazing system") or the reason the files could not be written; either way the
+// earlier files of the name are left as they were, every one of them.
+std::string IdfNotWrittenText(const std::string& record);
 bool IsIdfBsdfMode();
 bool IsIdfMainFileOpen();
 bool IsIdfAverageFileOpen();
@@ -50,6 +55,15 @@ void WriteIdfBoth(const std::string& text);
 
 // Whether name (compared without regard to case) is new for its kind; a new name is recorded.
 bool AddIdfName(IdfObjectKind kind, const std::string& name);
+
+// The same for an object whose text may differ under one name (a layer whose optics depend on
+// the calculation that took it, an object named after a record name two records can share):
+// New records the name with its text and the record it is written for; Same when it was written
+// with this very text; Clash when it was written with another text, earlierRecord then naming the
+// record it was written for.
+enum class IdfNameUse { New, Same, Clash };
+IdfNameUse UseIdfName(IdfObjectKind kind, const std::string& name, const std::string& text, const std::string& record,
+                      std::string& earlierRecord);
 
 // A record text as an IDF field value: the separators "," ";" "!" and line ends, which would
 // change the file's structure, become "_".

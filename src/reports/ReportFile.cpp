@@ -231,11 +231,17 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   struct stat part {};
   if (::lstat(st.partName.c_str(), &part) != 0 || S_ISREG(part.st_mode))
     st.file = OpenOutputFile(st.partName, "wb");
+  st.direct = false;
   if (!st.file) {
-    // A folder that takes no new file may still hold a file that can be written over.
+    // A folder that takes no new file may still hold a file that can be written over: it is
+    // opened without cutting it to see that it can, and written over when the report is closed.
     st.finalName.clear();
     st.partName = target;
-    st.file = OpenOutputFile(target, "wb");
+    if (std::FILE* existing = OpenOutputFile(target, "ab")) {
+      std::fclose(existing);
+      st.file = std::tmpfile();
+      st.direct = st.file != nullptr;
+    }
   }
   if (!st.file) {
     st.finalName.clear();
@@ -267,6 +273,19 @@ void CloseReportFile(bool closeRtf, bool force) {
   if (!st.file) return;
   if (closeRtf && !st.discard) ReportWriteRaw("}}");
   if (std::fflush(st.file) != 0) st.writeFailed = true;
+  if (st.direct) {
+    if (!st.writeFailed && !st.discard) {
+      std::FILE* out = OpenOutputFile(st.partName, "wb");
+      if (!out) st.writeFailed = true;
+      std::rewind(st.file);
+      char buffer[65536];
+      for (std::size_t n; out && (n = std::fread(buffer, 1, sizeof buffer, st.file)) > 0;)
+        if (std::fwrite(buffer, 1, n, out) != n) st.writeFailed = true;
+      if (std::ferror(st.file)) st.writeFailed = true;
+      if (out && std::fclose(out) != 0) st.writeFailed = true;
+    }
+    st.direct = false;
+  }
   if (std::fclose(st.file) != 0) st.writeFailed = true;
   st.file = nullptr;
   if (!st.finalName.empty()) {

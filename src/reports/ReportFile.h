@@ -40,6 +40,10 @@ struct ReportFileState {
   std::string partName;
   // Set by DiscardReportFile: closing removes what was written, the earlier file stays.
   bool discard = false;
+  // Written directly (a folder that takes no new file): the report is kept in a temporary file
+  // and copied over partName only when it is closed whole, so that a discarded report leaves the
+  // earlier file as it was there too.
+  bool direct = false;
 };
 
 ReportFileState& TheReportFile();

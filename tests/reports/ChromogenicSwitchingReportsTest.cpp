@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -549,4 +552,329 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsRepo
     }
     EXPECT_EQ(lib.Text(results), stored);
   }
+}
+
+namespace {
+
+// The solar transmittance of the first spectral data object of an _Spec.idf file: the fixture's
+// glasses are flat, so each of its points holds the layer's transmittance.
+double SpecLayerTsol(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i].rfind("MaterialProperty:GlazingSpectralData,", 0) == 0) {
+      const std::string& point = lines[i + 2];
+      const std::size_t comma = point.find(',');
+      return comma == std::string::npos ? -1 : std::stod(point.substr(comma + 1));
+    }
+  return -1;
+}
+// The normal solar transmittance of the first lite's system: the first value of the first row
+// that starts with "Tsol " (the angular table of the EnergyPlus and DOE-2 data files).
+double AngularTableTsol(const std::string& text) {
+  for (const std::string& line : Lines(text))
+    if (line.rfind("Tsol ", 0) == 0) {
+      std::istringstream in(line.substr(5));
+      double v = -1;
+      in >> v;
+      return v;
+    }
+  return -1;
+}
+
+}  // namespace
+
+// A thermochromic window on conditions other than its glazing system's (a hot summer outside):
+// every writer gives its layer from the window's own iteration, the layer the system itself gives
+// once it is calculated under the window's conditions (the second path): the window's Detailed
+// report, the GLASS DATA of the EnergyPlus data file, _Avg.idf and the spectral data of _Spec.idf;
+// and the system's normal transmittance in the DOE-2 and EnergyPlus data files is that system's.
+// Thermochromic products numbered from 0 and from 1, on systems with the option of the extra
+// state and without it.
+TEST_F(ChromogenicSwitchingReports, EveryWriterGivesAThermochromicWindowUnderOtherConditionsTheLayerOfItsOwnIteration) {
+  AddHotSummerConditions();
+  int window = 580;
+  for (const int options : {6, 2})
+  for (const Product& p : {kProducts[2], kProducts[3]}) {
+    SCOPED_TRACE(std::string(p.name) + ", model options " + std::to_string(options));
+    lib.Run("UPDATE GlzSys SET ModelOptions = " + std::to_string(options) + " WHERE ID = " + std::to_string(p.system));
+    ASSERT_EQ(Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"}).exitCode, 0);
+    // One frame all round, as the DOE-2 file asks.
+    ++window;
+    rows.AddWindowWithLites(window, kOneLite, 920, 1420, {{p.system}}, 0, [](int) { return kFrame; });
+    lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID = " + std::to_string(window));
+    const auto calc = Run({"-idStart", std::to_string(window), "-idStop", std::to_string(window), "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    const auto systemLayerTsol = [&] {
+      const std::string output = (out.path / ("g" + std::to_string(p.system) + "_layer.txt")).string();
+      const auto run = Run({"-ChromogenicStateIndex", "-1", "-glzReport", "Detailed", "-GlzSysIDStart",
+                            std::to_string(p.system), "-GlzSysIDStop", std::to_string(p.system), "-Output", output});
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      return DetailedLayerTsol(Read(output));
+    };
+    const double underSystemConditions = systemLayerTsol();
+    struct Written {
+      const char* writer;
+      double tsol;
+    };
+    const std::string idfStem =
+        (out.path / ("w" + std::to_string(window) + "_-1_" + std::to_string(std::string("Energy Plus IDF").size())))
+            .string();
+    const Report idf = WindowReport("Energy Plus IDF", window, -1);
+    ASSERT_EQ(idf.run.exitCode, 0) << idf.run.errors;
+    const Report data = WindowReport("Energy Plus", window, -1);
+    ASSERT_EQ(data.run.exitCode, 0) << data.run.errors;
+    const Report doe2 = WindowReport("DOE-2", window, -1);
+    ASSERT_EQ(doe2.run.exitCode, 0) << doe2.run.errors;
+    const std::vector<Written> layer = {
+        {"the window's Detailed report", DetailedLayerTsol(WindowReport("Detailed", window, -1).text)},
+        {"the GLASS DATA of the EnergyPlus data file", DataFileLayerTsol(data.text)},
+        {"_Avg.idf", IdfLayerTsol(Read(idfStem + "_Avg.idf"))},
+    };
+    const double spectral = SpecLayerTsol(idf.text);
+    const double doe2Normal = AngularTableTsol(doe2.text), dataNormal = AngularTableTsol(data.text);
+    // The second path.
+    lib.Run("UPDATE GlzSys SET EnvConditions = 6 WHERE ID = " + std::to_string(p.system));
+    const auto glz = Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"});
+    ASSERT_EQ(glz.exitCode, 0) << glz.errors;
+    const double underWindowConditions = systemLayerTsol();
+    ASSERT_GT(std::fabs(underWindowConditions - underSystemConditions), 5e-3) << "the fixture shows no difference";
+    for (const Written& w : layer) EXPECT_EQ(F3(w.tsol), F3(underWindowConditions)) << w.writer;
+    // The spectral data are interpolated point by point between three states, the integrated
+    // optics over all five: they agree to the interpolations' difference.
+    EXPECT_NEAR(spectral, underWindowConditions, 2e-3) << "the spectral data of _Spec.idf";
+    const double systemTsol =
+        Stored("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = -1 AND ID = " + std::to_string(p.system));
+    EXPECT_NEAR(doe2Normal, systemTsol, 1e-3) << "the DOE-2 data file";
+    EXPECT_NEAR(dataNormal, systemTsol, 1e-3) << "the optical table of the EnergyPlus data file";
+    lib.Run("UPDATE GlzSys SET EnvConditions = 5 WHERE ID = " + std::to_string(p.system));
+    ASSERT_EQ(Run({"-idStart", std::to_string(p.system), "-idStop", std::to_string(p.system), "-calcGlz"}).exitCode, 0);
+  }
+}
+
+// Two windows exported into one IDF or BSDF IDF file whose objects of one name would differ are
+// refused by name, no file written: two windows on one thermochromic system under different
+// conditions (its layer, spectral data and matrices settle at other temperatures), and two plain
+// windows of one name with other frames (their frame object is named after the name). The same
+// pairs under the same conditions, or with the same frames, share their objects and are written.
+TEST_F(ChromogenicSwitchingReports, TwoWindowsWhoseObjectsOfOneNameDifferAreRefusedByNameInOneIdfFile) {
+  AddHotSummerConditions();
+  const Product& p = kProducts[2];
+  struct Case {
+    const char* what;
+    int system;
+    int secondConditions;
+    int secondFrame;  // the frame of every section of the second window (the first's: kFrame)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one thermochromic system, other conditions", p.system, 6, kFrame, true},
+      {"one thermochromic system, the same conditions", p.system, 5, kFrame, false},
+      {"one name, other frames", kPlainDouble, 5, kFrame + 1, true},
+      {"one name, the same frames", kPlainDouble, 5, kFrame, false},
+  };
+  int n = 0, first = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first += 2;
+    const int second = first + 1;
+    const std::string a = std::to_string(first), b = std::to_string(second);
+    rows.AddWindowWithLites(first, kOneLite, 920, 1420, {{c.system}}, 0, [](int) { return kFrame; });
+    const int secondFrame = c.secondFrame;
+    rows.AddWindowWithLites(second, kOneLite, 920, 1420, {{c.system}}, 0, [secondFrame](int) { return secondFrame; });
+    lib.Run("UPDATE Window SET Name = 'Bay' WHERE ID IN (" + a + ", " + b + ")");
+    lib.Run("UPDATE Window SET EnvConditions = " + std::to_string(c.secondConditions) + " WHERE ID = " + b);
+    const auto calc = Run({"-idStart", a, "-idStop", b, "-calcWin"});
+    ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+    for (const std::string type : {"Energy Plus IDF", "Energy Plus BSDF IDF"}) {
+      SCOPED_TRACE(type);
+      const std::string stem = (out.path / ("pair" + std::to_string(n++))).string();
+      const auto run = Run({"-ChromogenicStateIndex", "-1", "-windowReport", type, "-WindowIDStart", a,
+                            "-WindowIDStop", b, "-Output", stem + ".idf"});
+      const std::vector<std::string> files =
+          type == "Energy Plus IDF" ? std::vector<std::string>{stem + "_Spec.idf", stem + "_Avg.idf"}
+                                    : std::vector<std::string>{stem + "_Bsdf.idf"};
+      if (c.refused) {
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_NE(run.errors.find("objects named"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("one of window " + a + " and one of window " + b), std::string::npos) << run.errors;
+        for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+        const idftest::IdfFile idf = idftest::ParseIdf(Read(files.front()));
+        EXPECT_TRUE(idf.errors.empty());
+      }
+      // Each window alone is written.
+      for (const std::string& window : {a, b}) {
+        const auto alone = Run({"-ChromogenicStateIndex", "-1", "-windowReport", type, "-WindowIDStart", window,
+                                "-WindowIDStop", window, "-Output", stem + "_" + window + ".idf"});
+        EXPECT_EQ(alone.exitCode, 0) << window << ": " << alone.errors;
+      }
+    }
+  }
+}
+
+// The SHGC and SC a window's conditions without solar radiation leave uncalculated (stored as
+// -1) are never exported as numbers: the EnergyPlus data file, which has no form for them, is
+// refused by name and writes no file; the DOE-2 file and the Detailed report write "N/A".
+TEST_F(ChromogenicSwitchingReports, AnShgcThatWasNotCalculatedIsNeverExportedAsANumber) {
+  lib.Run("INSERT INTO EnvCond SELECT 7, 'No sun', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+          "UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions SELECT 7, [Index], T, AirSpeed, AirDirection, 0, Trad, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  const int window = 502;
+  rows.AddWindowWithLites(window, kOneLite, 920, 1420, {{kPlainDouble}}, 0, [](int) { return kFrame; });
+  lib.Run("UPDATE Window SET EnvConditions = 7 WHERE ID = 502");
+  const auto calc = Run({"-idStart", "502", "-idStop", "502", "-calcWin"});
+  ASSERT_EQ(calc.exitCode, 0) << calc.errors;
+  ASSERT_LT(LiteValue(window, 0, 0, "SHGC"), 0) << "the fixture's SHGC is calculated";
+  ASSERT_LT(LiteValue(window, 0, 0, "SC"), 0);
+  struct Writer {
+    const char* type;
+    int exitCode;
+    const char* written;  // what the file holds where the SC stands; empty: no file
+  };
+  const Writer writers[] = {{"Energy Plus", 2, ""}, {"DOE-2", 0, "SC: N/A"}, {"Detailed", 0, " N/A    N/A "}};
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.type);
+    const Report r = WindowReport(w.type, window, 0);
+    EXPECT_EQ(r.run.exitCode, w.exitCode) << r.run.errors;
+    if (*w.written == '\0') {
+      EXPECT_TRUE(r.text.empty()) << r.text;
+      EXPECT_NE(r.run.errors.find("Window 502: the SHGC and SC of lite 1 were not calculated"), std::string::npos)
+          << r.run.errors;
+    } else {
+      EXPECT_NE(r.text.find(w.written), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(r.text.find("-1.000"), std::string::npos) << r.text;
+  }
+}
+
+namespace {
+
+// Makes a file immutable while it lives (as root on a file system that has the flag); false
+// when it could not.
+struct Immutable {
+  std::string path;
+  bool made = false;
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    made = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (made) (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+  }
+};
+
+}  // namespace
+
+// An export that cannot put one of its files in place leaves every earlier file of the export as
+// it was: an IDF pair whose _Avg.idf cannot be replaced (made immutable) keeps its _Spec.idf too,
+// and says so, and a report of several records with one refused (a window or a glazing system
+// without the switching state the switch names) writes none of them over the earlier file.
+TEST_F(ChromogenicSwitchingReports, ARefusedExportLeavesEveryEarlierFileOfItAsItWas) {
+  {
+    SCOPED_TRACE("an IDF pair");
+    const std::string stem = (out.path / "pair").string();
+    const auto earlier = Run({"-ChromogenicStateIndex", "-1", "-windowReport", "Energy Plus IDF", "-WindowIDStart",
+                              std::to_string(kProducts[0].OneLite()), "-WindowIDStop",
+                              std::to_string(kProducts[0].OneLite()), "-Output", stem + ".idf"});
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.errors;
+    const std::string spec = Read(stem + "_Spec.idf"), average = Read(stem + "_Avg.idf");
+    const Immutable locked(stem + "_Avg.idf");
+    if (!locked.made) GTEST_SKIP() << "this file system cannot make a file immutable";
+    const auto run = Run({"-ChromogenicStateIndex", "-1", "-windowReport", "Energy Plus IDF", "-WindowIDStart",
+                          std::to_string(kProducts[1].OneLite()), "-WindowIDStop",
+                          std::to_string(kProducts[1].OneLite()), "-Output", stem + ".idf"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Read(stem + "_Spec.idf"), spec);
+    EXPECT_EQ(Read(stem + "_Avg.idf"), average);
+    EXPECT_NE(run.errors.find("the earlier files of the name are left as they were"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(stem + "_Spec.idf.part"));
+    EXPECT_FALSE(std::filesystem::exists(stem + "_Avg.idf.part"));
+  }
+  struct Range {
+    const char* command;
+    const char* type;
+    int first, last;  // the last one refused in state -1
+  };
+  const Range ranges[] = {
+      {"-windowReport", "Detailed", kProducts[1].OneLite(), kNoSwitching + 100},
+      {"-windowReport", "Energy Plus", kProducts[1].OneLite(), kNoSwitching + 100},
+      {"-glzReport", "Detailed", kProducts[1].system, kNoSwitching},
+  };
+  int n = 0;
+  // In a folder that takes new files, and in one that takes none (made immutable), where the
+  // report is written over the earlier file itself.
+  for (const bool closed : {false, true})
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(std::string(r.command) + " " + r.type + (closed ? ", a folder that takes no new file" : ""));
+    const std::filesystem::path folder = out.path / ("folder" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / "range.txt").string();
+    std::ofstream(output, std::ios::binary) << "the earlier report, kept";
+    std::optional<Immutable> locked;
+    if (closed && !locked.emplace(folder.string()).made) GTEST_SKIP() << "this file system cannot make a folder immutable";
+    const bool window = std::string(r.command) == "-windowReport";
+    const auto run = [&](int last) {
+      return Run({"-ChromogenicStateIndex", "-1", r.command, r.type, window ? "-WindowIDStart" : "-GlzSysIDStart",
+                  std::to_string(r.first), window ? "-WindowIDStop" : "-GlzSysIDStop", std::to_string(last), "-Output",
+                  output});
+    };
+    const auto refused = run(r.last);
+    EXPECT_EQ(refused.exitCode, 2) << refused.errors;
+    EXPECT_EQ(Read(output), "the earlier report, kept");
+    EXPECT_NE(refused.errors.find("an earlier file of the name is left as it was"), std::string::npos)
+        << refused.errors;
+    // The first record alone is whole: it replaces the earlier file.
+    const auto whole = run(r.first);
+    EXPECT_EQ(whole.exitCode, 0) << whole.errors;
+    EXPECT_NE(Read(output).find(std::to_string(r.first)), std::string::npos) << Read(output);
+  }
+}
+
+// Two glazing systems on one thermochromic product (the product outside in one, inside in the
+// other) settle at other layer temperatures: exported into one IDF or BSDF IDF file, each system's
+// construction names a layer object of its own, the layer its own report gives, never the other
+// system's under a shared name.
+TEST_F(ChromogenicSwitchingReports, TwoSystemsOnOneThermochromicProductGetALayerObjectEachInOneIdfFile) {
+  const Product& p = kProducts[2];
+  const int inside = p.system + 7;
+  AddWindowGlazing(inside, {kFlatClear3, p.glass}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(inside));
+  ASSERT_EQ(Run({"-idStart", std::to_string(inside), "-idStop", std::to_string(inside), "-calcGlz"}).exitCode, 0);
+  const auto report = [&](const char* type, const std::string& output, int first, int last) {
+    return Run({"-ChromogenicStateIndex", "-1", "-glzReport", type, "-GlzSysIDStart", std::to_string(first),
+                "-GlzSysIDStop", std::to_string(last), "-Output", output});
+  };
+  const std::string stem = (out.path / "two").string();
+  const auto idf = report("Energy Plus IDF", stem + ".idf", p.system, inside);
+  ASSERT_EQ(idf.exitCode, 0) << idf.errors;
+  const idftest::IdfFile average = idftest::ParseIdf(Read(stem + "_Avg.idf"));
+  EXPECT_TRUE(average.errors.empty());
+  std::vector<std::string> layers;
+  for (const int system : {p.system, inside}) {
+    SCOPED_TRACE("system " + std::to_string(system));
+    const idftest::IdfObject* construction = average.Find("CONSTRUCTION", "GlzSys_" + std::to_string(system));
+    ASSERT_NE(construction, nullptr);
+    // The chromogenic layer: outside in the first system, inside in the second.
+    const std::string name = construction->fields.at(system == p.system ? 2 : 4);
+    layers.push_back(name);
+    const idftest::IdfObject* layer = average.Find("WindowMaterial:Glazing", name);
+    ASSERT_NE(layer, nullptr) << name;
+    // The second path: the system's own report alone.
+    const std::string alone = (out.path / ("alone" + std::to_string(system))).string();
+    ASSERT_EQ(report("Energy Plus IDF", alone + ".idf", system, system).exitCode, 0);
+    const idftest::IdfFile own = idftest::ParseIdf(Read(alone + "_Avg.idf"));
+    const idftest::IdfObject* ownLayer = own.Find("WindowMaterial:Glazing", name);
+    ASSERT_NE(ownLayer, nullptr) << name;
+    EXPECT_EQ(layer->fields, ownLayer->fields);
+  }
+  EXPECT_NE(layers[0], layers[1]);
+  EXPECT_NE(average.Find("WindowMaterial:Glazing", layers[0])->fields.at(5),
+            average.Find("WindowMaterial:Glazing", layers[1])->fields.at(5))
+      << "the fixture's two systems settle at one temperature";
+  const auto bsdf = report("Energy Plus BSDF IDF", stem + "_Bsdf.idf", p.system, inside);
+  EXPECT_EQ(bsdf.exitCode, 0) << bsdf.errors;
+  EXPECT_TRUE(std::filesystem::exists(stem + "_Bsdf.idf"));
 }

@@ -131,7 +131,7 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
 // The records' reports with a progress window (the record and the count, Cancel between
 // records) and the wait cursor.
 int WriteRecordReports(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
-                       const std::string& output, bool rtf, bool wrap) {
+                       const std::string& output, bool rtf, bool wrap, bool preview = false) {
   const QString title = QObject::tr("Writing reports");
   QProgressDialog progress(title, QObject::tr("Cancel"), 0, static_cast<int>(ids.size()), owner);
   progress.setWindowModality(Qt::WindowModal);
@@ -147,7 +147,8 @@ int WriteRecordReports(QWidget* owner, bool windows, int code, const std::vector
                                                                        .arg(total));
                                      progress.setValue(static_cast<int>(done));
                                      return !progress.wasCanceled();
-                                   });
+                                   },
+                                   preview);
   progress.setValue(static_cast<int>(ids.size()));
   QApplication::restoreOverrideCursor();
   return result;
@@ -254,7 +255,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       save = false;
     } else {
       preview.close();
-      WriteRecordReports(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
+      WriteRecordReports(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0, true);
       save = false;
       // The records that were reported are shown even when others failed (their messages follow).
       if (QFileInfo(preview.fileName()).size() > 0) {

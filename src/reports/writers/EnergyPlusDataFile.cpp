@@ -107,6 +107,15 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
                          w.ID, systemID, i + 1, systemState));
       return -1;
     }
+    // The SHGC run without solar radiation calculates no SHGC and SC (stored as -1): the file has
+    // no form for a value that is not there, and a -1 would be read as a number.
+    if (row.m_SHGC < 0.0f || row.m_SC < 0.0f) {
+      ShowMessage(Format("Window %d: the SHGC and SC of lite %d were not calculated (the SHGC case of its environmental "
+                         "conditions %d has no solar radiation); the EnergyPlus data file holds them as numbers, so no "
+                         "data file was written.",
+                         w.ID, i + 1, static_cast<int>(window.m_EnvConditions)));
+      return -1;
+    }
     liteState[static_cast<std::size_t>(i)] = systemState;
     found[static_cast<std::size_t>(i)] = true;
     Out(Format(" System%d         : %6.0f %5.0f     %2d     %6.3f     %6.3f     %6.3f      %6.3f\n", i + 1, row.m_Height,

@@ -50,6 +50,29 @@ constexpr std::int32_t kIdfFailed = static_cast<std::int32_t>(0x80004005u);
 
 void Log(const std::string& text) { AddInfoToDefaultLog(text); }
 
+// The record the export writes now ("window 92", "glazing system 180"): an object of a name that
+// another record wrote with other text names both.
+std::string& ExportedRecord() {
+  static std::string record;
+  return record;
+}
+
+// Whether an object of this name and text is to be written: true when new, false when the file
+// holds it already. The same name with other text (two windows on one thermochromic system under
+// other conditions, whose layer settles at other temperatures; two windows of one name) fails:
+// the second record would be read with the first one's object.
+bool NewObject(IdfObjectKind kind, const std::string& name, const std::string& text, const std::string& what) {
+  std::string earlier;
+  switch (UseIdfName(kind, name, text, ExportedRecord(), earlier)) {
+    case IdfNameUse::New: return true;
+    case IdfNameUse::Same: return false;
+    case IdfNameUse::Clash: break;
+  }
+  Fail("The IDF file would hold two different " + what + " objects named " + name + ", one of " + earlier +
+       " and one of " + ExportedRecord() + ": a file holds one object of a name, and the second record would be read "
+       "with the first one's. Export them into files of their own.");
+}
+
 // A glazing system of the exported record and the spectral-block slot its mapping filled.
 struct ExportedSystem {
   std::int32_t id = 0;
@@ -99,6 +122,8 @@ struct GlassLayer {
   CGlassListRS row;
   CGlassRS glass;
   bool flipped = false;
+  // The switching state's layer interpolated for its system (0 for any other layer).
+  std::int32_t interpolatedFor = 0;
 };
 
 // The layer row and glass record of position i; refuses shading layers and missing rows.
@@ -109,12 +134,19 @@ void LoadLayer(const ExportedSystem& s, int i, GlassLayer& out) {
     Fail("Energy Plus and DOE-2 reports are not currently available for windows with shading layers.");
   // The layer's optics in the exported state as the calculation took them (the switching state's
   // interpolated layer too).
-  if (std::string why; !ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass, why))
+  bool interpolated = false;
+  if (std::string why; !ReadStateLayerGlass(s.id, s.state, i, out.row.m_ID, out.glass, why, &interpolated))
     Fail(why + " It cannot be exported.");
   out.flipped = out.row.m_Flip != 0;
+  out.interpolatedFor = interpolated ? s.id : 0;
 }
 
-std::string LayerName(const GlassLayer& l) { return "Glass_" + Id(l.row.m_ID) + (l.flipped ? "F" : "") + "_Layer"; }
+// A switching state's interpolated layer is named after its system too: a thermochromic layer
+// settles at another temperature in each system on its product.
+std::string LayerName(const GlassLayer& l) {
+  return "Glass_" + Id(l.row.m_ID) + (l.flipped ? "F" : "") +
+         (l.interpolatedFor != 0 ? "_Glz_" + Id(l.interpolatedFor) : std::string()) + "_Layer";
+}
 
 // Points of a layer's spectrum up to 2.5 micrometres, as the calculation holds them.
 int SpectralPoints(const ExportedSystem& s, int i) {
@@ -145,8 +177,6 @@ void WriteGlzSysGlassLayers(const ExportedSystem& s, int& flag) {
     }
     LoadLayer(s, i, l);
     const std::string name = LayerName(l);
-    if (!AddIdfName(IdfObjectKind::GlazingLayer, name)) continue;
-    SectionHeader(flag, "!       Window Glass Layers \n", true);
     const CGlassRS& g = l.glass;
     const float rsolFront = l.flipped ? g.m_Rsol2 : g.m_Rsol1, rsolBack = l.flipped ? g.m_Rsol1 : g.m_Rsol2;
     const float rvisFront = l.flipped ? g.m_Rvis2 : g.m_Rvis1, rvisBack = l.flipped ? g.m_Rvis1 : g.m_Rvis2;
@@ -195,6 +225,8 @@ void WriteGlzSysGlassLayers(const ExportedSystem& s, int& flag) {
     average += common;
     averages(average);
     tail(average);
+    if (!NewObject(IdfObjectKind::GlazingLayer, name, main + average, "glass layer")) continue;
+    SectionHeader(flag, "!       Window Glass Layers \n", true);
     WriteIdfMain(main);
     WriteIdfAverage(average);
   }
@@ -379,8 +411,6 @@ void WriteGlzSpectralData(const ExportedSystem& s, int layers, int& flag) {
     LoadLayer(s, i, l);
     if (!block || SpectralPoints(s, i) == 0) continue;  // written with its averages instead
     const std::string name = LayerName(l) + "_SpecDat";
-    if (!AddIdfName(IdfObjectKind::SpectralData, name)) continue;
-    SectionHeader(flag, "!       Window Spectral Data \n", false, "!----------------------------------------------------- \n", "");
     std::string text = "\nMaterialProperty:GlazingSpectralData,\n" + name + ",                            !- Spectral Data Name\n";
     const int n = std::clamp<int>(block->NumWavelengths[i + 1], 0, kF4MaxWavelengths);
     bool first = true;
@@ -392,6 +422,8 @@ void WriteGlzSpectralData(const ExportedSystem& s, int layers, int& flag) {
       text += Format("%f,%f,%f,%f", Finite(w, "a wavelength"), Finite(block->T[i + 1][k], "a transmittance"),
                      Finite(block->Rf[i + 1][k], "a reflectance"), Finite(block->Rb[i + 1][k], "a reflectance"));
     }
+    if (!NewObject(IdfObjectKind::SpectralData, name, text, "spectral data")) continue;
+    SectionHeader(flag, "!       Window Spectral Data \n", false, "!----------------------------------------------------- \n", "");
     WriteIdfMain(text + ";\n\n");
   }
 }
@@ -426,10 +458,6 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   const std::string windowName = IdfFieldText(WideBufferToString(w.Name, 256));
   const std::string name = windowName + "-Frame";
   Log("WriteFramesAndDividers init");
-  if (!AddIdfName(IdfObjectKind::FrameAndDivider, name)) {
-    Log("bNewItem == FALSE returning S_OK in theory");
-    return;
-  }
   SiUnits si;
   // The films through the ranged reader: a film outside its range is named and its default used.
   const float hIn = SettingFloat("EnergyPlusHin", 8.0f);
@@ -588,12 +616,17 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   dividers += ",                                              !- Inside Sill Solar Absorptance\n";
   dividers += ",                                              !- Inside Reveal Depth (m)\n";
   dividers += ";                                              !- Inside Reveal Solar Absorptance\n";
-  WriteIdfMain(text + dividers + "\n\n");
   // The average file's inside projection line has one blank more.
   std::string average = dividers;
   const std::string inside = ",                                              !- Divider Insider Projection {m}\n";
   const std::size_t at = average.find(inside);
   if (at != std::string::npos) average.replace(at, inside.size(), ",                                               !- Divider Insider Projection {m}\n");
+  // Named after the window's name, which two windows can share.
+  if (!NewObject(IdfObjectKind::FrameAndDivider, name, text + dividers, "frame and divider")) {
+    Log("bNewItem == FALSE returning S_OK in theory");
+    return;
+  }
+  WriteIdfMain(text + dividers + "\n\n");
   WriteIdfAverage(text + average + "\n\n");
 }
 
@@ -640,8 +673,6 @@ void LoadShade(const ExportedSystem& s, int i, ShadeLayer& out) {
 
 void WriteBsdfGlassLayer(const GlassLayer& l, int& flag) {
   const std::string name = LayerName(l);
-  if (!AddIdfName(IdfObjectKind::GlazingLayer, name)) return;
-  SectionHeader(flag, "!       Window Glass Layers \n", false);
   const CGlassRS& g = l.glass;
   const float emisFront = l.flipped ? g.m_emis2 : g.m_emis1, emisBack = l.flipped ? g.m_emis1 : g.m_emis2;
   std::string text = "WindowMaterial:Glazing,\n" + name + ",                                    !- Layer name : " +
@@ -668,6 +699,8 @@ void WriteBsdfGlassLayer(const GlassLayer& l, int& flag) {
     text += "7.2e10,                                             !-Young's modulus\n";
     text += "0.22;                                               !-Poisson's ratio\n\n\n";
   }
+  if (!NewObject(IdfObjectKind::GlazingLayer, name, text, "glass layer")) return;
+  SectionHeader(flag, "!       Window Glass Layers \n", false);
   WriteIdfMain(text);
 }
 
@@ -712,8 +745,6 @@ void WriteGlzSysComplexShadeLayers(const ExportedSystem& s, int layers, int& fla
     ShadeLayer l;
     LoadShade(s, i, l);
     const std::string name = "Shade_" + Id(l.row.m_ID) + "_Layer";
-    if (!AddIdfName(IdfObjectKind::ComplexShade, name)) continue;
-    BsdfSectionHeader(flag, "!         Complex Shade\n");
     CShadingLayerRS& d = l.shade;
     const F4GlzSysRecord& calc = CalculatedRecord(s);
     const F4LayerRecord& layer = calc.Layer[static_cast<std::size_t>(std::clamp(i, 0, kF4GlzSysMaxLayers - 1))];
@@ -765,6 +796,9 @@ void WriteGlzSysComplexShadeLayers(const ExportedSystem& s, int layers, int& fla
     } else {
       text += ";                                        !- FrontOpeningRatio\n";
     }
+    // Its openings are shares of the gaps of the system it stands in.
+    if (!NewObject(IdfObjectKind::ComplexShade, name, text, "complex shade")) continue;
+    BsdfSectionHeader(flag, "!         Complex Shade\n");
     WriteIdfMain(text + "\n\n");
   }
 }
@@ -998,12 +1032,12 @@ void WriteGlzSysMatrixData(const ExportedSystem& s, int layers, int& flag) {
   const CBsdfIDFData& data = BsdfData(s);
   BsdfSectionHeader(flag, "!         Matrix Data\n");
   const std::string g = "CFS_Glz_" + Id(s.id);
-  if (!AddIdfName(IdfObjectKind::MatrixData, g + "_TfSol")) return;
+  std::string text;
   const std::string rows = Format("%ld", static_cast<long>(data.Solar.Tf.Rows()));
   const std::string columns = Format("%ld", static_cast<long>(data.Solar.Tf.Columns()));
   const auto matrix = [&](const std::string& name, const DenseMatrix& m, bool oneLine, const char* last) {
     const std::string header = "Matrix:TwoDimension,\n" + name + ",\n" + rows + (oneLine ? "," : ",\n") + columns + ",\n";
-    WriteIdfMain(header + MatrixValues(m, last, name) + "\n\n\n");
+    text += header + MatrixValues(m, last, name) + "\n\n\n";
   };
   matrix(g + "_TfSol", data.Solar.Tf, true, " %10.5f;");
   matrix(g + "_RbSol", data.Solar.Rb, false, " %10.5f;");
@@ -1018,9 +1052,12 @@ void WriteGlzSysMatrixData(const ExportedSystem& s, int layers, int& flag) {
       const DenseMatrix& m = side == 0 ? data.FrontAbsorptance[k] : data.BackAbsorptance[k];
       const std::string name = g + "_Layer_" + Id(n) + (side == 0 ? "_fAbs" : "_bAbs");
       const std::string header = "Matrix:TwoDimension,\n" + name + ",\n1,\n" + Format("%ld", static_cast<long>(m.Columns())) + ",\n";
-      WriteIdfMain(header + MatrixValues(m, side == 0 ? " %.5f;" : " %10.5f;", name) + "\n\n\n");
+      text += header + MatrixValues(m, side == 0 ? " %.5f;" : " %10.5f;", name) + "\n\n\n";
     }
   }
+  // The matrices of a system on a thermochromic layer are those of the calculation's layer
+  // temperature, which differs from window to window.
+  if (NewObject(IdfObjectKind::MatrixData, g + "_TfSol", text, "matrix")) WriteIdfMain(text);
 }
 
 // The comment header of both IDF files.
@@ -1043,6 +1080,8 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
   const bool bsdf = reportType != 4;
   Log("WriteIDFReport starts");
   const F4Model& model = TheF4Model();
+  ExportedRecord() = isGlzSysOnly ? "glazing system " + Id(model.Current.ID)
+                                  : "window " + Id(namedWindowID >= 0 ? namedWindowID : model.Window.ID);
   std::vector<ExportedSystem> systems;  // distinct, in lite order
   std::vector<ExportedSystem> lites;
   if (isGlzSysOnly) {

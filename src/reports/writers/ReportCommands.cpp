@@ -610,7 +610,7 @@ class ReadOnlyLibraryCopied {
 };
 
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                    bool wrap, bool batch, const ReportProgress& progress = {}) {
+                    bool wrap, bool batch, const ReportProgress& progress = {}, bool preview = false) {
   const ReadOnlyLibraryCopied copied;
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
@@ -696,17 +696,20 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
   }
   if (opened && idf) {
     if (failed) MarkIdfRecordFailed();
-    const bool refused = IdfRecordFailed();
     if (!CloseIDFFiles()) {
-      if (!refused)
-        LogAndCollectMessage("The IDF files could not be written (" + IdfWriteFailureText() + "); no file was left.");
-      else
-        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was written (an earlier file of the name is left as it was).");
+      LogAndCollectMessage(IdfNotWrittenText("a record"));
       failed = true;
     }
   } else if (opened) {
-    // A report that wrote no record replaces no earlier file.
-    if (failed && reported == 0) DiscardReportFile();
+    // A report with a refused record is not whole: it replaces no earlier file, as an IDF export.
+    // A preview shows what was reported.
+    if (failed && (!preview || reported == 0)) {
+      DiscardReportFile();
+      if (reported > 0)
+        LogAndCollectMessage("The report file \"" + output + "\" was not written, since a record of it was refused (" +
+                             std::to_string(reported) + " of " + std::to_string(ids.size()) +
+                             " records were reported); an earlier file of the name is left as it was.");
+    }
     CloseReportFile(rtf, true);
     if (TheReportFile().writeFailed) {
       LogAndCollectMessage("The report file \"" + output + "\" could not be written completely.");
@@ -719,8 +722,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
 }  // namespace
 
 int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                  bool wrap, const ReportProgress& progress) {
-  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false, progress);
+                  bool wrap, const ReportProgress& progress, bool preview) {
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false, progress, preview);
 }
 
 int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,

@@ -45,9 +45,11 @@ using ReportProgress = std::function<bool(std::int32_t id, std::size_t done, std
 // A window with chromogenic glazing is reported state by state: every calculated state, or in
 // a batch run the one its output setting names.
 // Returns the number of records reported, or -1 when the output could not be opened or a
-// report failed (messages collected).
+// report failed (messages collected). A report with a refused record writes no file, leaving an
+// earlier file of the name as it was; a preview (a file of its own that is shown, then removed)
+// keeps the records reported beside the refusal.
 int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                  bool wrap, const ReportProgress& progress = {});
+                  bool wrap, const ReportProgress& progress = {}, bool preview = false);
 
 // Reports of the base rows with IDs first..last (both included; missing IDs are skipped) into
 // output (for the IDF kinds the files of IdfBasePath (output)), as the batch mode makes them. Returns the number of records reported, or -1 when the

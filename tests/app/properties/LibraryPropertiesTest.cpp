@@ -1652,6 +1652,80 @@ namespace {
 // lite row's (the report read back against the stored rows).
 int theChromogenicWindowReports = 0;  // the reports the property wrote, for its summary line
 
+// The lines of a file written with either line end.
+std::vector<std::string> FileLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every writer of a window's layers reads them from one place: the solar transmittance of each
+// layer of each lite in the GLASS DATA of the EnergyPlus data file is the one of the layer its
+// system's construction names in _Avg.idf (the data file's three decimals apart).
+std::string SameLayersInDataFileAndAverageIdf(const std::string& dataFile, const std::string& average,
+                                              const std::vector<int>& systems, const std::string& where) {
+  std::map<int, std::vector<double>> glassData;  // by lite, from 0
+  bool inGlass = false;
+  int lite = -1;
+  for (const std::string& line : FileLines(dataFile)) {
+    if (line.rfind("GLASS DATA", 0) == 0) {
+      inGlass = true;
+      continue;
+    }
+    if (!inGlass) continue;
+    if (line.rfind("GAP DATA", 0) == 0) break;
+    if (line.rfind(" System", 0) == 0) lite = std::atoi(line.c_str() + 7) - 1;
+    const std::size_t colon = line.find(':');
+    std::istringstream values(line.rfind(" System", 0) == 0 && colon != std::string::npos ? line.substr(colon + 1)
+                                                                                         : line.substr(std::min<std::size_t>(18, line.size())));
+    double layer = 0, thickness = 0, conductivity = 0, tsol = -1;
+    if (values >> layer >> thickness >> conductivity >> tsol) glassData[lite].push_back(tsol);
+  }
+  // _Avg.idf: the objects as comma-separated fields, comments cut.
+  std::map<std::string, std::vector<std::string>> objects;  // by class and name
+  std::string object;
+  for (std::string line : FileLines(average)) {
+    if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.erase(bang);
+    object += line;
+    if (line.find(';') == std::string::npos) continue;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : object) {
+      if (c == ',' || c == ';') {
+        fields.push_back(field);
+        field.clear();
+      } else if (c != ' ' && c != '\t') {
+        field += c;
+      }
+    }
+    if (fields.size() > 1) objects[fields[0] + "|" + fields[1]] = fields;
+    object.clear();
+  }
+  std::string faults;
+  for (std::size_t k = 0; k < systems.size(); ++k) {
+    const auto construction = objects.find("CONSTRUCTION|GlzSys_" + std::to_string(systems[k]));
+    if (construction == objects.end()) continue;
+    const std::vector<double>& rows = glassData[static_cast<int>(k)];
+    for (std::size_t f = 2, j = 0; f < construction->second.size(); f += 2, ++j) {
+      const auto layer = objects.find("WindowMaterial:Glazing|" + construction->second[f]);
+      if (layer == objects.end() || layer->second.size() < 6 || j >= rows.size()) {
+        faults += where + ": lite " + std::to_string(k + 1) + " layer " + std::to_string(j + 1) +
+                  " is not in both the data file and _Avg.idf\n";
+        continue;
+      }
+      const double idf = std::atof(layer->second[5].c_str());
+      if (std::fabs(idf - rows[j]) > 6e-4)
+        faults += where + ": lite " + std::to_string(k + 1) + " layer " + std::to_string(j + 1) + ": Tsol " +
+                  std::to_string(rows[j]) + " in the data file's GLASS DATA, " + std::to_string(idf) + " in _Avg.idf\n";
+    }
+  }
+  return faults;
+}
+
 std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::path& folder) {
   // The drawn windows on the drawn chromogenic systems, each in turn on its first lite; a second
   // lite keeps a plain system or takes the first one's (a window is in one product's states),
@@ -1705,6 +1779,7 @@ std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::pat
                                                id + " ORDER BY ChromicsIndex"))
       if (!(static_cast<int>(row[1]) & 0x10) && (states.size() < 2)) states.push_back(static_cast<int>(row[0]));
     for (const int state : states) {
+      std::string dataFile, average;  // the state's EnergyPlus data file and _Avg.idf, when written
       for (const std::string type :
            {"Detailed", "Energy Plus", "Energy Plus IDF", "Energy Plus BSDF IDF", "AERC Energy Plus BSDF IDF"}) {
         const fs::path output = folder / ("r" + std::to_string(++n) + ".idf");
@@ -1731,6 +1806,8 @@ std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::pat
         const std::string text = read(type == "Energy Plus IDF" ? base + "_Spec.idf"
                                       : type.find("BSDF") != std::string::npos ? base + "_Bsdf.idf"
                                                                                : output.string());
+        if (type == "Energy Plus") dataFile = text;
+        if (type == "Energy Plus IDF") average = read(base + "_Avg.idf");
         for (std::size_t lite = 0; lite < systems.size(); ++lite) {
           const std::string s = std::to_string(systems[lite]);
           bool named = false;
@@ -1759,6 +1836,9 @@ std::string CheckChromogenicWindowReports(const GenLibrary& drawn, const fs::pat
             text.find("_-1_") != std::string::npos)
           faults += where + ": names a system -1\n";
       }
+      if (!dataFile.empty() && !average.empty())
+        faults += SameLayersInDataFileAndAverageIdf(dataFile, average, systems,
+                                                    "window " + id + " state " + std::to_string(state));
     }
   }
   return faults;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,30 @@ TEST(WholeFileTest, ACopyReplacesTheTargetByteForByteAndLeavesNothingBeside) {
   EXPECT_EQ(Read(target), LibraryBytes());
   EXPECT_EQ(Read(source), LibraryBytes());
   EXPECT_EQ(Names(folder.path), (std::set<std::string>{"blank.mdb", "export.mdb"}));
+}
+
+// A set of files is put in place together: when a later file of the set cannot replace its
+// target (made immutable), the files put in place before it are put back as they were, an
+// earlier file with its bytes and a file that was not there removed, and nothing is left beside.
+TEST(WholeFileTest, ASetWhoseLaterFileCannotBePutInPlaceLeavesEveryEarlierFileAsItWas) {
+  for (const bool firstExisted : {true, false}) {
+    SCOPED_TRACE(firstExisted ? "the first file there before" : "the first file new");
+    Folder folder("fenrik-whole-set");
+    const fs::path first = folder.path / "export_Spec.idf", second = folder.path / "export_Avg.idf";
+    if (firstExisted) Write(first, "the earlier main file");
+    Write(second, "the earlier average file");
+    const std::set<std::string> before = Names(folder.path);
+    if (std::system(("chattr +i '" + second.string() + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "this file system cannot make a file immutable";
+    std::string why;
+    const bool written = WriteFilesWhole({{first.string(), "the new main file"}, {second.string(), "the new average"}}, why);
+    (void)std::system(("chattr -i '" + second.string() + "'").c_str());
+    EXPECT_FALSE(written);
+    EXPECT_NE(why.find(second.string()), std::string::npos) << why;
+    EXPECT_EQ(Read(second), "the earlier average file");
+    if (firstExisted) EXPECT_EQ(Read(first), "the earlier main file");
+    EXPECT_EQ(Names(folder.path), before);
+  }
 }
 
 }  // namespace
