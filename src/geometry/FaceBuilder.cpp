@@ -158,7 +158,9 @@ int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::strin
     read = false;
   }
   if (!read) {
-    Fail("The KALDE file of the " + what + " cannot be read: " + path);
+    // A file that is missing is named as missing, not as one that holds no model.
+    const std::string problem = window.TagsFileProblem(path);
+    Fail("The KALDE file of the " + what + " cannot be read: " + (problem.empty() ? path : problem));
     return 2;
   }
   // A glass edge too short to give the model's direction: the file is refused by name.

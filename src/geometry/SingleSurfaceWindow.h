@@ -22,6 +22,9 @@ class WindowFaceSource {
   virtual std::string GetDividerKaldeFile(int lite) = 0;
   // The flux tags of the file; false when it cannot be read.
   virtual bool ReadTags(const std::string& path, ProfileTagList& tags) = 0;
+  // Why the model file at path cannot be read ("<file> doesn't exist."), for the message that
+  // names it; "" when the source cannot tell.
+  virtual std::string TagsFileProblem(const std::string& path) { return (void)path, std::string(); }
   // The report name of a frame index in the window's layout (messages only).
   virtual std::string FrameName(int frameIndex);
   // The widths, mm, the window is laid out by, the ones its calculation takes: of frame section

@@ -91,6 +91,10 @@ bool CF5SetFaceSource::ReadTags(const std::string& path, ProfileTagList& tags) {
   return true;
 }
 
+std::string CF5SetFaceSource::TagsFileProblem(const std::string& path) {
+  return LibraryFileProblem(fenrik::paths::FromStoredPath(path).string());
+}
+
 int BuildWindowFace(CF5Set& window, CSingleSurfaceWindow& face, std::string& message) {
   CF5SetFaceSource source(window);
   const int ok = face.BuildFromWindow(source);

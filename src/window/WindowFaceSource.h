@@ -19,6 +19,7 @@ class CF5SetFaceSource : public WindowFaceSource {
   std::string GetFrameKaldeFile(int frameIndex) override;
   std::string GetDividerKaldeFile(int lite) override;
   bool ReadTags(const std::string& path, ProfileTagList& tags) override;
+  std::string TagsFileProblem(const std::string& path) override;
   double GetSectionWidth(int frameIndex) override;
   double GetDividerWidth(int lite) override;
   std::string CheckInputs() override;

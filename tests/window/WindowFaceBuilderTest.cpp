@@ -71,11 +71,18 @@ TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
   lib.AddComponent("frame", {2, 2.0f, 2.2f, 50.0f});  // no KALDE file named
   lib.AddProfileRecord("frame", 3, frame);
   windowtest::FaceModels().erase((lib.dir.path / "frame3.thm").string());  // a file the reader cannot read
+  lib.AddProfileRecord("frame", 4, frame);
+  windowtest::FaceModels().erase((lib.dir.path / "frame4.thm").string());
+  std::filesystem::remove(lib.dir.path / "frame4.thm");  // a file that is gone
   lib.AddWindow(7, 102, 1000, 1000, 1);
   struct Case {
     int header;
     const char* says;
-  } cases[] = {{2, "The Header (frame section 1) has no KALDE file."}, {3, "frame3.thm"}, {99, "has no KALDE file"}};
+  } cases[] = {{2, "The Header (frame section 1) has no KALDE file."},
+               {3, "frame3.thm"},
+               // A file that is gone is named as missing.
+               {4, "frame4.thm doesn't exist."},
+               {99, "has no KALDE file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     lib.Run("DELETE FROM [FrameList]");

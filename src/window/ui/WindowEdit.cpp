@@ -231,7 +231,9 @@ void CWindowEdit::SetDisplayMode(int mode) {
       if (m_temperatureView->Cancelled())
         m_bRebuildModel = true;
       else
-        ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
+        // The box says what the view says: which model file is missing or cannot be used.
+        ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    " +
+                        m_temperatureView->WhyNotBuilt());
     }
   }
 }

@@ -53,6 +53,8 @@ class WindowTemperatureView {
   virtual bool SetWindow(CF5Set* window) = 0;
   // Whether the last SetWindow was cancelled by the user (the view says so; nothing to report).
   virtual bool Cancelled() const { return false; }
+  // Why the last SetWindow built nothing, as the view says it; "" when it cannot tell.
+  virtual std::string WhyNotBuilt() const { return {}; }
   // The legend's range, degrees C.
   virtual void SetTemperatureRange(float minimum, float maximum) = 0;
   // The view angles from the positions of the picture's two scroll bars (horizontal 0 to 800,

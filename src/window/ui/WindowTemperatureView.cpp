@@ -29,6 +29,8 @@ bool CWindowTemperatureView::SetWindow(CF5Set* window) {
   return built > 0;
 }
 
+std::string CWindowTemperatureView::WhyNotBuilt() const { return panel_->Message().toStdString(); }
+
 void CWindowTemperatureView::SetTemperatureRange(float minimum, float maximum) {
   panel_->View().SetTemperatureRange(minimum, maximum);
 }

@@ -15,6 +15,7 @@ class CWindowTemperatureView : public WindowTemperatureView {
   // fits it; when it cannot be built or is cancelled the view is emptied and says why.
   bool SetWindow(CF5Set* window) override;
   bool Cancelled() const override { return cancelled_; }
+  std::string WhyNotBuilt() const override;
   void SetTemperatureRange(float minimum, float maximum) override;
   // Horizontal 0..800 turns the face from -180 to 180 degrees about the vertical axis, vertical
   // 0..600 from -90 to 90 about the horizontal one; the starts (400, 300) show it straight on.

@@ -280,10 +280,12 @@ TEST_F(WindowEditTemperatureTest, AModelThatCannotBeBuiltIsToldInTheBoxAndInTheV
   QApplication::processEvents();
   const auto boxes = ui.CallsOf("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Trouble detected with interface between KALDE file and F5 !!!    ");
   auto* panel = editor->findChild<CWindowTemperaturePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->Message().isEmpty());
+  // The box says which file: the editor's own words, then what the view says.
+  EXPECT_EQ(boxes[0].text,
+            "Trouble detected with interface between KALDE file and F5 !!!    " + panel->Message().toStdString());
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);
   editor->grab().save(dir + "/window_edit_model_not_built.png");
