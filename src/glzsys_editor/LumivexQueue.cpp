@@ -141,6 +141,8 @@ bool LumivexQueue::Dispatch() {
 
 bool LumivexQueue::StartRun(CLumivexRunInfo& row) {
   LumivexSettings settings = LumivexSettings::Read();
+  // A run queued in an earlier session may start before the editor readied the engine's folder.
+  PrepareLumivexEngine(settings, RunningProgram().m_IniFile.GetFileName());
   const auto markFailed = [&row] {
     row.Edit();
     row.m_Status = kLumivexFailed;

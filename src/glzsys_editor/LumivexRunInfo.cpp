@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -54,6 +57,9 @@ bool CanonicalInside(const fs::path& path, const fs::path& folder) {
 bool Listed(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
+
+constexpr const char* kDefaultLumivexBatch = "-c runlvx";
+constexpr const char* kDefaultLumivexScript = "runlvx";
 
 std::string DefaultLumivexDirectory() { return (fenrik::paths::ProgramDataFolder() / "Lumivex").string(); }
 std::string DefaultLumivexProgram() {
@@ -130,10 +136,13 @@ LumivexSettings LumivexSettings::Read() {
   IniFile& ini = RunningProgram().m_IniFile;
   LumivexSettings s;
   s.program = ini.GetString(kSettingsSection, "cmdPath", "");
+  s.programStored = !s.program.empty();
   if (s.program.empty()) s.program = DefaultLumivexProgram();
   s.batch = ini.GetString(kSettingsSection, "LumivexBatchPath", "");
-  if (s.batch.empty()) s.batch = "-c runlvx";
+  s.batchStored = !s.batch.empty();
+  if (s.batch.empty()) s.batch = kDefaultLumivexBatch;
   s.directory = ini.GetString(kSettingsSection, "LumivexDirectory", "");
+  s.directoryStored = !s.directory.empty();
   if (s.directory.empty()) s.directory = DefaultLumivexDirectory();
   s.rooms = SplitSettingList(ini.GetString(kSettingsSection, "LumivexRoomGeometry", ""));
   if (s.rooms.empty()) s.rooms = {"SimpleRoom"};
@@ -142,6 +151,93 @@ LumivexSettings LumivexSettings::Read() {
   s.views = SplitSettingList(ini.GetString(kSettingsSection, "LumivexView", ""));
   if (s.views.empty()) s.views = {"Fisheye"};
   return s;
+}
+
+std::string LumivexRunScriptName(const std::string& batch) {
+  const auto blank = batch.find(' ');
+  if (blank == std::string::npos) return {};
+  std::string name = batch.substr(blank + 1);
+  const auto first = name.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : name.substr(first);
+}
+
+namespace {
+
+fs::path Trimmed(const fs::path& path) {
+  fs::path p = path.lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) { return Trimmed(a) == Trimmed(b); }
+
+bool IsRunnableFile(const std::string& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+}
+
+// Writes the run script of the engine that comes with FENRIK into folder, beside nothing it
+// replaces: a file already there is kept, anything else of that name is refused.
+std::string PutRunScriptInPlace(const fs::path& folder) {
+  const fs::path script = folder / kDefaultLumivexScript;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(script, ec);
+  if (fs::exists(status)) return {};
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec))
+    return "The folder " + folder.string() + " of the lighting engine could not be made.";
+  const fs::path part = folder / (std::string(kDefaultLumivexScript) + ".part");
+  fs::remove(part, ec);  // a leftover, or a link, is not written through
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << "# Run script of the lighting engine that comes with FENRIK (lumivex). The engine runs\n"
+           "# in this folder with \"-c runlvx\" and writes its images into the Results folder here.\n";
+    if (!out.flush()) {
+      fs::remove(part, ec);
+      return "The run script " + script.string() + " of the lighting engine could not be written.";
+    }
+  }
+  fs::rename(part, script, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    return "The run script " + script.string() + " of the lighting engine could not be written.";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string PrepareLumivexEngine(const LumivexSettings& s, const std::string& settingsFile) {
+  const std::string where = " in the FENRIK7 section of the settings file " + settingsFile;
+  const fs::path helper = fenrik::paths::HelperProgramFile("lumivex");
+  const bool ownEngine = !helper.empty() && SamePath(s.program, helper);
+  if (!IsRunnableFile(s.program)) {
+    if (s.programStored)
+      return "The setting cmdPath" + where + " names \"" + s.program +
+             "\", which is not a program. Correct it, or clear it to run the lumivex that comes with FENRIK.";
+    return "Lumivex for FENRIK is not installed on this computer. It comes with FENRIK as the program lumivex "
+           "beside f7 or in its lib/fenrik folder, and was not found at " +
+           s.program + ". Reinstall FENRIK, or set cmdPath" + where + " to the engine.";
+  }
+  const std::string scriptName = LumivexRunScriptName(s.batch);
+  if (scriptName.empty() || scriptName.find_first_of("/\\") != std::string::npos)
+    return "The setting LumivexBatchPath" + where + " is \"" + s.batch +
+           "\", which names no run script: it is the engine's option, a blank and the script's name in the "
+           "setting LumivexDirectory, such as \"" + kDefaultLumivexBatch + "\".";
+  const fs::path folder = fenrik::paths::FromStoredPath(s.directory);
+  if (ownEngine && scriptName == kDefaultLumivexScript && SamePath(folder, DefaultLumivexDirectory())) {
+    const std::string error = PutRunScriptInPlace(folder);
+    if (!error.empty()) return error;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return "The setting LumivexDirectory" + where + " names the folder \"" + s.directory +
+           "\", which does not exist. Correct it, or clear it to use the folder that comes with FENRIK.";
+  if (!fs::is_regular_file(folder / scriptName, ec))
+    return "The run script \"" + scriptName + "\" that the setting LumivexBatchPath names is not in the folder \"" +
+           s.directory + "\" of the setting LumivexDirectory" + where +
+           ". Correct them, or clear both to use the engine's own folder.";
+  return {};
 }
 
 std::string LumivexResultsFolder(const std::string& directory) {

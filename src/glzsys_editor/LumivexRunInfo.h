@@ -60,8 +60,18 @@ struct LumivexSettings {
   std::string directory;    // LumivexDirectory: the run's folder, parent of Results
   // The configured lists of the run dialog; the built-in entry when a setting is empty.
   std::vector<std::string> rooms, details, views;
+  // Which of the first three were stored; the others are the defaults that come with FENRIK.
+  bool programStored = false, batchStored = false, directoryStored = false;
   static LumivexSettings Read();
 };
+// The run script that the batch argument names: the part after its first blank; empty without one.
+std::string LumivexRunScriptName(const std::string& batch);
+// Readies the engine's folder when it is the program's own (the default folder, the default script
+// name and the engine that comes with FENRIK): creates the folder and writes the run script there
+// when it is missing. Stored folders and scripts of another engine are never written. Returns what
+// keeps the engine from starting, in the user's words, naming the setting to correct and the
+// settings file that keeps it; empty when it can start.
+std::string PrepareLumivexEngine(const LumivexSettings& settings, const std::string& settingsFile);
 // Items of a ";" list, blanks around them removed, empty items dropped.
 std::vector<std::string> SplitSettingList(const std::string& text);
 inline const std::vector<std::string>& LumivexSkyTypes() {

@@ -17,6 +17,7 @@
 #include "glzsys_editor/AnnualOpticalData.h"
 #include "glzsys_editor/GlzSysEditorCommands.h"
 #include "glzsys_editor/LumivexQueue.h"
+#include "glzsys_editor/LumivexRunInfo.h"
 #include "glzsys_editor/ui/AnnualOpticalGraphsDlg.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "glzsys_editor/ui/LumivexDialogs.h"
@@ -59,20 +60,11 @@ void OpenGraphs(CGlzSysRS& record, const std::shared_ptr<AngularData>& data, QWi
 }  // namespace
 
 void OnLumivex(std::int32_t glzSysID, QWidget* parent) {
-  IniFile& ini = RunningProgram().m_IniFile;
-  const std::string batch = ini.GetString(kSettingsSection, "LumivexBatchPath", "");
-  const std::string program = ini.GetString(kSettingsSection, "cmdPath", "");
-  std::string folder = ini.GetString(kSettingsSection, "LumivexDirectory", "");
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  const auto blank = batch.find(' ');
-  const std::string script = folder + "/" + (blank == std::string::npos ? std::string() : batch.substr(blank + 1));
-  std::error_code ec;
-  if (batch.empty() || program.empty() || folder.empty() || !std::filesystem::is_regular_file(script, ec)) {
-    ShowInformationDialog("Lumivex for FENRIK is not installed on this computer. It comes with FENRIK as the "
-                          "program lumivex: set cmdPath to that program, LumivexDirectory to the folder that "
-                          "holds its run script runlvx, and LumivexBatchPath to \"-c runlvx\" in the FENRIK7 "
-                          "section of the settings.",
-                          "Lumivex Calculation");
+  // The stored settings first, else the engine, script and folder that come with FENRIK.
+  const std::string problem =
+      PrepareLumivexEngine(LumivexSettings::Read(), RunningProgram().m_IniFile.GetFileName());
+  if (!problem.empty()) {
+    ShowInformationDialog(problem, "Lumivex Calculation");
     return;
   }
   CLumivexControlDlg dlg(glzSysID, parent);

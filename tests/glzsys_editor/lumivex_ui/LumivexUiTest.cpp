@@ -26,6 +26,7 @@
 #include "glzsys_editor/ui/LumivexDialogs.h"
 #include "glzsys_editor/ui/LumivexRunsPage.h"
 #include "glzsys_editor/ui/LumivexServices.h"
+#include "platform/paths/Paths.h"
 #include "tools/lumivex/LumivexFixture.h"
 
 namespace fs = std::filesystem;
@@ -379,4 +380,96 @@ TEST_F(LumivexUi, InvalidatedResultsDeleteTheSystemsRunsAndImages) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM LumivexRunInfo WHERE ParentID=41"), 0);
   EXPECT_FALSE(fs::exists(engineFolder / "Results" / (name + ".bmp")));
   EXPECT_FALSE(fs::exists(engineFolder / "Results" / (name + "_f_thumb.bmp")));
+}
+
+namespace {
+// The texts of the information dialogs shown.
+std::string Informations(const ScriptedUserInterface& ui) {
+  std::string all;
+  for (const auto& call : ui.calls)
+    if (call.kind == "Information") all += call.text + "\n";
+  return all;
+}
+}  // namespace
+
+// A fresh program stores nothing for the engine: the editor's command opens the run dialog with
+// the engine that comes with FENRIK (beside the program), its run script put in place in the
+// program's own folder, and a run there writes its images.
+TEST_F(LumivexUi, AFreshProgramRunsTheEngineThatComesWithIt) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  for (const char* key : {"cmdPath", "LumivexBatchPath", "LumivexDirectory"}) ini.SetString(kSettingsSection, key, "");
+  const fs::path own = fenrik::paths::ProgramDataFolder() / "Lumivex";
+  fs::remove_all(own);
+  ASSERT_TRUE(fs::is_regular_file(fenrik::paths::HelperProgramFile("lumivex")));
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  bool opened = false;
+  OnNextModal([&](QWidget* w) {
+    opened = qobject_cast<CLumivexControlDlg*>(w) != nullptr;
+    static_cast<QDialog*>(w)->reject();
+  });
+  OnLumivex(kDoubleArgon, &edit);
+  testing_support::EndPendingModals();
+  EXPECT_TRUE(opened) << Informations(ui);
+  EXPECT_TRUE(fs::is_regular_file(own / "runlvx"));
+
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  CLumivexControlDlg dlg(kDoubleArgon, &edit);
+  dlg.OnInitDialog();
+  dlg.m_mode = 1;
+  dlg.m_altitude = 40;
+  dlg.m_azimuth = 20;
+  dlg.UpdateData(false);
+  ASSERT_TRUE(dlg.OnCalc()) << Shown();
+  // The folder is gone again before the run starts (a run queued in an earlier session): the queue
+  // readies it too.
+  fs::remove_all(own);
+  RunQueue();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM LumivexRunInfo WHERE ParentID=41 AND Status=1"), 1) << Shown();
+  const std::string name = Text("SELECT LumivexImagePath FROM LumivexRunInfo WHERE ParentID=41 AND [Index]=1");
+  EXPECT_TRUE(fs::is_regular_file(own / "Results" / (name + ".bmp"))) << name;
+  EXPECT_TRUE(fs::is_regular_file(own / "Results" / (name + "_f.bmp"))) << name;
+}
+
+// A stored setting that points at nothing: the command says which setting and in which file, and
+// writes nothing into a folder the user named.
+TEST_F(LumivexUi, AStoredSettingThatPointsAtNothingIsNamed) {
+  struct Case {
+    const char* key;
+    std::string value;
+    std::vector<const char*> named;
+  };
+  const std::vector<Case> cases = {
+      {"cmdPath", (engineFolder / "no-engine").string(), {"cmdPath"}},
+      {"LumivexDirectory", (lib.dir.path / "no-folder").string(), {"LumivexDirectory"}},
+      {"LumivexBatchPath", "runlvx", {"LumivexBatchPath"}},
+      {"LumivexBatchPath", "-c other", {"LumivexBatchPath", "LumivexDirectory"}},
+  };
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  IniFile& ini = RunningProgram().m_IniFile;
+  for (const Case& c : cases) {
+    const std::string kept = ini.GetString(kSettingsSection, c.key, "");
+    ini.SetString(kSettingsSection, c.key, c.value);
+    ui.calls.clear();
+    bool opened = false;
+    OnNextModal([&](QWidget* w) {
+      opened = true;
+      static_cast<QDialog*>(w)->reject();
+    });
+    OnLumivex(kDoubleArgon, &edit);
+    testing_support::EndPendingModals();
+    EXPECT_FALSE(opened) << c.key << "=" << c.value;
+    const std::string shown = Informations(ui);
+    for (const char* word : c.named) EXPECT_NE(shown.find(word), std::string::npos) << c.key << "=" << c.value << ": " << shown;
+    EXPECT_NE(shown.find(ini.GetFileName()), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("not installed"), std::string::npos) << shown;
+    ini.SetString(kSettingsSection, c.key, kept);
+  }
+  EXPECT_FALSE(fs::exists(engineFolder / "other"));
+  EXPECT_FALSE(fs::exists(lib.dir.path / "no-folder"));
+  // The stored folder without its script gets none: the user's engine may want another.
+  fs::remove(engineFolder / "runlvx");
+  ui.calls.clear();
+  OnLumivex(kDoubleArgon, &edit);
+  EXPECT_NE(Informations(ui).find("LumivexDirectory"), std::string::npos) << Informations(ui);
+  EXPECT_FALSE(fs::exists(engineFolder / "runlvx"));
 }
