@@ -115,16 +115,6 @@ class ChromogenicSwitchingReports : public GlzSysCalcFixture {
                   " AND [Index] = " + std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
   }
 
-  // Conditions 6: conditions 5 with a hotter summer outside.
-  void AddHotSummerConditions() {
-    lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
-            "UvalOutside FROM EnvCond WHERE ID = 5");
-    lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
-            "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
-            "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
-            "WHERE ParentID = 5");
-  }
-
   struct Report {
     testing_support::ProgramRun run;
     std::string text;  // the report, the data file, or the IDF file with the objects
