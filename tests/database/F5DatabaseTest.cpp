@@ -260,6 +260,17 @@ std::string MakePrismoDatabase(const dbtest::TempFolder& dir, bool withQuery) {
   return file;
 }
 
+// The rows of the saved query of a database MakePrismoDatabase made, read from rs (opened on the
+// query) to its end: the program's 43 columns, and of the rows only glass 101. Hidden rows and
+// glazing types the program does not read are left out; a row without a data source stays (the
+// outer join).
+void ExpectTheProgramsRows(fenrik::dao::DaoRecordset& rs) {
+  EXPECT_EQ(rs.GetFieldCount(), 43);
+  std::vector<long long> ids;
+  for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue("NFRC_ID").AsInt64());
+  EXPECT_EQ(ids, std::vector<long long>{101});
+}
+
 }  // namespace
 
 TEST(F5DatabaseOpen, PrismoQueryIsRewritten) {
@@ -273,12 +284,7 @@ TEST(F5DatabaseOpen, PrismoQueryIsRewritten) {
   EXPECT_EQ(db.GetConnect().find("secret"), std::string::npos);
   fenrik::dao::DaoRecordset rs(&db);
   rs.Open(fenrik::dao::dbOpenSnapshot, "qryF5_GlazingProperties");
-  EXPECT_EQ(rs.GetFieldCount(), 43);
-  std::vector<long long> ids;
-  for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue("NFRC_ID").AsInt64());
-  // Hidden rows and glazing types the program does not read are left out; a row without a
-  // data source stays (the outer join).
-  EXPECT_EQ(ids, std::vector<long long>{101});
+  ExpectTheProgramsRows(rs);
   EXPECT_EQ(rs.GetFieldInfo(7).name, "Manufacturer");
 }
 
@@ -320,10 +326,7 @@ TEST(F5DatabaseOpen, PrismoWithoutItsQueryGetsItOrIsRefusedInWords) {
       // Read as the program reads a database that had the query: the same rows as there.
       fenrik::dao::DaoRecordset rs(&db);
       rs.Open(fenrik::dao::dbOpenSnapshot, "qryF5_GlazingProperties");
-      EXPECT_EQ(rs.GetFieldCount(), 43);
-      std::vector<long long> ids;
-      for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue("NFRC_ID").AsInt64());
-      EXPECT_EQ(ids, std::vector<long long>{101});
+      ExpectTheProgramsRows(rs);
       rs.Close();
       db.Close();
       // Kept in the file: the next open finds it.

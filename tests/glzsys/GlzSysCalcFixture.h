@@ -70,6 +70,15 @@ class GlzSysCalcFixture : public GlzSysLibraryFixture {
   void AddChromogenicProduct(const testing_support::ChromogenicProduct& product, const std::string& name) {
     testing_support::AddChromogenicProduct(product, name, FlatGlasses(), [this](const std::string& sql) { lib.Run(sql); });
   }
+  // Conditions 6: conditions 5 with a hotter summer outside.
+  void AddHotSummerConditions() {
+    lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
+            "UvalOutside FROM EnvCond WHERE ID = 5");
+    lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
+            "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
+            "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
+            "WHERE ParentID = 5");
+  }
   testing_support::FlatGlassWriter FlatGlasses() {
     return [this](int id, const std::string& name, float thickness, float t, float r, float emis, int points) {
       AddFlatGlass(id, name, thickness, t, r, emis, points);

@@ -20,10 +20,12 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ProgramRun.h"
+#include "../support/TextLines.h"
 #include "../window/WindowTestLibrary.h"
 #include "IdfReader.h"
 
 using namespace glzsystest;
+using testing_support::TextLines;
 
 namespace {
 
@@ -45,16 +47,6 @@ const Product kProducts[] = {
     {"thermochromic from 0", 80, 10, 0, -1, 180, "Temp"},
     {"thermochromic from 1", 90, 10, 1, -1, 190, "Temp"},
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string F3(double v) {
   char text[32];
@@ -115,16 +107,6 @@ class ChromogenicSwitchingReports : public GlzSysCalcFixture {
                   " AND [Index] = " + std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
   }
 
-  // Conditions 6: conditions 5 with a hotter summer outside.
-  void AddHotSummerConditions() {
-    lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
-            "UvalOutside FROM EnvCond WHERE ID = 5");
-    lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
-            "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
-            "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
-            "WHERE ParentID = 5");
-  }
-
   struct Report {
     testing_support::ProgramRun run;
     std::string text;  // the report, the data file, or the IDF file with the objects
@@ -169,7 +151,7 @@ TEST_F(ChromogenicSwitchingReports, EveryReportOfTheSwitchingStateNamesTheLitesO
         ASSERT_EQ(r.run.exitCode, 0) << r.run.errors;
         ASSERT_FALSE(r.text.empty());
         EXPECT_EQ(r.run.errors.find("-1"), std::string::npos) << r.run.errors;
-        const std::vector<std::string> lines = Lines(r.text);
+        const std::vector<std::string> lines = TextLines(r.text);
         if (type == "Detailed") {
           // The systems' table: one row per system, by its ID; none by -1.
           char own[16], plain[16];
@@ -323,7 +305,7 @@ using testing_support::kChromogenicStateT;
 // The chromogenic layer's (the outside layer's) solar transmittance as each writer gives it.
 // Detailed reports: the first row of the layer table (Tsol is the tenth value from its end).
 double DetailedLayerTsol(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = TextLines(text);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     if (lines[i] == "Outside") {
       std::istringstream in(lines[i + 1]);
@@ -334,13 +316,13 @@ double DetailedLayerTsol(const std::string& text) {
 }
 // IDF files: the first glazing layer's "Solar Transmittance" field.
 double IdfLayerTsol(const std::string& text) {
-  for (const std::string& line : Lines(text))
+  for (const std::string& line : TextLines(text))
     if (line.find("!- Solar Transmittance") != std::string::npos) return std::stod(line.substr(0, line.find(',')));
   return -1;
 }
 // The EnergyPlus data file: the first row of GLASS DATA (System1, layer 1, thickness, conductivity, Tsol).
 double DataFileLayerTsol(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = TextLines(text);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     if (lines[i].rfind("GLASS DATA", 0) == 0) {
       std::istringstream in(lines[i + 1]);
@@ -397,7 +379,7 @@ TEST_F(ChromogenicSwitchingReports, EveryWriterGivesALayerTheOpticsOfItsState) {
       // The data file names the layer's spectral data file: a measured state's glass's own, none
       // for the interpolated layer (the product's own glass's file is not this state's).
       const std::string data = WindowReport("Energy Plus", p.OneLite(), state).text;
-      const std::string glassRow = Lines(data.substr(data.find("GLASS DATA"))).at(1);
+      const std::string glassRow = TextLines(data.substr(data.find("GLASS DATA"))).at(1);
       if (state == -1)
         EXPECT_NE(glassRow.find("None"), std::string::npos) << glassRow;
       else
@@ -490,7 +472,7 @@ TEST_F(ChromogenicSwitchingReports, ASwitchingLayerThatCannotBeReadIsRefusedByEv
 // The first layer row of a report's layer table (the chromogenic layer of these systems), from
 // its solar transmittance on.
 std::string FirstLayerRow(const std::string& report) {
-  const std::vector<std::string> lines = Lines(report);
+  const std::vector<std::string> lines = TextLines(report);
   for (std::size_t k = 0; k + 1 < lines.size(); ++k)
     if (lines[k].rfind("Outside", 0) == 0) return lines[k + 1].size() > 30 ? lines[k + 1].substr(28) : lines[k + 1];
   return {};
@@ -529,7 +511,7 @@ TEST_F(ChromogenicSwitchingReports, AThermochromicWindowUnderOtherConditionsRepo
     // (Their date lines aside.)
     const auto undated = [](const std::string& text) {
       std::string kept;
-      for (const std::string& line : Lines(text))
+      for (const std::string& line : TextLines(text))
         if (line.rfind("Date", 0) != 0) kept += line + "\n";
       return kept;
     };
@@ -559,7 +541,7 @@ namespace {
 // The solar transmittance of the first spectral data object of an _Spec.idf file: the fixture's
 // glasses are flat, so each of its points holds the layer's transmittance.
 double SpecLayerTsol(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = TextLines(text);
   for (std::size_t i = 0; i + 2 < lines.size(); ++i)
     if (lines[i].rfind("MaterialProperty:GlazingSpectralData,", 0) == 0) {
       const std::string& point = lines[i + 2];
@@ -571,7 +553,7 @@ double SpecLayerTsol(const std::string& text) {
 // The normal solar transmittance of the first lite's system: the first value of the first row
 // that starts with "Tsol " (the angular table of the EnergyPlus and DOE-2 data files).
 double AngularTableTsol(const std::string& text) {
-  for (const std::string& line : Lines(text))
+  for (const std::string& line : TextLines(text))
     if (line.rfind("Tsol ", 0) == 0) {
       std::istringstream in(line.substr(5));
       double v = -1;

@@ -18,6 +18,7 @@
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ProgramRun.h"
 #include "../support/StoredRows.h"
+#include "../support/TextLines.h"
 #include "../window/WindowTestLibrary.h"
 #include "IdfReader.h"
 #include "app/SubsystemServices.h"
@@ -27,6 +28,7 @@
 #include "reports/writers/ReportCommands.h"
 
 using namespace glzsystest;
+using testing_support::TextLines;
 
 namespace {
 
@@ -355,16 +357,6 @@ class ChromogenicLiteBesidePlainLite : public ChromogenicWindowReports {
   }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The lines from the first that starts with head up to the first after it that starts with last.
 std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& head,
                                const std::string& last) {
@@ -383,7 +375,7 @@ std::vector<std::string> Block(const std::vector<std::string>& lines, const std:
 // that name the system or its own layers and gas, with the window's ID left out of the names.
 std::vector<std::string> LiteParts(const std::string& type, const std::string& text, int lite, int system,
                                    const std::regex& own) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = TextLines(text);
   std::vector<std::string> parts;
   if (type == "Detailed") {
     char row[16];
@@ -472,7 +464,7 @@ TEST_F(ChromogenicLiteBesidePlainLite, EveryReportHoldsBothLitesInEveryState) {
           const idftest::IdfFile parsed = idf ? idftest::ParseIdf(text) : idftest::IdfFile{};
           EXPECT_TRUE(parsed.errors.empty());
           // Whole: as many lines (objects) in every state.
-          const std::size_t size = idf ? parsed.objects.size() : Lines(text).size();
+          const std::size_t size = idf ? parsed.objects.size() : TextLines(text).size();
           if (wholeSizes.size() <= f) wholeSizes.push_back(size);
           EXPECT_EQ(size, wholeSizes[f]);
 

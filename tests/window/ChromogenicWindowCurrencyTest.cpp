@@ -61,13 +61,7 @@ class ChromogenicWindowCurrency : public GlzSysCalcFixture {
     rows.AddWindowWithLites(kTcAlone, kOneLite, 920, 1420, {{kTc}}, 0, frame);
     rows.AddWindowWithLites(kTcHot, kOneLite, 920, 1420, {{kTc}}, 0, frame);
     rows.AddWindowWithLites(kTcBeside, kTwoLites, 1800, 1420, {{kPlain}, {kTc}}, 0, frame);
-    // Conditions 6: conditions 5 with a hotter summer outside.
-    lib.Run("INSERT INTO EnvCond SELECT 6, 'Hot summer', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, "
-            "UvalOutside FROM EnvCond WHERE ID = 5");
-    lib.Run("INSERT INTO Conditions SELECT 6, [Index], CASE WHEN [Index] = 4 THEN 45.0 ELSE T END, AirSpeed, "
-            "AirDirection, RadiationFlux, CASE WHEN [Index] = 4 THEN 45.0 ELSE Trad END, Erad, hc, hr, "
-            "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions "
-            "WHERE ParentID = 5");
+    AddHotSummerConditions();
     lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID IN (" + std::to_string(kEcHot) + ", " +
             std::to_string(kTcHot) + ")");
     lib.db.CommitTrans();

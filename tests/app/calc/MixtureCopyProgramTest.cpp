@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../support/ExampleLibraryCopy.h"
+#include "../../support/LibraryRecordCopy.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/TestLibraryDatabase.h"
 #include "database/ResultCurrency.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using resultcurrency::ResultTable;
+using testing_support::StoredNumber;
 
 void Execute(const fs::path& db, const std::vector<std::string>& statements) {
   sqlite3* handle = nullptr;
@@ -35,18 +37,6 @@ void Execute(const fs::path& db, const std::vector<std::string>& statements) {
     sqlite3_free(error);
   }
   sqlite3_close(handle);
-}
-
-double Number(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(db.c_str(), &handle);
-  sqlite3_stmt* st = nullptr;
-  double value = -999;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    value = sqlite3_column_double(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  return value;
 }
 
 // A copy of row `from` of table (Gap or VacuumGapPillar) of the example library as row `to`, a
@@ -97,18 +87,7 @@ class MixtureCopyProgramTest : public ::testing::Test {
 
   // Copies glazing system id of from into to, as an import into the open library or an export.
   static std::int32_t CopySystem(const fs::path& from, const fs::path& to, std::int32_t id, bool intoOpenLibrary) {
-    fenrik::dao::DaoDatabase src, dst;
-    src.Open(from.string());
-    dst.Open(to.string());
-    librecords::CopyQuestions q;
-    q.askOverwrite = [](const std::string&) { return 0; };
-    q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
-    librecords::RecordCopier copier(src, dst, from.string(), to.string(), true, q);
-    copier.m_intoOpenLibrary = intoOpenLibrary;
-    const std::int32_t copied = copier.CopyLibraryRecord(kLibGlzSys, id);
-    src.Close();
-    dst.Close();
-    return copied;
+    return testing_support::CopyLibraryRecord(from, to, kLibGlzSys, id, intoOpenLibrary);
   }
 
   // Imports glazing system id of the export database from into the library to as the list's
@@ -116,12 +95,10 @@ class MixtureCopyProgramTest : public ::testing::Test {
   static std::int32_t ImportSystem(const fs::path& from, const fs::path& to, std::int32_t id) {
     fenrik::dao::DaoDatabase dst;
     dst.Open(to.string());
-    librecords::CopyQuestions q;
-    q.askOverwrite = [](const std::string&) { return 0; };
-    q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
-    const int copied = librecords::ImportRecordsFromDatabase(dst, to.string(), kLibGlzSys, {id}, from.string(), true, q);
+    const int copied = librecords::ImportRecordsFromDatabase(dst, to.string(), kLibGlzSys, {id}, from.string(), true,
+                                                             testing_support::NoOverwriteAnswers());
     dst.Close();
-    return copied == 1 ? static_cast<std::int32_t>(Number(to, "SELECT MAX(ID) FROM GlzSys")) : -1;
+    return copied == 1 ? static_cast<std::int32_t>(StoredNumber(to, "SELECT MAX(ID) FROM GlzSys")) : -1;
   }
 
   static bool Current(const fs::path& db, std::int32_t id) {
@@ -147,7 +124,7 @@ TEST_F(MixtureCopyProgramTest, ACopiedSystemOnAMixtureOrAVacuumGapCalculatesAsIn
     ASSERT_EQ(Calc(src, system), 0);
     ASSERT_TRUE(Current(src, system));
     const std::string row = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system);
-    results[system] = {Number(src, "SELECT UvalCenterWinter" + row), Number(src, "SELECT SHGC" + row)};
+    results[system] = {StoredNumber(src, "SELECT UvalCenterWinter" + row), StoredNumber(src, "SELECT SHGC" + row)};
     ASSERT_GT(results[system].first, 0.2);
     ASSERT_GT(results[system].second, 0.05);
   }
@@ -190,19 +167,21 @@ TEST_F(MixtureCopyProgramTest, ACopiedSystemOnAMixtureOrAVacuumGapCalculatesAsIn
       ASSERT_GT(id, 0);
       // The target's own gases stay as they were.
       if (&t == &targets[1])
-        EXPECT_EQ(Number(dst, "SELECT COUNT(*) FROM Gap WHERE ID = 400 AND Name = 'Their krypton'") +
-                      Number(dst, "SELECT COUNT(*) FROM VacuumGapPillar WHERE ID = 5 AND Name = 'Their pillar'"),
+        EXPECT_EQ(StoredNumber(dst, "SELECT COUNT(*) FROM Gap WHERE ID = 400 AND Name = 'Their krypton'") +
+                      StoredNumber(dst, "SELECT COUNT(*) FROM VacuumGapPillar WHERE ID = 5 AND Name = 'Their pillar'"),
                   2);
       // The copy names the gases as the target holds them: its results are current there ...
       EXPECT_TRUE(Current(dst, id));
-      EXPECT_NEAR(Number(dst, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)), u, 1e-6);
+      EXPECT_NEAR(
+          StoredNumber(dst, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)),
+          u, 1e-6);
       // ... and calculated again there they are the source's.
       const int calculated = Calc(dst, id);
       EXPECT_EQ(calculated, 0) << testing_support::TextWithoutBanner(dst.parent_path() / "stderr.txt");
       if (calculated != 0) continue;
       const std::string row = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
-      EXPECT_NEAR(Number(dst, "SELECT UvalCenterWinter" + row), u, 1e-5 * u);
-      EXPECT_NEAR(Number(dst, "SELECT SHGC" + row), shgc, 1e-5);
+      EXPECT_NEAR(StoredNumber(dst, "SELECT UvalCenterWinter" + row), u, 1e-5 * u);
+      EXPECT_NEAR(StoredNumber(dst, "SELECT SHGC" + row), shgc, 1e-5);
       EXPECT_TRUE(Current(dst, id));
     }
   }
@@ -249,8 +228,8 @@ TEST_F(MixtureCopyProgramTest, AnImportAsksAboutARecordOfTheSameRowThatIsBuiltFr
     };
     const std::string before = rows(mine, c.id);
     const std::string table = c.type == kLibGap ? "Gap" : "GlzSys";
-    const double largest = Number(mine, "SELECT MAX(ID) FROM " + table);
-    const double u = Number(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2");
+    const double largest = StoredNumber(mine, "SELECT MAX(ID) FROM " + table);
+    const double u = StoredNumber(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2");
     std::vector<std::string> asked;
     {
       fenrik::dao::DaoDatabase dst;
@@ -267,7 +246,9 @@ TEST_F(MixtureCopyProgramTest, AnImportAsksAboutARecordOfTheSameRowThatIsBuiltFr
     // A protected record (the example's published gases) is never offered for overwriting: it is
     // left as it is without a question, and the import takes a new ID.
     const bool protectedRecord =
-        static_cast<std::int64_t>(Number(mine, "SELECT Status FROM " + table + " WHERE ID = " + std::to_string(c.id))) & 0x100;
+        static_cast<std::int64_t>(
+            StoredNumber(mine, "SELECT Status FROM " + table + " WHERE ID = " + std::to_string(c.id))) &
+        0x100;
     if (!protectedRecord) {
       ASSERT_EQ(asked.size(), 2u);
       EXPECT_NE(asked.back().find(" Record " + std::to_string(c.id) + " already exists"), std::string::npos)
@@ -275,9 +256,9 @@ TEST_F(MixtureCopyProgramTest, AnImportAsksAboutARecordOfTheSameRowThatIsBuiltFr
     }
     // The user's record as they left it.
     EXPECT_EQ(rows(mine, c.id), before);
-    EXPECT_EQ(Number(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2"), u);
+    EXPECT_EQ(StoredNumber(mine, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2"), u);
     // The import beside it, built from the imported copy of the edited record.
-    const auto copy = static_cast<std::int32_t>(Number(mine, "SELECT MAX(ID) FROM " + table));
+    const auto copy = static_cast<std::int32_t>(StoredNumber(mine, "SELECT MAX(ID) FROM " + table));
     ASSERT_GT(copy, largest);
     EXPECT_NE(before.find(c.edited), std::string::npos) << before;
     EXPECT_EQ(rows(mine, copy).find(c.edited), std::string::npos) << rows(mine, copy);

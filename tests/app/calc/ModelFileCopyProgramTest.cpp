@@ -2,7 +2,6 @@
 // into a new library in another folder, calculates there as in its source: the same condensation
 // resistance from the same model files. A model file missing beside a library is named as missing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "../../support/ExampleLibraryCopy.h"
+#include "../../support/LibraryRecordCopy.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/TestLibraryDatabase.h"
 #include "database/SchemaV59.h"
@@ -21,18 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double Number(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(db.c_str(), &handle);
-  sqlite3_stmt* st = nullptr;
-  double value = -999;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    value = sqlite3_column_double(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  return value;
-}
+using testing_support::StoredNumber;
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -56,7 +45,7 @@ class ModelFileCopyProgramTest : public ::testing::Test {
   }
 
   static double CI(const fs::path& db, std::int32_t id) {
-    return Number(db, "SELECT CI FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
+    return StoredNumber(db, "SELECT CI FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
   }
 };
 
@@ -78,26 +67,14 @@ TEST_F(ModelFileCopyProgramTest, AnExportedWindowOnModelledFramesCalculatesItsCo
         std::ofstream(folder / name) << "the target's own file\n";
     const fs::path exported = folder / "export.mdb";
     fenrik::database::CreateBlankDatabase(exported, false);
-    std::int32_t id = -1;
-    {
-      fenrik::dao::DaoDatabase s, d;
-      s.Open(src.string());
-      d.Open(exported.string());
-      librecords::CopyQuestions q;
-      q.askOverwrite = [](const std::string&) { return 0; };
-      q.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
-      librecords::RecordCopier copier(s, d, src.string(), exported.string(), true, q);
-      id = copier.CopyLibraryRecord(kLibWindow, 4);
-      s.Close();
-      d.Close();
-    }
+    const std::int32_t id = testing_support::CopyLibraryRecord(src, exported, kLibWindow, 4);
     ASSERT_GT(id, 0);
     // The result rows came with the frame and the divider.
-    EXPECT_EQ(Number(exported, "SELECT COUNT(*) FROM FrameKaldeResults WHERE ID IN (SELECT FrameID FROM FrameList "
-                               "WHERE ParentID = " + std::to_string(id) + ")"),
+    EXPECT_EQ(StoredNumber(exported, "SELECT COUNT(*) FROM FrameKaldeResults WHERE ID IN (SELECT FrameID FROM "
+                                     "FrameList WHERE ParentID = " + std::to_string(id) + ")"),
               1);
-    EXPECT_EQ(Number(exported, "SELECT COUNT(*) FROM DividerKaldeResults WHERE ID IN (SELECT DividerID FROM "
-                               "DividerList WHERE ParentID = " + std::to_string(id) + ")"),
+    EXPECT_EQ(StoredNumber(exported, "SELECT COUNT(*) FROM DividerKaldeResults WHERE ID IN (SELECT DividerID FROM "
+                                     "DividerList WHERE ParentID = " + std::to_string(id) + ")"),
               1);
     if (othersThere) {
       for (const char* name : {"example-kalde-frame.kld", "example-kalde-divider.kld"})
@@ -113,8 +90,8 @@ TEST_F(ModelFileCopyProgramTest, AnExportedWindowOnModelledFramesCalculatesItsCo
   // files as missing, not as old.
   for (const char* name : {"example-kalde-frame.kld", "example-kalde-divider.kld"}) fs::remove(dir.path / "empty" / name);
   std::string messages;
-  CalcWindow(dir.path / "empty" / "export.mdb", static_cast<std::int32_t>(Number(dir.path / "empty" / "export.mdb",
-                                                                                   "SELECT MAX(ID) FROM Window")),
+  CalcWindow(dir.path / "empty" / "export.mdb",
+             static_cast<std::int32_t>(StoredNumber(dir.path / "empty" / "export.mdb", "SELECT MAX(ID) FROM Window")),
              &messages);
   EXPECT_NE(messages.find("are missing"), std::string::npos) << messages;
   EXPECT_NE(messages.find((dir.path / "empty" / "example-kalde-frame.kld").string()), std::string::npos) << messages;

@@ -36,6 +36,7 @@
 #include "TestLibraryDatabase.h"
 #include "SqliteDump.h"
 #include "StoredRows.h"
+#include "TextLines.h"
 #include "AnotherProgramReading.h"
 #include "app/SubsystemServices.h"
 #include "base/IniFile.h"
@@ -1652,17 +1653,6 @@ namespace {
 // lite row's (the report read back against the stored rows).
 int theChromogenicWindowReports = 0;  // the reports the property wrote, for its summary line
 
-// The lines of a file written with either line end.
-std::vector<std::string> FileLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Every writer of a window's layers reads them from one place: the solar transmittance of each
 // layer of each lite in the GLASS DATA of the EnergyPlus data file is the one of the layer its
 // system's construction names in _Avg.idf (the data file's three decimals apart).
@@ -1671,7 +1661,7 @@ std::string SameLayersInDataFileAndAverageIdf(const std::string& dataFile, const
   std::map<int, std::vector<double>> glassData;  // by lite, from 0
   bool inGlass = false;
   int lite = -1;
-  for (const std::string& line : FileLines(dataFile)) {
+  for (const std::string& line : testing_support::TextLines(dataFile)) {
     if (line.rfind("GLASS DATA", 0) == 0) {
       inGlass = true;
       continue;
@@ -1688,7 +1678,7 @@ std::string SameLayersInDataFileAndAverageIdf(const std::string& dataFile, const
   // _Avg.idf: the objects as comma-separated fields, comments cut.
   std::map<std::string, std::vector<std::string>> objects;  // by class and name
   std::string object;
-  for (std::string line : FileLines(average)) {
+  for (std::string line : testing_support::TextLines(average)) {
     if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.erase(bang);
     object += line;
     if (line.find(';') == std::string::npos) continue;

@@ -100,6 +100,31 @@ struct RecordingGenerator {
   ~RecordingGenerator() { SetCellularShadeServices(previous); }
 };
 
+// The program's own generator of cellular-shade layers, run from the program's folder, for as
+// long as it lives; then the generator and its folder setting as they were.
+struct ProgramsGenerator {
+  CellularShadeServices previous;
+  ProgramsGenerator() {
+    fenrik::shading::RegisterShadingServices();
+    previous = GetCellularShadeServices();
+    fenrik::shading::RegisterCellularShadeGeneration();
+    RunningProgram().m_IniFile.SetString(kSettingsSection, "HoneycombLvxScatPath",
+                                         fs::path(F7_PROGRAM).parent_path().string());
+  }
+  ~ProgramsGenerator() {
+    RunningProgram().m_IniFile.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+    SetCellularShadeServices(previous);
+  }
+};
+
+// The generator's own form of three side-wall materials: layers 1 to 3, emissivity 0.9 on both
+// faces.
+std::vector<testing_support::CellMaterial> ThreeWalls() {
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  return walls;
+}
+
 // A cellular-shade description file: one material repeated, or as many as given.
 void WriteCellularFile(const fs::path& path, const char* deviceType, const char* detail, int materials,
                        const std::string& geometry) {
@@ -494,15 +519,11 @@ TEST_F(CellularShadeDlgTest, TheEditorShowsThePageForCellularLayers) {
 // half its height, and the cell's settings out of their range. Each shows its message naming
 // the cell or the setting and its range, and no generated file is written.
 TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
-  fenrik::shading::RegisterShadingServices();
-  const CellularShadeServices previous = GetCellularShadeServices();
-  fenrik::shading::RegisterCellularShadeGeneration();
+  const ProgramsGenerator generator;
   IniFile& ini = RunningProgram().m_IniFile;
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
   const fs::path bsdfs = fixture.folder / "BSDFs";
   // The generator's own form of the description: lengths in metres, the device on each material.
-  std::vector<testing_support::CellMaterial> walls;
-  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  const std::vector<testing_support::CellMaterial> walls = ThreeWalls();
   using testing_support::CellGeometry;
   using testing_support::CellularShadeXml;
   testing_support::WriteText((bsdfs / "single.xml").string(),
@@ -586,8 +607,6 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
     EXPECT_FALSE(fs::exists(bsdfs / c.output));
     EXPECT_TRUE(Page()->CalculateButton()->isEnabled());
   }
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
-  SetCellularShadeServices(previous);
 }
 
 // A ray count below the generator's floor is taken up to the floor, and the program says so in
@@ -596,14 +615,10 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
 // (the cells here are refused by the model after the settings were read). A count at the floor
 // says nothing.
 TEST_F(CellularShadeDlgTest, CalculateSaysOnceThatARayCountBelowTheFloorIsRaised) {
-  fenrik::shading::RegisterShadingServices();
-  const CellularShadeServices previous = GetCellularShadeServices();
-  fenrik::shading::RegisterCellularShadeGeneration();
+  const ProgramsGenerator generator;
   IniFile& ini = RunningProgram().m_IniFile;
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
   const fs::path bsdfs = fixture.folder / "BSDFs";
-  std::vector<testing_support::CellMaterial> walls;
-  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  const std::vector<testing_support::CellMaterial> walls = ThreeWalls();
   for (const char* name : {"two-walls-a", "two-walls-b"})
     testing_support::WriteText((bsdfs / (std::string(name) + ".xml")).string(),
                                testing_support::CellularShadeXml("Cellular Shade", "", walls,
@@ -645,26 +660,20 @@ TEST_F(CellularShadeDlgTest, CalculateSaysOnceThatARayCountBelowTheFloorIsRaised
     EXPECT_EQ(refused, 3) << messages;
   }
   ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", std::to_string(kDefaultHoneycombRayCount));
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
   ForgetReportedSettings();
-  SetCellularShadeServices(previous);
 }
 
 // The editor's Calculate of a single cell whose side walls are half its height (they lie in the
 // faces of the generator's sample box) gives the optics of the same cell a micrometre taller:
 // the walls are met from outside as they are inside, never passed as if they were not there.
 TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous) {
-  fenrik::shading::RegisterShadingServices();
-  const CellularShadeServices previous = GetCellularShadeServices();
-  fenrik::shading::RegisterCellularShadeGeneration();
+  const ProgramsGenerator generator;
   IniFile& ini = RunningProgram().m_IniFile;
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
   ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -seed 5");
   ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", std::max(300, kMinHoneycombRayCount));
   ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 3);
   const fs::path bsdfs = fixture.folder / "BSDFs";
-  std::vector<testing_support::CellMaterial> walls;
-  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  const std::vector<testing_support::CellMaterial> walls = ThreeWalls();
   Sql("DELETE FROM ShadingLayer WHERE ID > 0");
   const double sides[] = {0.015, 0.015001};
   std::vector<BsdfLayerData> generated(2);
@@ -689,11 +698,9 @@ TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous)
              return all;
            }();
   }
-  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
   ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
   ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", kDefaultHoneycombRayCount);
   ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 10);
-  SetCellularShadeServices(previous);
   // Diffuse-mean hemispherical values: (1/pi) sum_c lambda_c sum_k M[k][c] lambda_k.
   const auto mean = [](const DenseMatrix& m, const AngleBasis& b) {
     double sum = 0.0;

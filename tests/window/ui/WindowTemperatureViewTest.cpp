@@ -37,6 +37,15 @@ void App() {
 
 using windowtest::FaceLibrary;
 
+// The view's panel, width by height, shown and drawn once as the editor shows it.
+QWidget* ShowPanel(CWindowTemperatureView& view, int width, int height) {
+  QWidget* panel = view.Widget();
+  panel->resize(width, height);
+  panel->show();
+  QApplication::processEvents();
+  return panel;
+}
+
 }  // namespace
 
 TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
@@ -53,10 +62,7 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
   w.Open();
   ASSERT_TRUE(w.FindIndex(7, 0, false));
   CWindowTemperatureView view(nullptr);
-  QWidget* panel = view.Widget();
-  panel->resize(480, 440);
-  panel->show();
-  QApplication::processEvents();
+  QWidget* panel = ShowPanel(view, 480, 440);
   ASSERT_TRUE(view.SetWindow(&w));
   EXPECT_TRUE(view.Panel().Message().isEmpty());
   COpenGLView& gl = view.Panel().View();
@@ -102,10 +108,7 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowWithBarsShowsAreasAndZoneOutlines) 
   w.Open();
   ASSERT_TRUE(w.FindIndex(8, 0, false));
   CWindowTemperatureView view(nullptr);
-  QWidget* panel = view.Widget();
-  panel->resize(900, 520);
-  panel->show();
-  QApplication::processEvents();
+  QWidget* panel = ShowPanel(view, 900, 520);
   ASSERT_TRUE(view.SetWindow(&w)) << view.Panel().Message().toStdString();
   QApplication::processEvents();
   const COpenGLView& gl = view.Panel().View();
@@ -142,10 +145,7 @@ TEST(WindowTemperatureViewTest, ARefusedWindowIsNamedOnceInTheCalculationsWords)
   const std::string calc = w.CheckCalcInputRows();
   ASSERT_NE(calc.find("the Projected Frame Dimension is 0 mm"), std::string::npos) << calc;
   CWindowTemperatureView view(nullptr);
-  QWidget* panel = view.Widget();
-  panel->resize(480, 440);
-  panel->show();
-  QApplication::processEvents();
+  QWidget* panel = ShowPanel(view, 480, 440);
   EXPECT_FALSE(view.SetWindow(&w));
   EXPECT_EQ(view.Panel().View().Model(), nullptr);
   const QString said = view.Panel().Message();
@@ -196,10 +196,7 @@ TEST(WindowTemperatureViewTest, ACancelledFaceGivesItsMemoryBackAtOnce) {
   w.Open();
   ASSERT_TRUE(w.FindIndex(7, 0, false));
   CWindowTemperatureView view(nullptr);
-  QWidget* panel = view.Widget();
-  panel->resize(480, 440);
-  panel->show();
-  QApplication::processEvents();
+  QWidget* panel = ShowPanel(view, 480, 440);
   std::atomic<long> built{0};
   std::mutex lock;
   std::condition_variable pressed;
