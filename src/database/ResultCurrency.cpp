@@ -92,6 +92,40 @@ class Fingerprint {
   std::uint32_t hash_ = 2166136261u;
 };
 
+// The air's stamp, nullopt when the library has no air.
+std::optional<std::int32_t> AirStamp(DaoDatabase& db) {
+  const std::set<std::int32_t> air{kAirGasID};
+  const Stamps stamps = ReadStamps(db, "Gap", &air);
+  const auto it = stamps.find(kAirGasID);
+  return it == stamps.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
+}
+
+std::int32_t EnvCopy(std::int32_t envStamp, const std::optional<std::int32_t>& air) {
+  Fingerprint f;
+  f.Add(envStamp);
+  f.Add(air ? 1u : 0u);
+  f.Add(air.value_or(0));
+  return f.Value();
+}
+
+// Why the stored copy of conditions env (its stamp now envStamp, nullopt when missing) does not
+// match, for a row whose own record has the Timestamp rowStamp; empty when it does. A copy stored
+// by earlier versions, the conditions' own stamp, matches while the air is not newer than the row.
+std::string WhyEnvChanged(std::int32_t env, const std::optional<std::int32_t>& envStamp,
+                          const std::optional<std::int32_t>& air, std::int32_t stored, std::int32_t rowStamp,
+                          const std::string& what) {
+  if (!envStamp) return "Environmental conditions " + std::to_string(env) + " is missing.";
+  if (stored == EnvCopy(*envStamp, air)) return {};
+  const std::string gas = "gas " + std::to_string(kAirGasID) + " (the air outdoors and indoors)";
+  if (!air) return "The " + gas + " is missing.";
+  if (stored == *envStamp) {
+    if (*air <= rowStamp) return {};
+    return "The " + gas + " changed after this " + what + " was calculated.";
+  }
+  return "Environmental conditions " + std::to_string(env) + " or the " + gas + " changed after this " + what +
+         " was calculated.";
+}
+
 // The gases of a set of IDs with what their stamp copies are made of: for a mixture the gases it
 // mixes, for a vacuum gap its pillar.
 class GasReferences {
@@ -326,6 +360,7 @@ class SystemReferences {
     for (const auto& [key, s] : shades_) shadingLayers.insert(s.id);
     for (const auto& [key, g] : gaps_) gases.insert(g.id);
     envStamps_ = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
+    air_ = AirStamp(db);
     glassStamps_ = ReadStamps(db, "Glass", ids ? &glasses : nullptr);
     chromogenics_.emplace(db, ids ? &glasses : nullptr);
     gases_.emplace(db, ids ? &gases : nullptr);
@@ -411,8 +446,10 @@ class SystemReferences {
     };
     if (withEnv) {
       const auto env = envStamps_.find(s.env);
-      if (env == envStamps_.end() || env->second != s.envStamp)
-        return changed("Environmental conditions", s.env, env == envStamps_.end(), -1);
+      const std::optional<std::int32_t> envStamp =
+          env == envStamps_.end() ? std::nullopt : std::optional<std::int32_t>(env->second);
+      if (std::string why = WhyEnvChanged(s.env, envStamp, air_, s.envStamp, s.stamp, "glazing system"); !why.empty())
+        return why;
     }
     for (int k = 0; k < s.nLayers; ++k) {
       // A state's own layer row, else the base row's.
@@ -458,13 +495,14 @@ class SystemReferences {
   std::map<Key, Shade> shades_;
   std::map<Key, Gap> gaps_;
   Stamps envStamps_, glassStamps_, materialStamps_;
+  std::optional<std::int32_t> air_;
   std::optional<ChromogenicGlasses> chromogenics_;
   std::optional<GasReferences> gases_;
   std::unordered_map<std::int32_t, ShadingLayer> shadingLayers_;
 };
 
 struct WindowRow {
-  std::int32_t id = 0, state = 0, status = 0, wintype = 0, nLites = 0, env = 0, envStamp = 0;
+  std::int32_t id = 0, state = 0, status = 0, wintype = 0, nLites = 0, env = 0, envStamp = 0, stamp = 0;
 };
 struct LiteRow {
   std::int32_t system = 0, stamp = 0;
@@ -478,11 +516,11 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
   using Key = std::pair<std::int32_t, std::int32_t>;
   std::vector<WindowRow> windows;
   ReadRows(db, "Window",
-           "SELECT [ID], [ChromicsIndex], [Status], [WintypeID], [NVisionAreas], [EnvConditions], [EnvTimestamp] "
-           "FROM [Window]",
-           " WHERE ", "ID", ids, 7, [&](const std::vector<std::int32_t>& r) {
+           "SELECT [ID], [ChromicsIndex], [Status], [WintypeID], [NVisionAreas], [EnvConditions], [EnvTimestamp], "
+           "[Timestamp] FROM [Window]",
+           " WHERE ", "ID", ids, 8, [&](const std::vector<std::int32_t>& r) {
              if (!only || (only->first == r[0] && only->second == r[1]))
-               windows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6]});
+               windows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
            });
   std::sort(windows.begin(), windows.end(),
             [](const WindowRow& a, const WindowRow& b) { return std::tie(a.id, a.state) < std::tie(b.id, b.state); });
@@ -513,6 +551,7 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
   for (const auto& [key, f] : frames) frameIDs.insert(f.system);
   const SystemReferences systems(db, ids ? &systemIDs : nullptr);
   const Stamps envStamps = ReadStamps(db, "EnvCond", ids ? &envs : nullptr);
+  const std::optional<std::int32_t> air = AirStamp(db);
   const Stamps dividerStamps = ReadStamps(db, "divider", ids ? &dividerIDs : nullptr);
   const Stamps frameStamps = ReadStamps(db, "frame", ids ? &frameIDs : nullptr);
   std::map<std::int32_t, std::string> systemWhy;  // the referenced records of a system, by ID
@@ -548,8 +587,10 @@ std::vector<StaleRow> StaleWindows(DaoDatabase& db, const std::set<std::int32_t>
       for (int lite = 0; lite < w.nLites; ++lite) anyChromogenic = anyChromogenic || chromogenic(lite).value_or(false);
       // Every row of a window, a state's too, is calculated under the window's conditions.
       const auto env = envStamps.find(w.env);
-      if (env == envStamps.end() || env->second != w.envStamp)
-        return changed("Environmental conditions", w.env, env == envStamps.end(), "");
+      const std::optional<std::int32_t> envStamp =
+          env == envStamps.end() ? std::nullopt : std::optional<std::int32_t>(env->second);
+      if (std::string why = WhyEnvChanged(w.env, envStamp, air, w.envStamp, w.stamp, "window"); !why.empty())
+        return why;
       for (int lite = 0; lite < w.nLites; ++lite) {
         const auto row = lites.find({w.id, lite + 1, w.state});
         if (row == lites.end()) return "The glazing system of a lite is missing.";
@@ -651,6 +692,8 @@ std::int32_t GasStampCopy(DaoDatabase& db, std::int32_t gasID) {
   const std::set<std::int32_t> wanted{gasID};
   return GasReferences(db, &wanted).Copy(gasID).value_or(0);
 }
+
+std::int32_t EnvStampCopy(DaoDatabase& db, std::int32_t envStamp) { return EnvCopy(envStamp, AirStamp(db)); }
 
 std::int32_t GlassStampCopy(DaoDatabase& db, std::int32_t glassID) {
   const std::set<std::int32_t> wanted{glassID};

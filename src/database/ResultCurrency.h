@@ -6,14 +6,14 @@
 // A row's results are current when its Status has no out-of-date bit (0x10) and every record it
 // was calculated from is still as it was then: each stored copy of a referenced record's
 // Timestamp equals that record's Timestamp, and no referenced row or record is missing.
-//   glazing system: its conditions (EnvTimestamp); for each layer the base GlassList row, then
+//   glazing system: its conditions and the air (EnvTimestamp, the copy EnvStampCopy gives); for each layer the base GlassList row, then
 //     the glass (GlassTimestamp, the copy GlassStampCopy gives: for a chromogenic product's glass
 //     its product's state rows too), or the ShadeList row, the shading layer (ShadeTimestamp)
 //     and, but for BSDF-file, fritted-glass and KALDE-model layers, its shade material
 //     (ShadeMaterialTimestamp); for each gap the GapList row and its gas (GasTimestamp, the
 //     copy GasStampCopy gives: for a mixture or a vacuum gap the gases it mixes and its pillar
 //     count too).
-//   window: its conditions (EnvTimestamp); for each lite its GlzSysList row, the copy of its
+//   window: its conditions and the air (EnvTimestamp); for each lite its GlzSysList row, the copy of its
 //     glazing system (GlzSysTimestamp, the copy GlzSysStampCopy gives) and the system's row of
 //     the lite's state, whose own referenced records must be unchanged too (the conditions aside:
 //     the window's are its own, but for a chromogenic lite's state); the divider of a lite with
@@ -30,6 +30,9 @@ class DaoDatabase;
 namespace resultcurrency {
 
 enum class ResultTable { GlazingSystem, Window };
+
+// The gas whose properties the calculation gives the outdoor and indoor air, whatever the gaps hold.
+constexpr std::int32_t kAirGasID = 1;
 
 struct StaleRow {
   std::int32_t id = 0;
@@ -57,6 +60,13 @@ inline bool IsCurrent(fenrik::dao::DaoDatabase& db, ResultTable table, std::int3
 // its Timestamp with the Timestamps of the gases its GapMixtures rows name (in Index order) and of
 // its pillar, so that a change of any of them, either way, is seen. 0 for a missing gas.
 std::int32_t GasStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t gasID);
+
+// The copy of the conditions' stamp a glazing system or a window keeps in EnvTimestamp when it
+// is calculated under conditions whose Timestamp is envStamp: a fingerprint of it with the
+// Timestamp of the air (gas kAirGasID), which every system's outdoor and indoor air is made of,
+// a gap of it or not. A copy stored by earlier versions (envStamp itself) still counts while the
+// air is not newer than the row's own record.
+std::int32_t EnvStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t envStamp);
 
 // The copy of a glass's stamp a glazing system keeps in GlassTimestamp: the glass's Timestamp;
 // for a glass of a chromogenic product (its own glass or a state's) a fingerprint of it with the

@@ -15,6 +15,7 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/ShadeConvection.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/ChromogenicLayer.h"
@@ -31,7 +32,6 @@ using fenrik::dao::DaoException;
 
 namespace {
 
-constexpr std::int32_t kAirGapID = 1;
 constexpr int kGlassLayerType = -1;
 
 void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
@@ -100,7 +100,7 @@ bool OuterShadeNextToNonAir(fenrik::dao::DaoDatabase* db, std::int32_t id, std::
     if (!gaps.FindIndex(id, position, false))
       throw std::runtime_error("Error finding gap " + std::to_string(position) +
                                " in list of gaps for this glazing system.");
-    return gaps.m_ID != kAirGapID;
+    return gaps.m_ID != resultcurrency::kAirGasID;
   };
   if (IsIn(types.front(), shadeTypes) && notAir(0)) return true;
   if (IsIn(types.back(), shadeTypes) && notAir(static_cast<int>(types.size()) - 2)) return true;

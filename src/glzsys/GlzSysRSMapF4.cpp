@@ -40,7 +40,6 @@ using fenrik::dao::DaoException;
 
 namespace {
 
-constexpr int kAirGasID = 1;
 
 // Model building stops here; the message (if any) has been shown.
 struct BuildFailure {
@@ -73,7 +72,7 @@ void CopyName(char16_t* out, std::size_t capacity, const std::string& text) { Co
 
 // The distinct gases a system's gaps use, air first: the set must hold them all.
 std::vector<std::int32_t> DistinctGases(const std::vector<std::int32_t>& gapIDs, fenrik::dao::DaoDatabase* db) {
-  std::vector<std::int32_t> ids = {kAirGasID};
+  std::vector<std::int32_t> ids = {resultcurrency::kAirGasID};
   const auto add = [&](std::int32_t id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   };
@@ -482,8 +481,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     gases = F4GasSet{};
     std::vector<std::int32_t> componentIDs;
     CGapRS gap(m_pDatabase);
-    if (OpenOnID(gap, kAirGasID)) gap.FillF4GasRecord(gases.Component[0]);
-    componentIDs.push_back(kAirGasID);
+    if (OpenOnID(gap, resultcurrency::kAirGasID)) gap.FillF4GasRecord(gases.Component[0]);
+    componentIDs.push_back(resultcurrency::kAirGasID);
     gases.ComponentCount = 1;
     const auto componentSlot = [&](std::int32_t gasID) -> std::int32_t {
       const auto it = std::find(componentIDs.begin(), componentIDs.end(), gasID);
@@ -615,6 +614,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
                  ", which do not exist. The calculation cannot be performed.");
       if (const std::string message = env.CheckCalcInputs(self); !message.empty()) FailWith(message);
       env.FillF4EnvCondRecord(&model.Env);
+      // The results keep a copy of the conditions with the air the environments are made of.
+      model.Env.Timestamp = resultcurrency::EnvStampCopy(*m_pDatabase, model.Env.Timestamp);
     }
 
     // 12. The header line of the angular-data CSV file.

@@ -9,6 +9,7 @@
 
 #include "base/MessageRoutines.h"
 #include "database/F5Database.h"
+#include "database/ResultCurrency.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
@@ -178,6 +179,7 @@ bool MakeEdgeMapping(CGlzSysRS& row, const F4GlzSysRecord& lite, int slot, F4Edg
   if (!env.CheckCalcInputs("Glazing system " + std::to_string(row.m_ID) + " (" + row.m_Name + ")").empty())
     return false;
   env.FillF4EnvCondRecord(&out->env);
+  out->env.Timestamp = resultcurrency::EnvStampCopy(*row.m_pDatabase, out->env.Timestamp);  // as MapF4 leaves it
   out->id = row.m_ID;
   out->chromicsIndex = row.m_ChromicsIndex;
   out->record = lite;

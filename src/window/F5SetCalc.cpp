@@ -21,6 +21,7 @@
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "database/ResultCurrency.h"
+#include "platform/dao/DaoRecordset.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
@@ -705,10 +706,15 @@ void CF5Set::StoreLiteSystemCopies() {
   // Every row was calculated under the window's conditions, the base row too where it took a
   // state's results.
   const std::string id = std::to_string(m_ID);
-  m_pDatabase->Execute("UPDATE [Window] SET [EnvTimestamp] = (SELECT [Timestamp] FROM [EnvCond] WHERE [EnvCond].[ID] = "
-                       "[Window].[EnvConditions]) WHERE [ID] = " + id +
-                           " AND EXISTS (SELECT 1 FROM [EnvCond] WHERE [EnvCond].[ID] = [Window].[EnvConditions] AND "
-                           "([Window].[EnvTimestamp] IS NULL OR [EnvCond].[Timestamp] <> [Window].[EnvTimestamp]))",
+  fenrik::dao::DaoRecordset env(m_pDatabase);
+  env.Open(fenrik::dao::dbOpenSnapshot, "SELECT [Timestamp] FROM [EnvCond] WHERE [ID] = " + std::to_string(m_EnvConditions));
+  if (env.IsEOF()) return;
+  const fenrik::dao::DaoVariant stamp = env.GetFieldValue(0);
+  env.Close();
+  const std::string copy =
+      std::to_string(resultcurrency::EnvStampCopy(*m_pDatabase, stamp.IsNull() ? 0 : stamp.AsLong()));
+  m_pDatabase->Execute("UPDATE [Window] SET [EnvTimestamp] = " + copy + " WHERE [ID] = " + id +
+                           " AND ([EnvTimestamp] IS NULL OR [EnvTimestamp] <> " + copy + ")",
                        fenrik::dao::dbFailOnError);
 }
 

@@ -327,6 +327,8 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     CEnvCondRS own(m_pDatabase);
     if (CEnvCondRS* env = WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, own)) {
       env->FillF4EnvCondRecord(&model.Env);
+      // The results keep a copy of the conditions with the air the environments are made of.
+      model.Env.Timestamp = resultcurrency::EnvStampCopy(*m_pDatabase, model.Env.Timestamp);
     } else {
       LogEntry("Environmental conditions " + std::to_string(m_EnvConditions) + " are missing");
       missing = true;

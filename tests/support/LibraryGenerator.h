@@ -1065,9 +1065,12 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       for (GenCellFabric& f : sh.fabrics)
         for (CellWall* w : {&f.solar, &f.visible}) ls >> w->rd >> w->rs >> w->td >> w->ts;
       for (GenCellFabric& f : sh.fabrics) ls >> f.emis >> f.tir;
+      if (ls.fail()) throw std::runtime_error("unreadable case line: " + line);
       if (std::string tag; ls >> tag) {
         if (tag != "kaldemodel") throw std::runtime_error("unreadable case line: " + line);
         sh.type = 7;
+      } else {
+        ls.clear();  // the line ends where the optional tag would be
       }
       if (sh.sides.empty() || sh.fabrics.empty()) throw std::runtime_error("a cellular shade without walls: " + line);
       sh.emis = sh.fabrics.front().emis;

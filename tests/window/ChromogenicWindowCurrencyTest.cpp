@@ -27,11 +27,13 @@ constexpr int kEcStates = 61, kTcStates = 81;
 constexpr int kEcGlass = 60, kTcGlass = 80;
 constexpr int kFrame = 901, kOneLite = 102, kTwoLites = 100;
 constexpr int kPlain = 150, kEc = 160, kTc = 180;
+// Systems of the chromogenic layer alone, without a gap.
+constexpr int kEcSingle = 162, kTcSingle = 182;
 // Windows: electrochromic alone, beside the plain system, on both lites, alone under conditions
-// 6; thermochromic alone, beside the plain system, alone under conditions 6; plain alone.
-constexpr int kEcAlone = 260, kEcBeside = 360, kEcBoth = 361, kEcHot = 262;
-constexpr int kTcAlone = 280, kTcBeside = 380, kTcHot = 282, kPlainAlone = 250;
-const std::vector<int> kWindows = {kEcAlone, kEcBeside, kEcBoth, kEcHot, kTcAlone, kTcBeside, kTcHot, kPlainAlone};
+// 6, on the single layer; thermochromic alone, beside the plain system, alone under conditions 6,
+// on the single layer; plain alone.
+constexpr int kEcAlone = 260, kEcBeside = 360, kEcBoth = 361, kEcHot = 262, kEcSingleAlone = 264;
+constexpr int kTcAlone = 280, kTcBeside = 380, kTcHot = 282, kTcSingleAlone = 284, kPlainAlone = 250;
 
 using Rows = std::map<std::pair<int, int>, std::string>;  // (window, state) -> its digits
 
@@ -51,7 +53,10 @@ class ChromogenicWindowCurrency : public GlzSysCalcFixture {
     AddWindowGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1, 16.0f);
     AddWindowGlazing(kEc, {kEcGlass, kFlatClear3}, -1, 16.0f);
     AddWindowGlazing(kTc, {kTcGlass, kFlatClear3}, -1, 16.0f);
-    lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID IN (" + std::to_string(kEc) + ", " + std::to_string(kTc) + ")");
+    AddWindowGlazing(kEcSingle, {kEcGlass});
+    AddWindowGlazing(kTcSingle, {kTcGlass});
+    lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID IN (" + std::to_string(kEc) + ", " + std::to_string(kTc) + ", " +
+            std::to_string(kEcSingle) + ", " + std::to_string(kTcSingle) + ")");
     const auto frame = [](int s) { return kFrame + s % 4; };
     rows.AddWindowWithLites(kPlainAlone, kOneLite, 920, 1420, {{kPlain}}, 0, frame);
     rows.AddWindowWithLites(kEcAlone, kOneLite, 920, 1420, {{kEc}}, 0, frame);
@@ -61,6 +66,8 @@ class ChromogenicWindowCurrency : public GlzSysCalcFixture {
     rows.AddWindowWithLites(kTcAlone, kOneLite, 920, 1420, {{kTc}}, 0, frame);
     rows.AddWindowWithLites(kTcHot, kOneLite, 920, 1420, {{kTc}}, 0, frame);
     rows.AddWindowWithLites(kTcBeside, kTwoLites, 1800, 1420, {{kPlain}, {kTc}}, 0, frame);
+    rows.AddWindowWithLites(kEcSingleAlone, kOneLite, 920, 1420, {{kEcSingle}}, 0, frame);
+    rows.AddWindowWithLites(kTcSingleAlone, kOneLite, 920, 1420, {{kTcSingle}}, 0, frame);
     AddHotSummerConditions();
     lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID IN (" + std::to_string(kEcHot) + ", " +
             std::to_string(kTcHot) + ")");
@@ -192,6 +199,10 @@ const std::vector<Edit>& Edits() {
        {"UPDATE Glass SET Tsol = Tsol * 0.8, emis2 = 0.2, Timestamp = Timestamp + 1 WHERE ID = " +
         std::to_string(kFlatClear3)},
        kPlain},
+      // The air of every system's environments, gas 1, though no gap of the single layers holds it.
+      {"the air outdoors and indoors",
+       {"UPDATE Gap SET ConductivityA = ConductivityA * 1.5, Timestamp = Timestamp + 1 WHERE ID = 1"},
+       kTcSingle},
       {"the window's own conditions",
        {"UPDATE Conditions SET T = T + 10 WHERE [Index] = 4 AND ParentID = 6",
         "UPDATE EnvCond SET Timestamp = Timestamp + 1 WHERE ID = 6"},

@@ -273,12 +273,14 @@ TEST_F(WindowCalcTest, VisibleTransmittanceAndShgcFollowTheVisionArea) {
 }
 
 // The rows below the window: glass size, each lite's own edge area, frame and divider values,
-// the status and the conditions' timestamp.
+// the status and the copy of the conditions' timestamp.
 TEST_F(WindowCalcTest, ResultsReachTheLiteFrameAndDividerRows) {
   for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
   EXPECT_NEAR(CentreValue(kOne, "Width"), 870.0f, 1e-3f);
   EXPECT_NEAR(CentreValue(kOne, "Height"), 1370.0f, 1e-3f);
-  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "EnvTimestamp")), kEnvTimestamp);
+  // The copy of the conditions' stamp, taken with the air's.
+  EXPECT_EQ(std::stol(lib.Text("SELECT EnvTimestamp FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kOne))),
+            resultcurrency::EnvStampCopy(lib.db, kEnvTimestamp));
   struct Case {
     int window;
     int lite0[3], lite1[3];  // the sections that border only that lite; section 3 is shared

@@ -44,6 +44,15 @@ const char* const kEarlierWindowCopies =
     "UPDATE GlzSysList SET GlzSysTimestamp = (SELECT Timestamp FROM GlzSys WHERE GlzSys.ID = GlzSysList.GlzSysID "
     "AND GlzSys.ChromicsIndex = 0) WHERE GlzSysID > 0";
 const std::vector<std::string> kOnVacuum = {"UPDATE GapList SET ID = 300, Thickness = 0.2 WHERE ParentID = 6"};
+// Gas 1 is the air of every system's outdoor and indoor environments, whatever gas its gaps hold
+// (system 1 has one layer, systems 3 and 4 and so the windows no gap of air), edited as the
+// gas editor's Save does it (stamped now).
+const char* const kAirEdit =
+    "UPDATE Gap SET ConductivityA = ConductivityA * 1.5, Timestamp = CAST(strftime('%s', 'now') AS INTEGER) WHERE ID = 1";
+// What earlier versions stored as the copy of the conditions: the conditions' own Timestamp.
+const char* const kEarlierEnvCopies[] = {
+    "UPDATE GlzSys SET EnvTimestamp = (SELECT Timestamp FROM EnvCond WHERE EnvCond.ID = GlzSys.EnvConditions) WHERE ID > 0",
+    "UPDATE Window SET EnvTimestamp = (SELECT Timestamp FROM EnvCond WHERE EnvCond.ID = Window.EnvConditions) WHERE ID > 0"};
 
 // The example library: systems 3 and 4 hold glass 112, system 3 gas 2; system 5 a venetian blind
 // (shading layer 301 of shade material 201) over glass 102; windows 1 to 4 use systems 3 and 4,
@@ -100,6 +109,15 @@ const Edit kEdits[] = {
      {3},
      {1, 2, 4},
      kOnMixture},
+    {"air", {"UPDATE Gap SET ConductivityA = ConductivityA * 1.5, Timestamp = Timestamp + 1 WHERE ID = 1"},
+     {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4}},
+    {"air saved in the editor", {kAirEdit}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4}},
+    // Copies of the conditions stored by earlier versions hold until the air is newer than the row.
+    {"copy of the conditions of an earlier version", {kEarlierEnvCopies[0], kEarlierEnvCopies[1]}, {}, {}},
+    {"air after a copy of the conditions of an earlier version",
+     {kEarlierEnvCopies[0], kEarlierEnvCopies[1], kAirEdit},
+     {1, 2, 3, 4, 5, 6, 7},
+     {1, 2, 3, 4}},
     {"pillar",
      {"UPDATE VacuumGapPillar SET Spacing = Spacing / 2, Timestamp = Timestamp + 1 WHERE ID = 1"},
      {6},

@@ -581,6 +581,8 @@ std::vector<std::vector<std::string>> ReferencedRecordEdits(const GenLibrary& li
     }
     for (const GenGap& g : s.gaps) gases.insert(g.gasId);
   }
+  // Gas 1 is the outdoor and indoor air of every system, a gap of it or not.
+  if (!lib.systems.empty()) gases.insert(resultcurrency::kAirGasID);
   // The gases a mixture in a gap mixes, and the pillar of a vacuum gap, are read with it.
   for (const GenMixture& m : lib.mixtures)
     if (gases.count(m.id))
@@ -1944,7 +1946,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
       {"renumbered-states", CheckRenumberedStates}, {"export-import-back", CheckExportImportBackFindsItsOwnRecords},
       {"uncalculated-systems", CheckWindowsOfUncalculatedSystems},
-      {"chromogenic-window-reports", CheckChromogenicWindowReports}};
+      {"chromogenic-window-reports", CheckChromogenicWindowReports}, {"current-is-fresh", CheckCurrentResultsAreFresh}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
