@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -984,10 +985,21 @@ const CBsdfIDFData& BsdfData(const ExportedSystem& s) {
   const CBsdfIDFData* entry = FindOpticsCacheEntry(s.id);
   if (!entry || entry->Basis.ringCount <= 0 || !entry->Solar.Tf.HasStorage() || !entry->Visible.Tf.HasStorage())
     Fail("Glazing system " + Id(s.id) + " has no BSDF results; calculate it on the matrix path before the BSDF IDF export.");
-  // The file names its basis the full one (VARNWindow): matrices on any other basis are refused.
-  if (entry->Basis.type != AngleBasis::kFull)
-    Fail("The BSDF results of glazing system " + Id(s.id) + " are on a basis of " + Id(entry->Basis.patchTotal) +
-         " patches, not the standard full basis the IDF file names; calculate it on the standard basis.");
+  // The basis matrix gives the rings of the results' own basis: the standard one the export
+  // calculates on, or the basis a layer's BSDF file brings. Matrices of another size than the
+  // basis would be read on the wrong directions.
+  const int patches = entry->Basis.patchTotal;
+  const AngleBasis& b = entry->Basis;
+  bool sized = patches > 0 && b.ringCount > 0 && b.patchCounts.size() >= static_cast<std::size_t>(b.ringCount) &&
+               std::accumulate(b.patchCounts.begin(), b.patchCounts.begin() + b.ringCount, 0) == patches;
+  for (const BsdfMatrixSet* set : {&entry->Solar, &entry->Visible})
+    for (const DenseMatrix* m : {&set->Tf, &set->Rb})
+      sized = sized && m->Rows() == patches && m->Columns() == patches;
+  for (const auto* absorptances : {&entry->FrontAbsorptance, &entry->BackAbsorptance})
+    for (const DenseMatrix& m : *absorptances) sized = sized && m.Columns() == patches;
+  if (!sized)
+    Fail("The BSDF results of glazing system " + Id(s.id) + " do not match their angle basis of " + Id(patches) +
+         " patches; calculate it again.");
   return *entry;
 }
 

@@ -1845,6 +1845,96 @@ TEST(LibraryProperties, ReportsOfChromogenicWindowsNameTheLitesOwnSystemsInEvery
 }
 // -- end of reports and exports of chromogenic windows --
 
+// A shade given by a BSDF file on a basis of its own (here the 41 patches of the quarter rings)
+// makes its system's matrices on that basis, whatever the standard basis the export calculates
+// on: the BSDF IDF and AERC exports of a window on such a system, chromogenic or plain, write the
+// basis matrix of those rings and matrices of its size, and the matrices give the stored solar
+// transmittance at normal incidence (the first column weighted by the rings' projected solid
+// angles).
+TEST(BsdfIdfExport, AShadeFileOnABasisOfItsOwnIsExportedOnThatBasis) {
+  TempFolder folder("fenrik-own-basis-");
+  const GenLibrary lib = ParseLibraryText(
+      "chromogenic 5020 5520 0 3 0.5 0.84 0.2 0.02 6 0.7 0.08 0.6 0.08 0.45 0.07 0.3 0.07 0.2 0.06 0.12 0.06 9 2.5\n"
+      "shade 5300 2 0.3 0.4 0.5 25 20 45\n"
+      "system 5100 1 90 3 5020 0 5300 2 104 0 2 2 20 2 20\n"
+      "system 5101 1 90 3 104 0 5300 2 104 0 2 2 20 2 20\n"
+      "window 5700 102 5100 0 600 800 90 4 1 70 1 50 1 30 1 30 1 25 0 0\n"
+      "window 5701 102 5101 0 600 800 90 4 1 70 1 50 1 30 1 30 1 25 0 0\n");
+  const CalcOutcome o = CalcLibrary(lib, folder.path, {}, "");
+  ASSERT_EQ(o.exitCode, 0) << o.errors;
+  struct Case {
+    int window, system, state;
+  };
+  int n = 0;
+  for (const Case c : {Case{5701, 5101, 0}, Case{5700, 5100, 1}, Case{5700, 5100, -1}}) {
+    for (const std::string type : {"Energy Plus BSDF IDF", "AERC Energy Plus BSDF IDF"}) {
+      SCOPED_TRACE("window " + std::to_string(c.window) + " state " + std::to_string(c.state) + " " + type);
+      const fs::path output = folder.path / ("r" + std::to_string(++n) + ".idf");
+      const int rc = RunF7InFolder(folder.path, {"-db", o.db.string(), "-ChromogenicStateIndex", std::to_string(c.state),
+                                                 "-windowReport", type, "-WindowIDStart", std::to_string(c.window),
+                                                 "-WindowIDStop", std::to_string(c.window), "-Output", output.string(),
+                                                 "-exit"});
+      ASSERT_EQ(rc, 0) << TextWithoutBanner(folder.path / "stderr.txt");
+      // The objects of the BSDF file as their fields, comments cut.
+      std::map<std::string, std::vector<std::string>> objects;
+      std::string object;
+      std::ifstream in(output.string().substr(0, output.string().size() - 4) + "_Bsdf.idf", std::ios::binary);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      for (std::string line : testing_support::TextLines(text)) {
+        if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.erase(bang);
+        object += line + " ";
+        if (line.find(';') == std::string::npos) continue;
+        std::vector<std::string> fields;
+        std::string field;
+        for (const char ch : object) {
+          if (ch == ',' || ch == ';') {
+            fields.push_back(field);
+            field.clear();
+          } else if (ch != ' ' && ch != '\t') {
+            field += ch;
+          }
+        }
+        if (fields.size() > 1) objects[fields[1]] = fields;
+        object.clear();
+      }
+      const std::string g = "CFS_Glz_" + std::to_string(c.system);
+      ASSERT_TRUE(objects.count(g + "_Basis") && objects.count(g + "_TfSol"));
+      const std::vector<std::string>& basis = objects.at(g + "_Basis");
+      const int rings = std::stoi(basis.at(2));
+      ASSERT_EQ(static_cast<int>(basis.size()), 4 + 2 * rings);
+      std::vector<double> thetas, lambdas;
+      std::vector<int> phis;
+      for (int r = 0; r < rings; ++r) {
+        thetas.push_back(std::stod(basis[4 + 2 * r]));
+        phis.push_back(static_cast<int>(std::stod(basis[5 + 2 * r])));
+      }
+      EXPECT_EQ(thetas, (std::vector<double>{0, 18, 36, 54, 76.5}));
+      EXPECT_EQ(phis, (std::vector<int>{1, 8, 12, 12, 8}));
+      // Ring bounds halfway between the centres, the last at 90 degrees.
+      double low = 0;
+      for (int r = 0; r < rings; ++r) {
+        const double high = r + 1 < rings ? (thetas[r] + thetas[r + 1]) / 2 : 90.0;
+        const double lambda = M_PI * (std::pow(std::sin(high * M_PI / 180), 2) - std::pow(std::sin(low * M_PI / 180), 2)) / phis[r];
+        lambdas.insert(lambdas.end(), static_cast<std::size_t>(phis[r]), lambda);
+        low = high;
+      }
+      const std::vector<std::string>& tf = objects.at(g + "_TfSol");
+      const int rows = std::stoi(tf.at(2)), columns = std::stoi(tf.at(3));
+      ASSERT_EQ(rows, 41);
+      ASSERT_EQ(columns, 41);
+      ASSERT_EQ(static_cast<int>(tf.size()), 4 + rows * columns);
+      double hemispherical = 0;
+      for (int i = 0; i < rows; ++i) hemispherical += std::stod(tf[4 + i * columns]) * lambdas[static_cast<std::size_t>(i)];
+      const double stored = QueryRows(o.db, "SELECT Tsol FROM GlzSys WHERE ID = " + std::to_string(c.system) +
+                                                " AND ChromicsIndex = " + std::to_string(c.state))
+                                .at(0)
+                                .at(0);
+      EXPECT_GT(stored, 0.01);
+      EXPECT_NEAR(hemispherical, stored, 2e-3);
+    }
+  }
+}
+
 namespace {
 std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder);
 }  // namespace
