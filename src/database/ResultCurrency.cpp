@@ -460,9 +460,17 @@ class SystemReferences {
       if (!l.shading) {
         const auto glass = glassStamps_.find(l.id);
         if (glass == glassStamps_.end()) return changed("Glass", l.id, true, k);
-        // A copy stored before the products' rows counted (the glass's own Timestamp) still matches.
-        if (glass->second != l.glassStamp && chromogenics_->Copy(l.id, glass->second) != l.glassStamp) {
-          if (!chromogenics_->InProduct(l.id)) return changed("Glass", l.id, false, k);
+        if (!chromogenics_->InProduct(l.id)) {
+          if (glass->second != l.glassStamp) return changed("Glass", l.id, false, k);
+          continue;
+        }
+        // A glass of a chromogenic product: the copy holds the product's state rows too. A copy
+        // stored before they counted (the glass's own Timestamp) cannot tell whether they changed.
+        if (chromogenics_->Copy(l.id, glass->second) != l.glassStamp) {
+          if (glass->second == l.glassStamp)
+            return "The states of the chromogenic product of glass " + std::to_string(l.id) + " (layer " +
+                   std::to_string(k + 1) + ") cannot be checked against these results, which an earlier version "
+                   "calculated.";
           return "Glass " + std::to_string(l.id) + " (layer " + std::to_string(k + 1) +
                  ") or the states of its chromogenic product changed after this glazing system was calculated.";
         }

@@ -70,7 +70,9 @@ std::int32_t EnvStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t envStamp);
 
 // The copy of a glass's stamp a glazing system keeps in GlassTimestamp: the glass's Timestamp;
 // for a glass of a chromogenic product (its own glass or a state's) a fingerprint of it with the
-// product's Chromogenics rows, which keep no stamp of their own. 0 for a missing glass.
+// product's Chromogenics rows, which keep no stamp of their own (a copy of the glass's Timestamp
+// alone, as earlier versions stored it, says nothing of them: such results are not current).
+// 0 for a missing glass.
 std::int32_t GlassStampCopy(fenrik::dao::DaoDatabase& db, std::int32_t glassID);
 
 // The copy of a glazing system a window keeps in each lite row's GlzSysTimestamp: a fingerprint

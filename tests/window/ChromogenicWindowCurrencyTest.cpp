@@ -265,3 +265,34 @@ TEST_F(ChromogenicWindowCurrency, AWindowsCalculationMakesItCurrentWhateverOfIts
     }
   }
 }
+
+// Results an earlier version calculated kept only the product glass's own Timestamp: they cannot
+// show whether the product's state rows changed since, so no state of a system on the product is
+// current until it is calculated again; a plain system's copies still hold.
+TEST_F(ChromogenicWindowCurrency, AnEarlierVersionsCopyOfAProductGlassLeavesNoStateCurrent) {
+  const std::string db = Copy("earlier.db");
+  Execute(db, {"UPDATE GlassList SET GlassTimestamp = (SELECT Timestamp FROM Glass WHERE Glass.ID = GlassList.ID) "
+               "WHERE ShadeFlag = 0"});
+  const auto stale = [&](int system) {
+    fenrik::dao::DaoDatabase d;
+    d.Open(db, false, true);
+    std::set<int> states, all;
+    for (const resultcurrency::StaleRow& r : resultcurrency::StaleRows(d, resultcurrency::ResultTable::GlazingSystem, {system}))
+      states.insert(r.state);
+    fenrik::dao::DaoRecordset rs(&d);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(system));
+    for (; !rs.IsEOF(); rs.MoveNext()) all.insert(rs.GetFieldValue(0).AsLong());
+    rs.Close();
+    d.Close();
+    return std::make_pair(states, all);
+  };
+  for (const int system : {kEc, kTc, kEcSingle, kTcSingle}) {
+    const auto [states, all] = stale(system);
+    EXPECT_GT(all.size(), 1u) << system;
+    EXPECT_EQ(states, all) << "system " << system;
+  }
+  EXPECT_TRUE(stale(kPlain).first.empty());
+  const auto run = Run(db, {"-idStart", "100", "-idStop", "400", "-calcGlz"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const int system : {kEc, kTc, kEcSingle, kTcSingle}) EXPECT_TRUE(stale(system).first.empty()) << system;
+}
