@@ -389,11 +389,19 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   AddLayer(kThermochromicSystem, 1, kFlat, false);
   AddGap(kThermochromicSystem, 0, kAir, 12.7f);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  // The system's rows as this version stores them when it calculates the system: the window's
+  // own iteration is what fails.
+  const auto systemAsCalculated = [&] {
+    lib.Run("UPDATE GlassList SET GlassTimestamp = " + std::to_string(resultcurrency::GlassStampCopy(lib.db, kChromic)) +
+            " WHERE ParentID = " + std::to_string(kThermochromicSystem) + " AND ID = " + std::to_string(kChromic));
+  };
+  systemAsCalculated();
   // Three measured states are too few to iterate on.
   EXPECT_EQ(Calc(kOne), -1);
   EXPECT_TRUE(Shown("Exception occured in CF5Set::Calc"));
   AddChromogenicRow(120, 4, 123, 40.0f);
   AddChromogenicRow(120, 5, 123, 50.0f);
+  systemAsCalculated();
   IniFile& ini = RunningProgram().m_IniFile;
   ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
   EXPECT_EQ(Calc(kOne), -1);
