@@ -246,22 +246,6 @@ std::string CommandLineHelpText() {
          "Exit codes: 0 done, 1 warnings, 2 errors, 3 start-up could not finish.\n";
 }
 
-std::int32_t ParseCommandLineNumber(const std::string& text) {
-  const char* p = text.c_str();
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
 std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string* refusedEntry) {
   std::vector<std::int32_t> ids;
   if (refusedEntry) refusedEntry->clear();
@@ -270,15 +254,15 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string
   while (pos < text.size()) {
     const std::size_t next = text.find_first_of(" ,", pos);
     const std::string entry = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-    const std::int32_t id = ParseCommandLineNumber(entry);
-    // Digits after the blanks and the sign: the entry is meant as a number and must be one.
-    const std::size_t digit = entry.find_first_not_of(" \t\n\v\f\r+-");
-    const bool numeric = digit != std::string::npos && std::isdigit(static_cast<unsigned char>(entry[digit]));
-    if (numeric && !ReadWholeNumber(entry, INT32_MIN, INT32_MAX)) {
+    // Every entry is a whole number and nothing else: a word or a number with more after it
+    // ("x", "100;101") is no ID, and would have been passed over or read as another.
+    const std::optional<std::int32_t> id = entry.empty() ? std::optional<std::int32_t>(0)
+                                                         : ReadWholeNumber(entry, INT32_MIN, INT32_MAX);
+    if (!id) {
       if (refusedEntry) *refusedEntry = entry;
       return {};
     }
-    if (id != 0) ids.push_back(id);
+    if (*id != 0) ids.push_back(*id);
     if (next == std::string::npos) break;
     pos = next;
     while (pos < text.size() && isSeparator(text[pos])) ++pos;

@@ -55,16 +55,13 @@ std::string SwitchFileOtherThanSettings(const std::string& path, const std::vect
 // An output check's reason as the cause in a message about path: "/x/f is a folder, not a file."
 // becomes "it is a folder, not a file".
 std::string OutputCause(const std::string& problem, const std::string& path);
-// A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
-// first other character; 0 when there are none. Saturates at the 32-bit limits.
-std::int32_t ParseCommandLineNumber(const std::string& text);
 // A switch value that is a whole decimal number from lowest to highest and nothing else (blanks
 // around it allowed); none otherwise ("abc", "3.5", "1e99", "12abc", a number out of range).
 std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest);
-// The export ID list: numbers separated by blanks and commas; zeros and entries that are no
-// number ("x") dropped; every entry (the switch refuses a list of more than kMaxExportIds). An
-// entry that begins as a number but is not one whole ("100;101", "12abc", "3.5", a number beyond
-// 32 bits) would be read as another ID: the list is refused, the entry given in refusedEntry.
+// The export ID list: whole numbers separated by blanks and commas; zeros dropped; every entry
+// (the switch refuses a list of more than kMaxExportIds). An entry that is not wholly a number
+// ("x", "100;101", "12abc", "3.5", a number beyond 32 bits) would be passed over or read as
+// another ID: the list is refused, the entry given in refusedEntry.
 std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string* refusedEntry = nullptr);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
 // the chromogenic option the state rows.

@@ -20,6 +20,7 @@
 #include "base/Utilities.h"
 #include "glzsys_editor/LumivexQueue.h"
 #include "platform/Version.h"
+#include "platform/paths/OutputFileCheck.h"
 #include "platform/paths/Paths.h"
 #include "updater/UpdateFetch.h"
 
@@ -353,12 +354,14 @@ int CF5App::ExitInstance() {
   updater::AbortUpdateTransfers(std::chrono::seconds(2));
   // Databases still open are closed here, while the database layer is still alive.
   if (m_bInitialised == 0) {
+    SaveSettingsFile();
     m_F5Database.Close();
     m_P5Database.Close();
     m_SpareDatabase.Close();
     return -1;
   }
   WriteSettingsBack();
+  SaveSettingsFile();
   if (theDebugOutputFile) {
     std::fclose(theDebugOutputFile);
     theDebugOutputFile = nullptr;
@@ -368,6 +371,30 @@ int CF5App::ExitInstance() {
   m_SpareDatabase.Close();
   AddInfoToDefaultLog("Exiting FENRIK finishes.");
   return m_nExitCode;
+}
+
+void CF5App::SaveSettingsFile() {
+  const std::string file = m_IniFile.GetFileName();
+  std::string why;
+  if (file.empty() || m_IniFile.Save(&why)) return;
+  const std::string text = "The settings file " + file + " could not be written (" + why +
+                           "); the settings of this run were not saved, and the file was left as it was.";
+  // The log the settings ask for; else the file of a -log switch, which holds the run's messages
+  // as they are written there (each followed by an empty line).
+  if (thePreferences.CreateLogFile || GetLogPathOverride().empty()) {
+    AddInfoToDefaultLog(text);
+  } else if (std::FILE* log = OpenOutputFile(GetLogPathOverride(), "ab")) {
+    const std::string lines = text + "\r\n\r\n";
+    std::fwrite(lines.data(), 1, lines.size(), log);
+    std::fclose(log);
+  }
+  if (m_bInitialised != 0 && !m_bCommandLineMode) {
+    ShowMessage(text, "FENRIK");
+    return;
+  }
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 int CF5App::GetProcessExitCode(int exitInstanceResult) const {

@@ -61,6 +61,10 @@ class CF5App : public CVRNApp {
   std::string BannerLine() const;
   // Writes every setting of the exit list back into the settings store.
   void WriteSettingsBack();
+  // Writes the settings file back at the end of the run. A file that cannot be written is told,
+  // naming it and the cause: in a message box after the main window, else on standard error and
+  // in the log. The exit code stays the one the run made.
+  void SaveSettingsFile();
   // Runs the command line; false ends the program (exit switch or a failed switch).
   bool ParseF5CommandLine();
   // The calcWin (windows) or calcGlz loop of the command line over the state's ID range.

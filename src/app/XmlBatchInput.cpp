@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <set>
 #include <sstream>
@@ -111,7 +112,7 @@ class AttributeReader {
   // float).
   float Real(const char* name, const char* table = nullptr, const char* column = nullptr) {
     const std::string text = Attr(node_, name);
-    if (text.empty()) return 0.0f;
+    if (text.empty()) return Empty(name, "a number"), 0.0f;
     double value = 0.0;
     if (!StrictReal(text, value)) return Refuse(name, text, "is not a number"), 0.0f;
     const float stored = static_cast<float>(value);
@@ -131,15 +132,21 @@ class AttributeReader {
   std::int32_t Whole(const char* name) {
     const std::string text = Attr(node_, name);
     std::int32_t value = 0;
-    if (text.empty()) return 0;
+    if (text.empty()) return Empty(name, "a whole number"), 0;
     if (!WholeId(text, value)) Refuse(name, text, "is not a whole number between -2147483648 and 2147483647");
     return value;
+  }
+  // A whole number within 32 bits, or none when the attribute is absent.
+  std::optional<std::int32_t> OptionalWhole(const char* name) {
+    if (!node_.attribute(name)) return std::nullopt;
+    const std::int32_t value = Whole(name);
+    return error_.empty() ? std::optional<std::int32_t>(value) : std::nullopt;
   }
   // A yes-or-no flag written as 0 or 1 (absent: 0); 2 would be stored as 1 without a word.
   bool Flag(const char* name) {
     const std::string text = Attr(node_, name);
     std::int32_t value = 0;
-    if (text.empty()) return false;
+    if (text.empty()) return Empty(name, "0 or 1"), false;
     if (!WholeId(text, value)) {
       Refuse(name, text, "is not a whole number: it must be 0 or 1");
       return false;
@@ -150,6 +157,11 @@ class AttributeReader {
 
  private:
   void Refuse(const char* name, const std::string& text, const std::string& why);
+  // An attribute given with an empty value ("") is refused: it is not the absent attribute,
+  // which is 0, but a value left out by mistake.
+  void Empty(const char* name, const char* what) {
+    if (node_.attribute(name)) Refuse(name, "", std::string("is empty: write ") + what + ", or leave the attribute out");
+  }
   const pugi::xml_node& node_;
   std::string element_;
   std::string& error_;
@@ -161,7 +173,8 @@ class AttributeReader {
 std::int32_t IdAttr(const pugi::xml_node& node, const char* name, const std::string& what, std::string& error) {
   std::int32_t id = 0;
   const std::string text = Attr(node, name);
-  if (!text.empty() && !WholeId(text, id) && error.empty()) error = NotAnId(what, text);
+  // Given empty ("") it is no ID either: only an absent attribute is 0.
+  if ((!text.empty() || node.attribute(name)) && !WholeId(text, id) && error.empty()) error = NotAnId(what, text);
   return id;
 }
 
@@ -491,8 +504,7 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node, const std::string& text) {
   sys.comment = Attr(node, "Comment");
   sys.csvOutputPath = Attr(node, "CsvOutputPath");
   sys.bsdfOutputPath = Attr(node, "BsdfOutputPath");
-  sys.chromogenicStateIndex = Attr(node, "ChromogenicStateIndex");
-  read.Whole("ChromogenicStateIndex");
+  sys.chromogenicStateIndex = read.OptionalWhole("ChromogenicStateIndex");
   if (!sys.error.empty()) return sys;
 
   // Glass and gap layers alternate: n glass layers go with n - 1 gaps, and reading stops at the
@@ -546,7 +558,7 @@ void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& e
     const std::string typeText = Attr(n, "Type");
     std::int32_t type = 0;
     // No Type is a venetian blind, as ever; a Type that names no kind of shade is refused.
-    if (error.empty() && !typeText.empty() &&
+    if (error.empty() && (!typeText.empty() || n.attribute("Type")) &&
         (!WholeId(typeText, type) || type < SHADETYPE_VENETIAN_HORIZONTAL || type > SHADETYPE_KALDE_FILE))
       error = "XML ShadeLayer (Id=" + Attr(n, "Id") + ") has the unknown Type \"" + typeText + "\"";
     AttributeReader read(n, element("ShadeLayer", n), error, &text);
@@ -1164,8 +1176,7 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
   // A system without a name would be stored without one and name its output files ".csv".
   if (sys.name.find_first_not_of(" \t\r\n") == std::string::npos)
     throw RunError("XML GlzSys (ID=" + std::to_string(sys.id) + ") has no Name: a glazing system needs one");
-  if (!sys.chromogenicStateIndex.empty())
-    thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(sys.chromogenicStateIndex);
+  if (sys.chromogenicStateIndex) thePreferences.ChromgenicStateIndex_OutputFile = *sys.chromogenicStateIndex;
   // The CSV output never replaces a library: refused before the system is stored.
   if (!sys.csvOutputPath.empty()) {
     const std::string target = fenrik::paths::FromStoredPath(sys.csvOutputPath).string();

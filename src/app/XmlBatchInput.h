@@ -2,6 +2,7 @@
 // XML batch input: glazing systems and the shading layers they need, defined in a file,
 // stored in the main library database and calculated.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ struct GlzSysDef {
   float height = 0, width = 0, tilt = 0;
   std::int32_t environmentalConditions = 0;
   int numberOfLayers = 0;
-  std::string comment, csvOutputPath, bsdfOutputPath, chromogenicStateIndex;
+  std::string comment, csvOutputPath, bsdfOutputPath;
+  // The chromogenic state the system's output is written for; none when the file gives none.
+  std::optional<std::int32_t> chromogenicStateIndex;
   std::vector<GlassLayerDef> glass;  // numberOfLayers entries
   std::vector<GapLayerDef> gaps;     // numberOfLayers - 1 entries
 };

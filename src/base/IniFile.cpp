@@ -1,6 +1,10 @@
 #include "base/IniFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <charconv>
 #include <climits>
@@ -145,19 +149,64 @@ std::string IniFile::WithLineFeeds(const std::string& bytes) {
 }
 
 namespace {
-// Writes all of text to f and closes it; false when any part of it did not reach the file.
-bool WriteAndClose(std::FILE* f, const std::string& text) {
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
+// Writes all of text to f and closes it; false when any part of it did not reach the file, with
+// the cause (the system's text of the first failure) in why.
+bool WriteAndClose(std::FILE* f, const std::string& text, std::string& why) {
+  int error = 0;
+  const auto check = [&](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool ok = check(std::fwrite(text.data(), 1, text.size(), f) == text.size());
+  ok = check(std::fflush(f) == 0) && ok;
+  ok = check(::fsync(::fileno(f)) == 0) && ok;
+  ok = check(std::fclose(f) == 0) && ok;
+  if (!ok) why = std::strerror(error);
   return ok;
+}
+
+// Rewrites the file at path in place with text, for a folder where no file can be made beside
+// it. The room for text is taken first, so that a full disk or a file-size limit fails before a
+// byte of the file has changed; only then is it written over and cut to its new length.
+bool RewriteInPlace(const std::string& path, const std::string& text, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = std::string("it cannot be opened for writing: ") + std::strerror(errno);
+    return false;
+  }
+  const auto fail = [&](int error) {
+    why = std::strerror(error);
+    ::close(fd);
+    return false;
+  };
+  const off_t size = static_cast<off_t>(text.size());
+  if (size > 0)
+    if (const int error = ::posix_fallocate(fd, 0, size); error != 0) return fail(error);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
-bool IniFile::Save() {
+bool IniFile::Save(std::string* whyNot) {
+  std::string ignored;
+  std::string& why = whyNot ? *whyNot : ignored;
+  why.clear();
   std::lock_guard lock(m_mutex);
-  if (m_fileName.empty()) return false;
+  if (m_fileName.empty()) {
+    why = "no settings file is named";
+    return false;
+  }
   std::string text;
   for (const auto& [name, section] : m_sections) {
     if (!name.empty()) {
@@ -179,7 +228,10 @@ bool IniFile::Save() {
   namespace fs = std::filesystem;
   std::error_code ec;
   // Only a regular file (or a new one) is written: never a device, a pipe or a folder.
-  if (!OutputFileProblem(m_fileName).empty()) return false;
+  if (const std::string problem = OutputFileProblem(m_fileName); !problem.empty()) {
+    why = problem;
+    return false;
+  }
   fs::path target(m_fileName);
   if (fs::is_symlink(target, ec)) {
     const fs::path resolved = fs::canonical(target, ec);
@@ -189,17 +241,24 @@ bool IniFile::Save() {
   // a flush to the disk, and a batch run saves them at its end).
   if (std::string bytes; ReadInputFile(target.string(), bytes).empty() && bytes == text) return true;
   const fs::path temp = PartFileBeside(target.string(), ".tmp." + std::to_string(::getpid()), ".");
+  errno = 0;
   if (std::FILE* f = OpenOutputFile(temp.string(), "wb")) {
     // The settings file keeps its mode, and a hard link is written through.
-    std::string why;
-    if (WriteAndClose(f, text)) return CommitPartFile(temp.string(), target.string(), why);
+    if (WriteAndClose(f, text, why)) return CommitPartFile(temp.string(), target.string(), why);
     fs::remove(temp, ec);
     return false;
   }
-  // A folder where no new file can be made: the file itself is rewritten, if it can be.
-  std::FILE* f = OpenOutputFile(target.string(), "wb");
-  if (!f) return false;
-  return WriteAndClose(f, text);
+  const int folderError = errno != 0 ? errno : EACCES;
+  const std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+  // A folder where no new file can be made: the file itself is rewritten, if it is there and
+  // can be.
+  if (!fs::is_regular_file(target, ec)) {
+    why = "its folder " + folder + " takes no new file: " + std::strerror(folderError);
+    return false;
+  }
+  if (RewriteInPlace(target.string(), text, why)) return true;
+  why = "its folder " + folder + " takes no new file (" + std::strerror(folderError) + ") and " + why;
+  return false;
 }
 
 IniFile::Section& IniFile::SectionLocked(const std::string& section) {

@@ -32,8 +32,9 @@ class IniFile {
 
   // Replaces all sections and the file name with the contents of path.
   void Load(const std::string& path);
-  // Writes the whole store to the file name; nothing when it cannot be opened. True on success.
-  bool Save();
+  // Writes the whole store to the file name (nothing when the file holds it already); true on
+  // success. On failure the file is left as it was and the cause goes into why.
+  bool Save(std::string* why = nullptr);
 
   const std::string& GetFileName() const { return m_fileName; }
   // A copy of the section (created empty when missing).

@@ -1,7 +1,12 @@
 // Runs the built program file in temporary folders, without a display.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -162,4 +167,114 @@ TEST_F(ProgramRunTest, AFailedSwitchEndsTheRunWithAnError) {
   const RunResult run = RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-exit"}, root.path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("Could not find file"), std::string::npos) << run.errors;
+}
+
+namespace {
+// Makes path unwritable (on) or writable again (off): by its permissions, or for root, whom
+// they do not stop, by the immutable flag. False when that cannot be done here.
+bool MakeReadOnly(const fs::path& path, bool on) {
+  if (::geteuid() == 0)
+    return std::system(("chattr " + std::string(on ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  on ? fs::perm_options::remove : fs::perm_options::add, ec);
+  return !ec;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// Settings the run changed (here: the keys the program adds to a file that lacks them) that
+// cannot be written back are named with the settings file and the cause, once, on standard error
+// and in the log; the earlier file is left byte for byte, and the exit code is the one the run's
+// work made. Settings that did not change are not written, so a read-only folder says nothing.
+TEST_F(ProgramRunTest, SettingsThatCannotBeWrittenBackAreNamedAndTheFileIsKept) {
+  const fs::path folder = ini.parent_path();
+  const std::string says = "The settings file " + ini.string() + " could not be written (";
+  struct Case {
+    std::string earlier;  // the settings file before the run
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::string logged = "[FENRIK7]\r\nCreateLogFile=1\r\n";
+  const Case runs[] = {{logged, {"-log", "run.log", "-exit"}, 0},
+                       {logged, {"-log", "run.log", "-frobnicate", "-exit"}, 1},
+                       {logged, {"-log", "run.log", "-idStart", "abc", "-exit"}, 2},
+                       {"[FENRIK7]\r\nCreateLogFile=0\r\nUnitSystem=1\r\n", {"-log", "run.log", "-delay", "0", "-exit"}, 0}};
+  for (const Case& c : runs) {
+    SCOPED_TRACE(c.args[2] + " after " + c.earlier);
+    WriteFile(ini, c.earlier);
+    fs::remove(root.path() / "run.log");
+    if (!MakeReadOnly(ini, true) || !MakeReadOnly(folder, true)) {
+      MakeReadOnly(folder, false);
+      MakeReadOnly(ini, false);
+      GTEST_SKIP() << "the settings folder cannot be made read-only here";
+    }
+    const RunResult run = RunProgram(F7_PROGRAM, c.args, root.path());
+    MakeReadOnly(folder, false);
+    MakeReadOnly(ini, false);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(Occurrences(run.errors, says), 1u) << run.errors;
+    EXPECT_EQ(Occurrences(ReadFile(root.path() / "run.log"), says), 1u) << ReadFile(root.path() / "run.log");
+    EXPECT_TRUE(ReadFile(ini) == c.earlier) << ReadFile(ini);
+  }
+
+  // A folder that takes no new file, with a file that can be written: the file is written in
+  // its place, and nothing is said.
+  ASSERT_TRUE(MakeReadOnly(folder, true));
+  RunResult run = RunProgram(F7_PROGRAM, {"-exit"}, root.path());
+  MakeReadOnly(folder, false);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(Occurrences(run.errors, "could not be written"), 0u) << run.errors;
+  const std::string full = ReadFile(ini);
+  for (const std::string& key : ReadKeys()) EXPECT_NE(full.find("\r\n" + key + "="), std::string::npos) << key;
+
+  // Nothing changed: nothing is written, and a read-only folder says nothing.
+  ASSERT_TRUE(MakeReadOnly(ini, true) && MakeReadOnly(folder, true));
+  run = RunProgram(F7_PROGRAM, {"-exit"}, root.path());
+  MakeReadOnly(folder, false);
+  MakeReadOnly(ini, false);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(Occurrences(run.errors, "could not be written"), 0u) << run.errors;
+  EXPECT_TRUE(ReadFile(ini) == full);
+}
+
+// A file-size limit hit while the settings are written back (as a full disk would be) is named
+// with the cause; the earlier file is kept whole, by the temporary file beside it and by the
+// rewrite in place of a folder that takes no new file alike, and the exit code is the run's.
+TEST_F(ProgramRunTest, ASettingsWriteStoppedByAFileSizeLimitKeepsTheEarlierFile) {
+  const std::string earlier = "[FENRIK7]\r\nCreateLogFile=0\r\n";
+  const fs::path folder = ini.parent_path();
+  const std::string says = "The settings file " + ini.string() + " could not be written (";
+  for (const bool folderLocked : {false, true}) {
+    SCOPED_TRACE(folderLocked ? "a folder that takes no new file" : "through a temporary file");
+    WriteFile(ini, earlier);
+    // A run without the limit makes what the program keeps besides the settings (the registry).
+    fs::remove_all(root.path() / "registry");
+    ASSERT_EQ(RunProgram(F7_PROGRAM, {"-frobnicate", "-exit"}, root.path()).exitCode, 1);
+    WriteFile(ini, earlier);
+    if (folderLocked && !MakeReadOnly(folder, true)) GTEST_SKIP() << "the folder cannot be made read-only here";
+    // The limit holds for the program the test starts (it inherits it); the test's own is put back.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    rlimit limited = before;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const RunResult run = RunProgram(F7_PROGRAM, {"-frobnicate", "-exit"}, root.path());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    if (folderLocked) MakeReadOnly(folder, false);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_EQ(Occurrences(run.errors, says), 1u) << run.errors;
+    EXPECT_EQ(Occurrences(run.errors, "File too large"), 1u) << run.errors;
+    EXPECT_TRUE(ReadFile(ini) == earlier) << ReadFile(ini).size() << " bytes";
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(folder)) entries += e.path().filename() != "machine.reg" && e.path().filename() != "user.reg";
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+  }
 }

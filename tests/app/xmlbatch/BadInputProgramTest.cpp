@@ -396,3 +396,34 @@ TEST_F(BadInputProgramTest, DeclaredEightBitEncodingsAreReadAsUtf8Names) {
   EXPECT_EQ(stored[1], "Syst\xC3\xA8me \xC2\xA4\n");
   EXPECT_EQ(stored[2], stored[0]);
 }
+
+// A glazing system's ChromogenicStateIndex is a whole number or nothing: a value that is not
+// wholly one (a number with text after it, a decimal, a word, an empty or blank value) refuses
+// the system by the attribute's name, with nothing stored or written for it. -1 (the switching
+// state) and a state number are taken.
+TEST_F(BadInputProgramTest, AChromogenicStateIndexThatIsNotWhollyAWholeNumberIsRefusedByName) {
+  const std::string csv = (root.path() / "out.csv").string();
+  const auto batch = [&](const std::string& value) {
+    return Input(GlzSys(3, {kClear}, "CsvOutputPath=\"" + csv + "\" ChromogenicStateIndex=\"" + value + "\""));
+  };
+  for (const std::string value : {"2x", "", "1.5", "abc", "   ", "-1e0", "0x2", "2 3"}) {
+    SCOPED_TRACE("ChromogenicStateIndex=\"" + value + "\"");
+    fs::remove(csv);
+    WriteFile(root.path() / "batch.xml", batch(value));
+    const RunResult run = Run({"-log", "run.log", "-db", "lib.mdb", "-xml", "batch.xml", "-exit"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    const std::string says = "XML GlzSys (ID=3) attribute ChromogenicStateIndex (\"" + value + "\") ";
+    EXPECT_EQ(Count(run.errors, says), 1u) << run.errors;
+    EXPECT_NE(Log().find(says), std::string::npos) << Log();
+    EXPECT_TRUE(ReadFile(lib) == pristine) << "the library was changed";
+    EXPECT_FALSE(fs::exists(csv)) << "a CSV was written";
+  }
+  for (const std::string value : {"-1", "1", " 0 "}) {
+    SCOPED_TRACE("ChromogenicStateIndex=\"" + value + "\"");
+    WriteFile(root.path() / "batch.xml", batch(value));
+    const RunResult run = Run({"-log", "run.log", "-db", "lib.mdb", "-xml", "batch.xml", "-exit"});
+    EXPECT_EQ(Count(run.errors, "attribute ChromogenicStateIndex"), 0u) << run.errors;
+    EXPECT_FALSE(ReadFile(lib) == pristine) << "the system was not stored";
+    fs::remove(csv);
+  }
+}

@@ -161,11 +161,13 @@ TEST(IniFileSave, AWriteThatFailsPartWayKeepsThePreviousFile) {
   small.rlim_cur = 1024;
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = ini.Save();
+  std::string why;
+  const bool ok = ini.Save(&why);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(ok);
+  EXPECT_EQ(why, "File too large");
   EXPECT_EQ(ReadFile(file), before);
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
