@@ -254,15 +254,17 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string
   while (pos < text.size()) {
     const std::size_t next = text.find_first_of(" ,", pos);
     const std::string entry = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-    // Every entry is a whole number and nothing else: a word or a number with more after it
-    // ("x", "100;101") is no ID, and would have been passed over or read as another.
+    // An entry that is no number at all ("x") is passed over; one that begins as a number must
+    // be one whole ("100;101" would be read as another ID).
     const std::optional<std::int32_t> id = entry.empty() ? std::optional<std::int32_t>(0)
                                                          : ReadWholeNumber(entry, INT32_MIN, INT32_MAX);
-    if (!id) {
+    const std::size_t digit = entry.find_first_not_of(" \t\n\v\f\r+-");
+    const bool numeric = digit != std::string::npos && std::isdigit(static_cast<unsigned char>(entry[digit]));
+    if (!id && numeric) {
       if (refusedEntry) *refusedEntry = entry;
       return {};
     }
-    if (*id != 0) ids.push_back(*id);
+    if (id && *id != 0) ids.push_back(*id);
     if (next == std::string::npos) break;
     pos = next;
     while (pos < text.size() && isSeparator(text[pos])) ++pos;

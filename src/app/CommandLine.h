@@ -58,10 +58,11 @@ std::string OutputCause(const std::string& problem, const std::string& path);
 // A switch value that is a whole decimal number from lowest to highest and nothing else (blanks
 // around it allowed); none otherwise ("abc", "3.5", "1e99", "12abc", a number out of range).
 std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest);
-// The export ID list: whole numbers separated by blanks and commas; zeros dropped; every entry
-// (the switch refuses a list of more than kMaxExportIds). An entry that is not wholly a number
-// ("x", "100;101", "12abc", "3.5", a number beyond 32 bits) would be passed over or read as
-// another ID: the list is refused, the entry given in refusedEntry.
+// The export ID list: whole numbers separated by blanks and commas; zeros and entries that are no
+// number at all ("x") dropped; every other entry kept (the switch refuses a list of more than
+// kMaxExportIds). An entry that begins as a number but is not wholly one ("100;101", "12abc",
+// "3.5", a number beyond 32 bits) would be read as another ID: the list is refused, the entry
+// given in refusedEntry.
 std::vector<std::int32_t> ParseExportIdList(const std::string& text, std::string* refusedEntry = nullptr);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
 // the chromogenic option the state rows.

@@ -219,7 +219,6 @@ TEST_F(NothingLostProgramTest, AnExportIdListIsTakenWholeOrRefusedByName) {
       {list(48, "1,2"), 0, true, ""},
       {"1;2", 2, false, "The switch -DBExportIDList holds the entry \"1;2\", which is not a whole number"},
       {"2, 1.5", 2, false, "The switch -DBExportIDList holds the entry \"1.5\", which is not a whole number"},
-      {"1, two, 2", 2, false, "The switch -DBExportIDList holds the entry \"two\", which is not a whole number"},
       {"1 2", 0, true, ""},
   };
   const fs::path output = folder / "systems.xml";
