@@ -180,6 +180,12 @@ IdfNameUse UseIdfName(IdfObjectKind kind, const std::string& name, const std::st
   return IdfNameUse::Clash;
 }
 
+bool IdfNameHoldsOtherText(IdfObjectKind kind, const std::string& name, const std::string& text) {
+  const auto& texts = State().texts[static_cast<std::size_t>(kind)];
+  const auto at = texts.find(Lower(name));
+  return at != texts.end() && at->second.first != text;
+}
+
 std::string IdfFieldText(const std::string& text) {
   std::string out = text;
   for (char& c : out)

@@ -65,6 +65,10 @@ enum class IdfNameUse { New, Same, Clash };
 IdfNameUse UseIdfName(IdfObjectKind kind, const std::string& name, const std::string& text, const std::string& record,
                       std::string& earlierRecord);
 
+// Whether an object of the kind is written under name (compared without regard to case) with
+// a text other than text.
+bool IdfNameHoldsOtherText(IdfObjectKind kind, const std::string& name, const std::string& text);
+
 // A record text as an IDF field value: the separators "," ";" "!" and line ends, which would
 // change the file's structure, become "_".
 std::string IdfFieldText(const std::string& text);

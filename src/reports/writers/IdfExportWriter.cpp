@@ -736,68 +736,86 @@ double OpeningRatio(float opening, float gapMM) {
   return std::min(opening * (1.0f / gapMM), 1.0f);
 }
 
+// The values of the complex shade object of layer i of s, after its name. Its openings are shares
+// of the gaps of the system it stands in, its infrared values the system's calculation's.
+std::string ComplexShadeValues(const ExportedSystem& s, int layers, int i, bool trace = false) {
+  CGlassListRS glassRow;
+  glassRow.FindLayer(s.id, i, s.state);
+  ShadeLayer l;
+  LoadShade(s, i, l);
+  CShadingLayerRS& d = l.shade;
+  const F4GlzSysRecord& calc = CalculatedRecord(s);
+  const F4LayerRecord& layer = calc.Layer[static_cast<std::size_t>(std::clamp(i, 0, kF4GlzSysMaxLayers - 1))];
+  std::string text = ",                                   !- name : " + IdfCommentText(d.m_Name) + "\n";
+  switch (d.m_Type) {
+    case 0: text += "VenetianHorizontal,                              !- type\n"; break;
+    case 5: text += "VenetianVertical,                                !- type\n"; break;
+    case 3: text += "Woven,                                           !- type\n"; break;
+    case 1:
+    case 4: text += "OtherShadingType,                                !- type\n"; break;
+    case 2: text += "BSDF,                                           !- type\n"; break;
+    case 6: text += "Perforated,                                     !- type\n"; break;
+    default: text += ",                                               !- type\n"; break;
+  }
+  const float thickness = d.GetMaterialThickness();
+  const float conductivity = d.IsCellularShade() ? glassRow.m_Keff : d.GetConductivity();
+  text += Format("%.6e", Finite(thickness * 0.001, "the shade thickness")) + ",                                   !- layer thickness\n";
+  text += Format("%.6e", Finite(conductivity, "the shade conductivity")) + ",                                   !- layer conductivity\n";
+  text += Format("%.6e", Finite(layer.Tir, "the shade IR transmittance")) + ",                                   !- layer IR transmittance\n";
+  text += Format("%.6e", Finite(layer.EmisF, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
+  text += Format("%.6e", Finite(layer.EmisB, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
+  float w = 0.0f;  // a shade alone has no gap
+  if (i == 0) {
+    if (trace) Log("starting first layer");
+    if (layers > 1) w = GapWidthMM(s, 0, "first layer");
+  } else if (i == layers - 1) {
+    if (trace) Log("starting last layer");
+    w = GapWidthMM(s, i - 1, "last layer");
+  } else {
+    if (trace) Log("starting other layer");
+    w = std::min(GapWidthMM(s, i - 1, nullptr), GapWidthMM(s, i, nullptr));
+  }
+  text += Format("%.6e", OpeningRatio(l.row.m_At, w)) + ",                                        !- TopOpeningRatio\n";
+  text += Format("%.6e", OpeningRatio(l.row.m_Ab, w)) + ",                                        !- BottomOpeningRatio\n";
+  text += Format("%.6e", OpeningRatio(l.row.m_Al, w)) + ",                                        !- LeftSideOpeningRatio\n";
+  text += Format("%.6e", OpeningRatio(l.row.m_Ar, w)) + ",                                       !- RightSideOpeningRatio\n";
+  text += Format("%.6e", Finite(d.m_PermeabilityFactor, "the permeability factor"));
+  if (d.m_Type == 0 || d.m_Type == 5) {
+    text += ",                                        !- FrontOpeningRatio\n";
+    CVenetianBlindRS blind;
+    if (!OpenOnID(blind, d.m_ID)) Fail("Venetian blind " + Id(d.m_ID) + " has no slat record; it cannot be exported.");
+    text += Format("%.4f", blind.m_SlatWidth * 0.001) + ",                                          !- venetian slat width\n";
+    text += Format("%.4f", blind.m_SlatSpacing * 0.001) + ",                                          !- venetian slat spacing\n";
+    text += Format("%.4f", thickness * 0.001) + ",                                          !- venetian slat thickness\n";
+    text += Format("%.4f", static_cast<double>(blind.m_SlatTilt)) + ",                                         !- venetian slat angle\n";
+    text += Format("%.4f", static_cast<double>(d.GetConductivity())) + ",                                        !- venetian slat conductivity\n";
+    text += Format("%.4f", blind.m_SlatCurvature * 0.001) + ";                                          !- venetian slat curve\n";
+  } else {
+    text += ";                                        !- FrontOpeningRatio\n";
+  }
+  return text;
+}
+
+// The name of the complex shade object of layer i of s: Shade_<id>_Layer, or, when the file holds
+// an object of that name with other values (the shading layer in another system, whose gaps give
+// it other openings), Shade_<id>_Glz_<system>_Layer.
+std::string ComplexShadeName(const ExportedSystem& s, int layers, int i) {
+  ShadeLayer l;
+  LoadShade(s, i, l);
+  const std::string name = "Shade_" + Id(l.row.m_ID) + "_Layer";
+  const std::string values = ComplexShadeValues(s, layers, i);
+  if (!IdfNameHoldsOtherText(IdfObjectKind::ComplexShade, name, "WindowMaterial:ComplexShade,\n" + name + values))
+    return name;
+  return "Shade_" + Id(l.row.m_ID) + "_Glz_" + Id(s.id) + "_Layer";
+}
+
 void WriteGlzSysComplexShadeLayers(const ExportedSystem& s, int layers, int& flag) {
   Log("WriteGlzSysComplexShadeLayers init");
   Log("glz.FindID");
   for (int i = 0; i < layers; ++i) {
     if (!IsShadePosition(s, i)) continue;
-    CGlassListRS glassRow;
-    glassRow.FindLayer(s.id, i, s.state);
-    ShadeLayer l;
-    LoadShade(s, i, l);
-    const std::string name = "Shade_" + Id(l.row.m_ID) + "_Layer";
-    CShadingLayerRS& d = l.shade;
-    const F4GlzSysRecord& calc = CalculatedRecord(s);
-    const F4LayerRecord& layer = calc.Layer[static_cast<std::size_t>(std::clamp(i, 0, kF4GlzSysMaxLayers - 1))];
-    std::string text = "WindowMaterial:ComplexShade,\n" + name + ",                                   !- name : " +
-                       IdfCommentText(d.m_Name) + "\n";
-    switch (d.m_Type) {
-      case 0: text += "VenetianHorizontal,                              !- type\n"; break;
-      case 5: text += "VenetianVertical,                                !- type\n"; break;
-      case 3: text += "Woven,                                           !- type\n"; break;
-      case 1:
-      case 4: text += "OtherShadingType,                                !- type\n"; break;
-      case 2: text += "BSDF,                                           !- type\n"; break;
-      case 6: text += "Perforated,                                     !- type\n"; break;
-      default: text += ",                                               !- type\n"; break;
-    }
-    const float thickness = d.GetMaterialThickness();
-    const float conductivity = d.IsCellularShade() ? glassRow.m_Keff : d.GetConductivity();
-    text += Format("%.6e", Finite(thickness * 0.001, "the shade thickness")) + ",                                   !- layer thickness\n";
-    text += Format("%.6e", Finite(conductivity, "the shade conductivity")) + ",                                   !- layer conductivity\n";
-    text += Format("%.6e", Finite(layer.Tir, "the shade IR transmittance")) + ",                                   !- layer IR transmittance\n";
-    text += Format("%.6e", Finite(layer.EmisF, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
-    text += Format("%.6e", Finite(layer.EmisB, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
-    float w = 0.0f;  // a shade alone has no gap
-    if (i == 0) {
-      Log("starting first layer");
-      if (layers > 1) w = GapWidthMM(s, 0, "first layer");
-    } else if (i == layers - 1) {
-      Log("starting last layer");
-      w = GapWidthMM(s, i - 1, "last layer");
-    } else {
-      Log("starting other layer");
-      w = std::min(GapWidthMM(s, i - 1, nullptr), GapWidthMM(s, i, nullptr));
-    }
-    text += Format("%.6e", OpeningRatio(l.row.m_At, w)) + ",                                        !- TopOpeningRatio\n";
-    text += Format("%.6e", OpeningRatio(l.row.m_Ab, w)) + ",                                        !- BottomOpeningRatio\n";
-    text += Format("%.6e", OpeningRatio(l.row.m_Al, w)) + ",                                        !- LeftSideOpeningRatio\n";
-    text += Format("%.6e", OpeningRatio(l.row.m_Ar, w)) + ",                                       !- RightSideOpeningRatio\n";
-    text += Format("%.6e", Finite(d.m_PermeabilityFactor, "the permeability factor"));
-    if (d.m_Type == 0 || d.m_Type == 5) {
-      text += ",                                        !- FrontOpeningRatio\n";
-      CVenetianBlindRS blind;
-      if (!OpenOnID(blind, d.m_ID)) Fail("Venetian blind " + Id(d.m_ID) + " has no slat record; it cannot be exported.");
-      text += Format("%.4f", blind.m_SlatWidth * 0.001) + ",                                          !- venetian slat width\n";
-      text += Format("%.4f", blind.m_SlatSpacing * 0.001) + ",                                          !- venetian slat spacing\n";
-      text += Format("%.4f", thickness * 0.001) + ",                                          !- venetian slat thickness\n";
-      text += Format("%.4f", static_cast<double>(blind.m_SlatTilt)) + ",                                         !- venetian slat angle\n";
-      text += Format("%.4f", static_cast<double>(d.GetConductivity())) + ",                                        !- venetian slat conductivity\n";
-      text += Format("%.4f", blind.m_SlatCurvature * 0.001) + ";                                          !- venetian slat curve\n";
-    } else {
-      text += ";                                        !- FrontOpeningRatio\n";
-    }
-    // Its openings are shares of the gaps of the system it stands in.
+    const std::string name = ComplexShadeName(s, layers, i);
+    const std::string text = "WindowMaterial:ComplexShade,\n" + name + ComplexShadeValues(s, layers, i, true);
     if (!NewObject(IdfObjectKind::ComplexShade, name, text, "complex shade")) continue;
     BsdfSectionHeader(flag, "!         Complex Shade\n");
     WriteIdfMain(text + "\n\n");
@@ -962,9 +980,7 @@ void WriteGlzSysComplexFenestrationState(const ExportedSystem& s, int layers, st
   for (int i = 0; i < layers; ++i) {
     const std::string n = Id(i + 1);
     if (IsShadePosition(s, i)) {
-      ShadeLayer l;
-      LoadShade(s, i, l);
-      text += "Shade_" + Id(l.row.m_ID) + "_Layer,                                   !- layer " + n + " name\n";
+      text += ComplexShadeName(s, layers, i) + ",                                   !- layer " + n + " name\n";
     } else {
       GlassLayer l;
       LoadLayer(s, i, l);
