@@ -85,12 +85,17 @@ bool HasLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int li
 // The glazing system a computed-state (-1) row names: -1 on the chromogenic lite.
 std::int32_t ComputedStateGlzSys(int lite, int chromicLite) { return lite == chromicLite ? -1 : -2; }
 
-// The window row (ID, state) as a copy of base when missing; positioned in win on return.
-void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state) {
+// The window row (ID, state) as a copy of base when missing; positioned in win on return. A
+// state about to be calculated (refresh) is made a copy of base also when it exists: the sizes,
+// tilt, type and conditions given the window after its state rows were made are its states' too.
+void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state, bool refresh = false) {
   if (!win.IsOpen()) win.Open();
-  if (win.FindIndex(base.m_ID, state, false)) return;
-  win.FindIndex(base.m_ID, state, true);
-  win.FindIndex(base.m_ID, state, false);
+  if (!win.FindIndex(base.m_ID, state, false)) {
+    win.FindIndex(base.m_ID, state, true);
+    win.FindIndex(base.m_ID, state, false);
+  } else if (!refresh || state == 0) {  // state 0 is the base row itself
+    return;
+  }
   CF5Set::CopyRecordFields(win, base);
   win.Close();
   win.Open();
@@ -107,7 +112,7 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
   for (int i = 0; i < nLites; ++i)
     EnsureLiteStateRow(base.m_pDatabase, base.m_ID, i, state, state == -1 ? ComputedStateGlzSys(i, chromicLite) : -2);
   CF5Set win(base.m_pDatabase);
-  EnsureWindowStateRow(base, win, state);
+  EnsureWindowStateRow(base, win, state, true);
   win.CopyWindowGeometry(base);
   return win.doCalc(useGlobalArea, doInterpolation, nullptr);
 }
@@ -605,7 +610,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         }
         CF5Set win(m_pDatabase);
         if (!win.FindIndex(m_ID, -1, false)) LogEntry("!win.Find(m_ID, -1, false)");
-        EnsureWindowStateRow(*this, win, -1);
+        EnsureWindowStateRow(*this, win, -1, true);
         win.CopyWindowGeometry(*this);
         bool converged = true;
         if (customState) {
