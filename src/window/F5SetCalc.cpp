@@ -85,17 +85,12 @@ bool HasLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int li
 // The glazing system a computed-state (-1) row names: -1 on the chromogenic lite.
 std::int32_t ComputedStateGlzSys(int lite, int chromicLite) { return lite == chromicLite ? -1 : -2; }
 
-// The window row (ID, state) as a copy of base when missing; positioned in win on return. A
-// state about to be calculated (refresh) is made a copy of base also when it exists: the sizes,
-// tilt, type and conditions given the window after its state rows were made are its states' too.
-void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state, bool refresh = false) {
+// The window row (ID, state) as a copy of base when missing; positioned in win on return.
+void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state) {
   if (!win.IsOpen()) win.Open();
-  if (!win.FindIndex(base.m_ID, state, false)) {
-    win.FindIndex(base.m_ID, state, true);
-    win.FindIndex(base.m_ID, state, false);
-  } else if (!refresh || state == 0) {  // state 0 is the base row itself
-    return;
-  }
+  if (win.FindIndex(base.m_ID, state, false)) return;
+  win.FindIndex(base.m_ID, state, true);
+  win.FindIndex(base.m_ID, state, false);
   CF5Set::CopyRecordFields(win, base);
   win.Close();
   win.Open();
@@ -105,6 +100,22 @@ void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state, bool refresh = f
   win.SetResultsOutOfDate(true);
 }
 
+// The window's own inputs in state row win, as base holds them: its sizes, tilt, type, mode and
+// conditions given after the state rows were made are the states' too.
+void FollowBaseInputs(CF5Set& base, CF5Set& win) {
+  const auto follow = [&win](auto& field, const auto& value) {
+    if (field != value) SetFieldAndUpdate(win, field, value, true);
+  };
+  follow(win.m_Width, base.m_Width);
+  follow(win.m_Height, base.m_Height);
+  follow(win.m_Tilt, base.m_Tilt);
+  follow(win.m_WintypeID, base.m_WintypeID);
+  follow(win.m_NVisionAreas, base.m_NVisionAreas);
+  follow(win.m_Constraints, base.m_Constraints);
+  follow(win.m_EnvConditions, base.m_EnvConditions);
+  follow(win.m_EnvTimestamp, base.m_EnvTimestamp);
+}
+
 // One state row of a chromogenic window: its lite rows, the window row and the run.
 int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, bool doInterpolation) {
   PumpMessages();
@@ -112,7 +123,8 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
   for (int i = 0; i < nLites; ++i)
     EnsureLiteStateRow(base.m_pDatabase, base.m_ID, i, state, state == -1 ? ComputedStateGlzSys(i, chromicLite) : -2);
   CF5Set win(base.m_pDatabase);
-  EnsureWindowStateRow(base, win, state, true);
+  EnsureWindowStateRow(base, win, state);
+  FollowBaseInputs(base, win);
   win.CopyWindowGeometry(base);
   return win.doCalc(useGlobalArea, doInterpolation, nullptr);
 }
@@ -610,7 +622,8 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         }
         CF5Set win(m_pDatabase);
         if (!win.FindIndex(m_ID, -1, false)) LogEntry("!win.Find(m_ID, -1, false)");
-        EnsureWindowStateRow(*this, win, -1, true);
+        EnsureWindowStateRow(*this, win, -1);
+        FollowBaseInputs(*this, win);
         win.CopyWindowGeometry(*this);
         bool converged = true;
         if (customState) {
