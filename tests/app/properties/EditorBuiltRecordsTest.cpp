@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -612,6 +613,10 @@ std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>&
       }
       Type(edit->Control(1073), std::to_string(count));
       QTest::keyClick(edit->Control(1073), Qt::Key_Tab);
+      // The field left, as Tab leaves it on a screen: the offscreen window, never active, is
+      // sent no focus change of its own.
+      QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(edit->Control(1073), &left);
       QApplication::processEvents();
     };
     const auto layerType = [&](int k, bool shade) {
@@ -664,10 +669,33 @@ std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>&
     for (const EditorStep& step : steps) {
       const int layers = edit->Set()->m_NLayers;
       switch (step.kind) {
-        case EditorStep::kLayerCount:
-          layerCount(step.a, step.b != 0);
-          layerCount(static_cast<int>(s.layers.size()), step.b == 0);
+        case EditorStep::kLayerCount: {
+          // A chromogenic first layer: a layer added is refused by name (it would take that
+          // layer's glass), and the way back to the drawn count makes it a plain glass first,
+          // as the refusal asks.
+          const auto chromogenicFirst = [&] {
+            const auto rows = QueryRows(db, "SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag = 0 AND [Index] = 1"
+                                            " AND ParentID = " + parent);
+            return !rows.empty() && lib.Chromogenic(static_cast<int>(rows.front().front()));
+          };
+          const int drawn = static_cast<int>(s.layers.size());
+          if (step.a > layers && chromogenicFirst()) {
+            const auto before = SystemRows(db, s.id);
+            layerCount(step.a, step.b != 0);
+            refused("Glazing System cannot have more than 1 layer of glass (Id = ", before);
+          } else {
+            layerCount(step.a, step.b != 0);
+            if (edit->Set()->m_NLayers != step.a)
+              faults += "system " + parent + ": the layer count " + (step.b ? "typed" : "stepped") + " to " +
+                        std::to_string(step.a) + " is " + std::to_string(edit->Set()->m_NLayers) + "\n";
+          }
+          if (drawn > edit->Set()->m_NLayers && chromogenicFirst()) edit->OnRecordChosen(0, lib.glasses.front().id);
+          layerCount(drawn, step.b == 0);
+          if (edit->Set()->m_NLayers != drawn)
+            faults += "system " + parent + ": the layer count " + (step.b ? "stepped" : "typed") + " back to " +
+                      std::to_string(drawn) + " is " + std::to_string(edit->Set()->m_NLayers) + "\n";
           break;
+        }
         case EditorStep::kFlip:
           if (step.a < layers) edit->LayerGrid()->ToggleCheck(kColFlip, 2 * step.a);
           break;
