@@ -766,15 +766,14 @@ void GlzSysEditorCore::SetLayerIsShade(int layer, bool shade) {
   CGlassListRS row(m_set->m_pDatabase);
   OpenOnParent(row, ID());
   if (!row.FindOrAddLayer(ID(), layer, ShownChromicsIndex(), true)) return;
-  const bool began = row.GetEditMode() == fenrik::dao::dbEditNone;
-  if (began) row.Edit();
-  row.m_ShadeFlag = shade ? 1 : 0;
-  row.MarkFieldDirty(&row.m_ShadeFlag, true);
-  if (shade) {
-    row.m_Flip = 0;
-    row.MarkFieldDirty(&row.m_Flip, true);
+  // A layer is a glass or a shade in every state of the system, as it is flipped in every one:
+  // the rows of the other states follow the shown one.
+  CGlassListRS rows(m_set->m_pDatabase);
+  OpenWhere(rows, "ParentID=" + std::to_string(ID()) + " AND Index=" + std::to_string(layer + 1));
+  for (; !rows.IsEOF(); rows.MoveNext()) {
+    SetFieldAndUpdate(rows, rows.m_ShadeFlag, static_cast<std::int16_t>(shade ? 1 : 0), true);
+    if (shade) SetFieldAndUpdate(rows, rows.m_Flip, static_cast<std::int16_t>(0), true);
   }
-  if (began) row.Update();
   if (shade) {
     // A layer made a shade names a shading layer the library holds, not a missing one.
     fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;

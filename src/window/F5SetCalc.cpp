@@ -100,6 +100,22 @@ void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state) {
   win.SetResultsOutOfDate(true);
 }
 
+// The window's own inputs in state row win, as base holds them: its sizes, tilt, type, mode and
+// conditions given after the state rows were made are the states' too.
+void FollowBaseInputs(CF5Set& base, CF5Set& win) {
+  const auto follow = [&win](auto& field, const auto& value) {
+    if (field != value) SetFieldAndUpdate(win, field, value, true);
+  };
+  follow(win.m_Width, base.m_Width);
+  follow(win.m_Height, base.m_Height);
+  follow(win.m_Tilt, base.m_Tilt);
+  follow(win.m_WintypeID, base.m_WintypeID);
+  follow(win.m_NVisionAreas, base.m_NVisionAreas);
+  follow(win.m_Constraints, base.m_Constraints);
+  follow(win.m_EnvConditions, base.m_EnvConditions);
+  follow(win.m_EnvTimestamp, base.m_EnvTimestamp);
+}
+
 // One state row of a chromogenic window: its lite rows, the window row and the run.
 int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, bool doInterpolation) {
   PumpMessages();
@@ -108,6 +124,7 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
     EnsureLiteStateRow(base.m_pDatabase, base.m_ID, i, state, state == -1 ? ComputedStateGlzSys(i, chromicLite) : -2);
   CF5Set win(base.m_pDatabase);
   EnsureWindowStateRow(base, win, state);
+  FollowBaseInputs(base, win);
   win.CopyWindowGeometry(base);
   return win.doCalc(useGlobalArea, doInterpolation, nullptr);
 }
@@ -606,6 +623,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
         CF5Set win(m_pDatabase);
         if (!win.FindIndex(m_ID, -1, false)) LogEntry("!win.Find(m_ID, -1, false)");
         EnsureWindowStateRow(*this, win, -1);
+        FollowBaseInputs(*this, win);
         win.CopyWindowGeometry(*this);
         bool converged = true;
         if (customState) {

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -193,6 +194,39 @@ rc::Gen<GenLibrary> GenEditorRecords() {
       g.emis2 = g.emis1;
     }
     lib.glasses.push_back(g);
+    // A chromogenic product now and then, electrochromic or thermochromic, its states numbered
+    // from 0 or from 1 and its state glasses of a plain type or of its own: a product imported
+    // into the library (its rows written before the editors run), no record typed in an editor.
+    if (*rc::gen::inRange(0, 3) == 0) {
+      GenChromogenic c;
+      c.productId = base + 20;
+      c.glazingId = base + 520;
+      c.kind = *rc::gen::element(9, 10);
+      c.firstState = *rc::gen::element(0, 1);
+      c.thickness = *Between(3.0, 10.0, 14);
+      c.emis1 = *rc::gen::element(0.1, 0.5, 0.84);
+      c.t = *Between(0.2, 0.8, 60);
+      c.r = *Between(0.02, 0.15, 13);
+      const int states = c.kind == 10 ? *rc::gen::inRange(5, 7) : *rc::gen::element(3, 4, 5);
+      for (int k = 0; k < states; ++k) c.states.push_back({*Between(0.02, 0.8, 78), *Between(0.02, 0.15, 13)});
+      // A thermochromic glass darkens as it warms (see the library generator).
+      if (c.kind == 10)
+        std::sort(c.states.begin(), c.states.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      c.stateType = *rc::gen::element(2, c.kind);
+      lib.chromogenics.push_back(c);
+    }
+    // A vacuum gap record with a pillar of its own now and then, beside the example's (300).
+    std::vector<int> vacuums = {300};
+    if (*rc::gen::inRange(0, 3) == 0) {
+      GenVacuum v;
+      v.gapId = v.pillarId = base + 60;
+      v.radius = *Between(0.1, 0.5, 8);
+      v.spacing = *Between(10.0, 50.0, 8);
+      v.conductivity = *rc::gen::element(1.0, 16.0, 58.0, 999.0);
+      v.pressure = *rc::gen::element(0.001, 0.1, 0.133322);
+      lib.vacuums.push_back(v);
+      vacuums.push_back(v.gapId);
+    }
     std::vector<int> gases = {1, 2, 3};
     if (*rc::gen::inRange(0, 2) == 0) {
       GenMixture m;
@@ -230,10 +264,19 @@ rc::Gen<GenLibrary> GenEditorRecords() {
     std::vector<size_t> glassAt;
     for (int l = 0; l < n; ++l)
       if (l != shadeAt) glassAt.push_back(static_cast<size_t>(l));
+    // The product in one glass layer now and then, the built glass in another.
+    if (!lib.chromogenics.empty() && glassAt.size() > 1 && *rc::gen::inRange(0, 2) == 0) {
+      const size_t at = *rc::gen::inRange<size_t>(0, glassAt.size());
+      sys.layers[glassAt[at]].glassId = lib.chromogenics.front().productId;
+      glassAt.erase(glassAt.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     sys.layers[*rc::gen::elementOf(glassAt)].glassId = g.id;
     const int shadeGas = shadeAt == 0 || shadeAt == n - 1 ? 1 : *rc::gen::element(1, 2);
     for (int k = 0; k + 1 < n; ++k)
       if (k == shadeAt || k + 1 == shadeAt) sys.gaps.push_back({shadeGas, *Between(20.0, 60.0, 40)});
+      // A vacuum gap's tenths of a mm as the library stores them (single precision), as typed.
+      else if (*rc::gen::inRange(0, 4) == 0)
+        sys.gaps.push_back({*rc::gen::elementOf(vacuums), static_cast<double>(static_cast<float>(*Between(0.1, 1.0, 9)))});
       else sys.gaps.push_back({*rc::gen::elementOf(gases), *Between(3.0, 25.0, 44)});
     lib.systems.push_back(sys);
     GenWindow w;
@@ -270,6 +313,9 @@ struct EditorStep {
     kGap,         // gap a given gas b, c mm wide
     kWindowType,  // the window given type a (another number of lites)
     kBars,        // a x b bars of divider c added in every lite, and taken out again
+    kChromogenic,  // layer a given the chromogenic product b (refused by name beside another)
+    kVacuum,       // gap a given the vacuum gap b, c tenths of a mm wide
+    kDeflection,   // the deflection option turned on and off (refused by name on a chromogenic system)
   };
   int kind = 0, a = 0, b = 0, c = 0;
 };
@@ -286,12 +332,16 @@ rc::Gen<std::vector<EditorStep>> GenEditorSteps(const GenLibrary& lib) {
         if (!s.layers[static_cast<size_t>(k)].shade) glassLayers.push_back(k);
       std::vector<int> gases = {1, 2, 3};
       for (const GenMixture& m : lib.mixtures) gases.push_back(m.id);
+      std::vector<int> vacuums = {300};
+      for (const GenVacuum& v : lib.vacuums) vacuums.push_back(v.gapId);
       const int count = *rc::gen::inRange(0, 5);
       for (int i = 0; i < count; ++i) {
         EditorStep step;
         step.kind = *rc::gen::element<int>(EditorStep::kLayerCount, EditorStep::kLayerCount, EditorStep::kFlip, EditorStep::kMove,
-                                           EditorStep::kLayerType, EditorStep::kShade, EditorStep::kGap);
-        if (step.kind == EditorStep::kGap && n < 2) step.kind = EditorStep::kLayerCount;
+                                           EditorStep::kLayerType, EditorStep::kShade, EditorStep::kGap,
+                                           EditorStep::kChromogenic, EditorStep::kVacuum, EditorStep::kDeflection);
+        if ((step.kind == EditorStep::kGap || step.kind == EditorStep::kVacuum) && n < 2) step.kind = EditorStep::kLayerCount;
+        if (step.kind == EditorStep::kChromogenic && lib.chromogenics.empty()) step.kind = EditorStep::kMove;
         switch (step.kind) {
           case EditorStep::kLayerCount: {
             std::vector<int> others;
@@ -317,6 +367,15 @@ rc::Gen<std::vector<EditorStep>> GenEditorSteps(const GenLibrary& lib) {
             step.a = *rc::gen::inRange(0, n - 1);
             step.b = *rc::gen::elementOf(gases);
             step.c = *rc::gen::inRange(3, 31);
+            break;
+          case EditorStep::kChromogenic:
+            step.a = *rc::gen::elementOf(glassLayers);
+            step.b = lib.chromogenics.front().productId;
+            break;
+          case EditorStep::kVacuum:
+            step.a = *rc::gen::inRange(0, n - 1);
+            step.b = *rc::gen::elementOf(vacuums);
+            step.c = *rc::gen::inRange(1, 11);
             break;
         }
         steps.push_back(step);
@@ -423,6 +482,24 @@ Editor* NewRecordIn(CMainFrame& frame, int type, std::int32_t id, std::string& f
   QApplication::processEvents();
   if (EndPendingModals() != 0) faults += LibraryName(type) + ": New asked for no ID\n";
   return editor;
+}
+
+// Every row of a system in the tables of its own rows, as text, sorted.
+std::vector<std::string> SystemRows(const fs::path& db, int id) {
+  std::vector<std::string> rows;
+  for (const char* table : {"GlzSys", "GlassList", "GapList", "ShadeList"}) {
+    const std::string key = std::string(table) == "GlzSys" ? "ID" : "ParentID";
+    std::map<std::string, std::vector<std::string>> byRow;
+    for (const auto& [cell, value] : StoredValues(db, "SELECT * FROM " + std::string(table) + " WHERE " + key + " = " + std::to_string(id)))
+      byRow[cell.substr(0, cell.find(' '))].push_back(cell.substr(cell.find(' ') + 1) + "=" + value);
+    for (const auto& [row, cells] : byRow) {
+      std::string text = table + std::string(":");
+      for (const std::string& cell : cells) text += cell + "|";
+      rows.push_back(text);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 std::string GapName(const fs::path& db, int id) {
@@ -536,16 +613,35 @@ std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>&
       }
       Type(edit->Control(1073), std::to_string(count));
       QTest::keyClick(edit->Control(1073), Qt::Key_Tab);
+      // The field left, as Tab leaves it on a screen: the offscreen window, never active, is
+      // sent no focus change of its own.
+      QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(edit->Control(1073), &left);
       QApplication::processEvents();
     };
     const auto layerType = [&](int k, bool shade) {
       if (stored("ShadeFlag", k) != shade) edit->LayerGrid()->ChooseDropListItem(2 * k, shade ? "Shade or frit" : "Glass");
     };
+    // A command refused by name: the editor said so, and no row of the system changed.
+    const auto refused = [&](const std::string& text, const std::vector<std::string>& before) {
+      QApplication::processEvents();
+      const bool told = std::any_of(ui.calls.begin(), ui.calls.end(),
+                                    [&](const auto& call) { return call.text.find(text) != std::string::npos; });
+      if (!told) faults += "system " + parent + ": not refused with \"" + text + "\"\n";
+      const auto after = SystemRows(db, s.id);
+      if (after != before) faults += "system " + parent + ": the refused command changed the system:\n" + Difference(before, after);
+    };
     // The records as drawn, chosen, typed and ticked in the layer grid.
     const auto build = [&] {
       const int n = static_cast<int>(s.layers.size());
       layerCount(n, false);
-      for (int k = 0; k < n; ++k) {
+      // The chromogenic layer last: a product a command moved into another layer is replaced
+      // there first (two chromogenic layers are refused).
+      std::vector<int> order;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < n; ++k)
+          if (lib.Chromogenic(s.layers[static_cast<size_t>(k)].glassId) == (pass == 1)) order.push_back(k);
+      for (int k : order) {
         // A shade: the layer's type chosen in its drop list first.
         const bool shade = s.layers[static_cast<size_t>(k)].shade;
         layerType(k, shade);
@@ -573,10 +669,33 @@ std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>&
     for (const EditorStep& step : steps) {
       const int layers = edit->Set()->m_NLayers;
       switch (step.kind) {
-        case EditorStep::kLayerCount:
-          layerCount(step.a, step.b != 0);
-          layerCount(static_cast<int>(s.layers.size()), step.b == 0);
+        case EditorStep::kLayerCount: {
+          // A chromogenic first layer: a layer added is refused by name (it would take that
+          // layer's glass), and the way back to the drawn count makes it a plain glass first,
+          // as the refusal asks.
+          const auto chromogenicFirst = [&] {
+            const auto rows = QueryRows(db, "SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag = 0 AND [Index] = 1"
+                                            " AND ParentID = " + parent);
+            return !rows.empty() && lib.Chromogenic(static_cast<int>(rows.front().front()));
+          };
+          const int drawn = static_cast<int>(s.layers.size());
+          if (step.a > layers && chromogenicFirst()) {
+            const auto before = SystemRows(db, s.id);
+            layerCount(step.a, step.b != 0);
+            refused("Glazing System cannot have more than 1 layer of glass (Id = ", before);
+          } else {
+            layerCount(step.a, step.b != 0);
+            if (edit->Set()->m_NLayers != step.a)
+              faults += "system " + parent + ": the layer count " + (step.b ? "typed" : "stepped") + " to " +
+                        std::to_string(step.a) + " is " + std::to_string(edit->Set()->m_NLayers) + "\n";
+          }
+          if (drawn > edit->Set()->m_NLayers && chromogenicFirst()) edit->OnRecordChosen(0, lib.glasses.front().id);
+          layerCount(drawn, step.b == 0);
+          if (edit->Set()->m_NLayers != drawn)
+            faults += "system " + parent + ": the layer count " + (step.b ? "stepped" : "typed") + " back to " +
+                      std::to_string(drawn) + " is " + std::to_string(edit->Set()->m_NLayers) + "\n";
           break;
+        }
         case EditorStep::kFlip:
           if (step.a < layers) edit->LayerGrid()->ToggleCheck(kColFlip, 2 * step.a);
           break;
@@ -606,6 +725,42 @@ std::string BuildInEditors(const GenLibrary& lib, const std::vector<EditorStep>&
             edit->OnLayerCellEdited(kColThick, 2 * step.a + 1);
           }
           break;
+        case EditorStep::kChromogenic:
+          if (step.a < layers) {
+            // Another layer holding a chromogenic glass: the choice is refused by name and
+            // changes nothing.
+            bool other = false;
+            for (const auto& row : QueryRows(db, "SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag = 0 AND ParentID = " +
+                                                     parent + " AND [Index] <> " + std::to_string(step.a + 1)))
+              other = other || lib.Chromogenic(static_cast<int>(row.front()));
+            const auto before = SystemRows(db, s.id);
+            edit->OnRecordChosen(2 * step.a, step.b);
+            if (other) refused("Error: only one chromogenic layer is allowed in a glazing system", before);
+          }
+          break;
+        case EditorStep::kVacuum:
+          if (step.a + 1 < layers) {
+            edit->OnRecordChosen(2 * step.a + 1, step.b);
+            edit->LayerGrid()->QuickSetText(kColThick, 2 * step.a + 1, Num(step.c / 10.0));
+            edit->OnLayerCellEdited(kColThick, 2 * step.a + 1);
+          }
+          break;
+        case EditorStep::kDeflection: {
+          // The box is hidden while a gap is a vacuum gap: nothing to click then.
+          auto* box = qobject_cast<QCheckBox*>(edit->Control(1458));
+          if (!box || box->isHidden() || !box->isEnabled()) continue;
+          bool chromogenic = false;
+          for (const auto& row : QueryRows(db, "SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag = 0 AND ParentID = " + parent))
+            chromogenic = chromogenic || lib.Chromogenic(static_cast<int>(row.front()));
+          const auto before = SystemRows(db, s.id);
+          box->click();
+          if (chromogenic) {
+            refused("Deflection model cannot be selected for a Dynamic Glazing", before);
+            if (box->isChecked()) faults += "system " + parent + ": the refused deflection option stays ticked\n";
+          }
+          if (box->isChecked()) box->click();
+          break;
+        }
         default:
           continue;
       }
@@ -729,6 +884,11 @@ std::string CheckEditorsBuildWhatTheBatchCalculates(GenLibrary lib, const fs::pa
   std::string faults;
   ScriptedUserInterface ui;
   ScopedUserInterface scope{ui};
+  // The chromogenic products and vacuum gaps as a library holds them when imported: rows.
+  GenLibrary imported;
+  imported.chromogenics = lib.chromogenics;
+  imported.vacuums = lib.vacuums;
+  if (!imported.chromogenics.empty() || !imported.vacuums.empty()) ApplySql(built, LibrarySql(imported, {}));
   OpenLibrary(built);
   faults += BuildInEditors(lib, steps, built, ui);
   theApp.CloseDatabase();
