@@ -1845,6 +1845,33 @@ TEST(LibraryProperties, ReportsOfChromogenicWindowsNameTheLitesOwnSystemsInEvery
 }
 // -- end of reports and exports of chromogenic windows --
 
+// The objects of an IDF file as their fields by name (the second field), comments cut; the class
+// is the first field.
+std::map<std::string, std::vector<std::string>> IdfObjects(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::map<std::string, std::vector<std::string>> objects;
+  std::string object;
+  for (std::string line : testing_support::TextLines(text)) {
+    if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.erase(bang);
+    object += line + " ";
+    if (line.find(';') == std::string::npos) continue;
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char ch : object) {
+      if (ch == ',' || ch == ';') {
+        fields.push_back(field);
+        field.clear();
+      } else if (ch != ' ' && ch != '\t') {
+        field += ch;
+      }
+    }
+    if (fields.size() > 1) objects[fields[1]] = fields;
+    object.clear();
+  }
+  return objects;
+}
+
 // A shade given by a BSDF file on a basis of its own (here the 41 patches of the quarter rings)
 // makes its system's matrices on that basis, whatever the standard basis the export calculates
 // on: the BSDF IDF and AERC exports of a window on such a system, chromogenic or plain, write the
@@ -1875,28 +1902,7 @@ TEST(BsdfIdfExport, AShadeFileOnABasisOfItsOwnIsExportedOnThatBasis) {
                                                  "-WindowIDStop", std::to_string(c.window), "-Output", output.string(),
                                                  "-exit"});
       ASSERT_EQ(rc, 0) << TextWithoutBanner(folder.path / "stderr.txt");
-      // The objects of the BSDF file as their fields, comments cut.
-      std::map<std::string, std::vector<std::string>> objects;
-      std::string object;
-      std::ifstream in(output.string().substr(0, output.string().size() - 4) + "_Bsdf.idf", std::ios::binary);
-      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      for (std::string line : testing_support::TextLines(text)) {
-        if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.erase(bang);
-        object += line + " ";
-        if (line.find(';') == std::string::npos) continue;
-        std::vector<std::string> fields;
-        std::string field;
-        for (const char ch : object) {
-          if (ch == ',' || ch == ';') {
-            fields.push_back(field);
-            field.clear();
-          } else if (ch != ' ' && ch != '\t') {
-            field += ch;
-          }
-        }
-        if (fields.size() > 1) objects[fields[1]] = fields;
-        object.clear();
-      }
+      const auto objects = IdfObjects(output.string().substr(0, output.string().size() - 4) + "_Bsdf.idf");
       const std::string g = "CFS_Glz_" + std::to_string(c.system);
       ASSERT_TRUE(objects.count(g + "_Basis") && objects.count(g + "_TfSol"));
       const std::vector<std::string>& basis = objects.at(g + "_Basis");
@@ -1933,6 +1939,46 @@ TEST(BsdfIdfExport, AShadeFileOnABasisOfItsOwnIsExportedOnThatBasis) {
       EXPECT_NEAR(hemispherical, stored, 2e-3);
     }
   }
+}
+
+// One shading layer in two systems between gaps of other widths has other openings in each (a
+// share of the gap beside it): the BSDF IDF file of both gives each system a complex shade object
+// of its own openings, the second named after its system, and each system's state names its own.
+TEST(BsdfIdfExport, OneShadeInSystemsOfOtherGapsGetsAnObjectOfItsOpeningsInEach) {
+  TempFolder folder("fenrik-shared-shade-");
+  const GenLibrary lib = ParseLibraryText(
+      "shade 5300 3 0 0.3 0.5 0.1 0.5 45\n"
+      "system 5101 1 90 3 104 0 5300 2 104 0 2 2 20 2 20\n"
+      "system 5102 1 90 3 104 0 5300 2 104 0 2 2 12 2 12\n");
+  const CalcOutcome o = CalcLibrary(lib, folder.path, {}, "");
+  ASSERT_EQ(o.exitCode, 0) << o.errors;
+  const fs::path output = folder.path / "both.idf";
+  const int rc = RunF7InFolder(folder.path, {"-db", o.db.string(), "-glzReport", "Energy Plus BSDF IDF", "-GlzSysIDStart",
+                                             "5101", "-GlzSysIDStop", "5102", "-Output", output.string(), "-exit"});
+  ASSERT_EQ(rc, 0) << TextWithoutBanner(folder.path / "stderr.txt");
+  const auto objects = IdfObjects(folder.path / "both_Bsdf.idf");
+  std::set<std::string> shades;
+  for (const auto& [system, gap] : {std::pair{5101, 20.0}, std::pair{5102, 12.0}}) {
+    SCOPED_TRACE(system);
+    // The system's state, whatever its name, names the shade object of layer 2.
+    const std::vector<std::string>* state = nullptr;
+    for (const auto& [name, fields] : objects)
+      if (fields[0] == "Construction:ComplexFenestrationState" && fields.size() > 5 &&
+          fields[5] == "CFS_Glz_" + std::to_string(system) + "_Basis")
+        state = &fields;
+    ASSERT_NE(state, nullptr);
+    const auto layer2 = std::find(state->begin(), state->end(), "CFS_Glz_" + std::to_string(system) + "_Layer_2_fAbs");
+    ASSERT_NE(layer2, state->end());
+    const std::string shade = *(layer2 - 1);
+    shades.insert(shade);
+    ASSERT_TRUE(objects.count(shade)) << shade;
+    const std::vector<std::string>& fields = objects.at(shade);
+    ASSERT_EQ(fields[0], "WindowMaterial:ComplexShade");
+    ASSERT_GT(fields.size(), 8u);
+    // Top opening 10 mm of the gap beside it.
+    EXPECT_NEAR(std::stod(fields[8]), 10.0 / gap, 1e-6) << shade;
+  }
+  EXPECT_EQ(shades, (std::set<std::string>{"Shade_5300_Layer", "Shade_5300_Glz_5102_Layer"}));
 }
 
 namespace {
